@@ -1,0 +1,36 @@
+#include "App.h"
+
+#include "AppPlugins.h"
+#include "core/ApiConfig.h"
+
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QQuickView>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace App {
+
+bool configure(const QStringList &arguments)
+{
+    const QString path = ApiRuntimeConfig::locateFile(arguments);
+    try {
+        const ApiRuntimeConfig config = ApiRuntimeConfig::loadFromFile(path);
+        config.trustExtraCa();
+        ApiRuntimeConfig::install(config);
+        return true;
+    } catch (const ConfigError &error) {
+        std::fprintf(stderr, "%s\n", qPrintable(error.text()));
+        return false;
+    }
+}
+
+void start(QQuickView *view)
+{
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Parlohaus/Core/AppRoot.qml")));
+}
+
+} // namespace App

@@ -1,0 +1,37 @@
+# parlohaus_add_folder(<target> URI <Qml.Uri> [DEPS <targets...>])
+#
+# One app folder = one static library with its own QML module. Sources and
+# views are picked up from the folder itself (C++ and QML side by side), so
+# adding a file never means editing a shared list.
+function(parlohaus_add_folder target)
+  cmake_parse_arguments(ARG "" "URI" "DEPS;EXTRA_SOURCES;RESOURCES" ${ARGN})
+  file(GLOB cxx CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  file(GLOB qml RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.qml)
+  qt_add_library(${target} STATIC ${cxx} ${ARG_EXTRA_SOURCES})
+  string(REPLACE "." "/" uri_path "${ARG_URI}")
+  qt_add_qml_module(${target}
+    URI ${ARG_URI}
+    OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/${uri_path}
+    VERSION 1.0
+    RESOURCE_PREFIX /qt/qml
+    QML_FILES ${qml}
+    RESOURCES ${ARG_RESOURCES}
+    NO_PLUGIN_OPTIONAL
+  )
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
+  target_link_libraries(${target} PUBLIC parlohaus_base ${ARG_DEPS})
+  parlohaus_warnings(${target})
+  parlohaus_pch(${target})
+endfunction()
+
+function(parlohaus_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+endfunction()
+
+# Every target compiles the shared Qt/QCoro header set once as its own
+# precompiled header (reusing one PCH across targets breaks on differing flags).
+function(parlohaus_pch target)
+  target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/app/pch/pch.h)
+endfunction()

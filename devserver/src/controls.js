@@ -1,0 +1,66 @@
+// Test controls, present only when the server is started with --test-controls:
+// delay, stall or fail the next requests, and reset the state.
+import express from 'express';
+
+export class FaultInjector {
+  constructor() {
+    this.rules = [];
+  }
+
+  reset() {
+    this.rules = [];
+  }
+
+  // A rule applies to the next `count` API requests whose path contains `match`.
+  add({ count = 1, match = '', delayMs = 0, stall = false, status = 0, body, raw, contentType } = {}) {
+    this.rules.push({ count, match, delayMs, stall, status, body, raw, contentType });
+  }
+
+  take(path) {
+    const index = this.rules.findIndex((r) => path.includes(r.match));
+    if (index < 0) return null;
+    const rule = this.rules[index];
+    rule.count -= 1;
+    if (rule.count <= 0) this.rules.splice(index, 1);
+    return rule;
+  }
+
+  middleware() {
+    return (req, res, next) => {
+      const rule = this.take(req.originalUrl);
+      if (!rule) return next();
+      if (rule.stall) return; // never answer: the client's time limit must end it
+      const act = () => {
+        if (!rule.status) return next();
+        if (rule.raw !== undefined) {
+          res.status(rule.status).type(rule.contentType || 'text/html').send(rule.raw);
+        } else {
+          res.status(rule.status).json(rule.body ?? { status: 'error', message: 'Injected failure.', data: null });
+        }
+      };
+      if (rule.delayMs > 0) setTimeout(act, rule.delayMs);
+      else act();
+    };
+  }
+}
+
+export function controlsRouter(state) {
+  const router = express.Router();
+  router.use(express.json());
+  router.post('/next', (req, res) => {
+    state.faults.add(req.body || {});
+    res.json({ ok: true });
+  });
+  // Signs a fixture member in without a password, so a test can act as that member.
+  router.post('/session', (req, res) => {
+    const member = state.members.find(req.body?.user_id);
+    if (!member) return res.status(404).json({ ok: false, error: 'No such member.' });
+    res.json({ ok: true, token: state.members.openSession(member.user_id), user_id: member.user_id });
+  });
+  router.post('/reset', (req, res) => {
+    state.faults.reset();
+    state.resetHooks.forEach((hook) => hook());
+    res.json({ ok: true });
+  });
+  return router;
+}

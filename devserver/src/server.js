@@ -1,0 +1,106 @@
+// The local site: HTTPS + express + socket.io, with the checks the real site
+// makes. Writes the client configuration the app and the tests read.
+import express from 'express';
+import { createServer } from 'node:https';
+import { randomBytes } from 'node:crypto';
+import { existsSync, mkdirSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { parseArgs } from 'node:util';
+import { ensureCertificates } from './certs.js';
+import { controlsRouter, FaultInjector } from './controls.js';
+import { API_BASE, ENDPOINTS } from './endpoints.js';
+import { fail } from './envelope.js';
+import { loadFixtures } from './fixtures.js';
+import { Members } from './members.js';
+import { requireSignedRequest } from './signing.js';
+import { appRouter } from './routes/app.js';
+
+// Feature modules register their routes here as they are added.
+const FEATURES = [appRouter];
+
+function ensureSecrets(dataDir) {
+  const file = join(dataDir, 'secrets.json');
+  if (existsSync(file)) return JSON.parse(readFileSync(file, 'utf8'));
+  const secrets = {
+    credential: `dev-${randomBytes(12).toString('hex')}`,
+    signatureSeed: randomBytes(32).toString('hex'),
+  };
+  writeFileSync(file, JSON.stringify(secrets, null, 2), { mode: 0o600 });
+  return secrets;
+}
+
+export function createSite({ dataDir, testControls = false, secrets, fixtures = loadFixtures() }) {
+  const state = {
+    dataDir,
+    testControls,
+    fixtures,
+    members: new Members(fixtures.members),
+    faults: new FaultInjector(),
+    resetHooks: [],
+    origin: '',
+  };
+  state.resetHooks.push(() => state.members.reset());
+
+  const app = express();
+  app.disable('x-powered-by');
+  app.set('etag', false);
+  if (testControls) app.use('/__test', controlsRouter(state));
+  app.use('/uploads', express.static(join(dataDir, 'uploads'), { dotfiles: 'deny', index: false }));
+
+  const api = express.Router();
+  api.use(state.faults.middleware());
+  api.use(requireSignedRequest({ credential: secrets.credential, secret: secrets.signatureSeed }));
+  api.use(express.json({ limit: '2mb' }));
+  for (const feature of FEATURES) api.use(feature(state));
+  api.use((req, res) => fail(res, 404, `No such endpoint: ${req.method} ${req.path}`));
+  // A malformed JSON body, or any other error, is an envelope, never a crash.
+  api.use((error, req, res, next) => fail(res, error.status || 500, error.message || 'Request failed.'));
+  app.use(API_BASE, api);
+  return { app, state };
+}
+
+export async function start({ port = 0, dataDir, testControls = false, host = '127.0.0.1' }) {
+  mkdirSync(dataDir, { recursive: true, mode: 0o700 });
+  const tls = ensureCertificates(dataDir);
+  const secrets = ensureSecrets(dataDir);
+  const { app, state } = createSite({ dataDir, testControls, secrets });
+  const server = createServer({ key: readFileSync(tls.key), cert: readFileSync(tls.cert) }, app);
+  state.server = server;
+  await new Promise((done) => server.listen(port, host, done));
+  const actualPort = server.address().port;
+  state.origin = `https://${host}:${actualPort}`;
+  for (const hook of state.onListen || []) hook(server);
+
+  const clientConfig = {
+    origin: state.origin,
+    credential: secrets.credential,
+    signatureSeed: secrets.signatureSeed,
+    caFile: resolve(tls.caCert),
+    endpoints: { ...ENDPOINTS, messengerApiPrefix: API_BASE },
+  };
+  const configFile = join(dataDir, 'client-config.json');
+  writeFileSync(`${configFile}.tmp`, JSON.stringify(clientConfig, null, 2), { mode: 0o600 });
+  renameSync(`${configFile}.tmp`, configFile);
+  return { server, state, origin: state.origin, configFile, clientConfig };
+}
+
+const isMain = process.argv[1] && resolve(process.argv[1]) === resolve(new URL(import.meta.url).pathname);
+if (isMain) {
+  const { values } = parseArgs({
+    options: {
+      port: { type: 'string', default: '8443' },
+      'data-dir': { type: 'string', default: join(process.cwd(), '.data') },
+      'test-controls': { type: 'boolean', default: false },
+    },
+  });
+  const { origin, configFile } = await start({
+    port: Number(values.port),
+    dataDir: resolve(values['data-dir']),
+    testControls: values['test-controls'],
+  });
+  console.log(`devserver listening on ${origin}`);
+  console.log(`client configuration: ${configFile}`);
+  const stop = () => process.exit(0);
+  process.on('SIGTERM', stop);
+  process.on('SIGINT', stop);
+}
