@@ -1,0 +1,59 @@
+// Starts a devserver in a temporary data directory for one test file.
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { Agent, request } from 'node:https';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { start } from '../src/server.js';
+import { signatureFor } from '../src/signing.js';
+
+export async function startTestSite() {
+  const dataDir = mkdtempSync(join(tmpdir(), 'parlohaus-devserver-'));
+  const site = await start({ port: 0, dataDir, testControls: true });
+  const agent = new Agent({ ca: readFileSync(site.clientConfig.caFile), keepAlive: false });
+  const stop = async () => {
+    site.state.io?.close();
+    await new Promise((done) => site.server.close(done));
+    rmSync(dataDir, { recursive: true, force: true });
+  };
+  return { ...site, agent, stop };
+}
+
+export function signedHeaders(config, { token, now = Date.now(), secret = config.signatureSeed } = {}) {
+  const timestamp = String(Math.floor(now / 1000));
+  const headers = {
+    Accept: 'application/json',
+    'x-lang': 'en_us',
+    'x-api-key': config.credential,
+    'x-timestamp': timestamp,
+    'x-signature': signatureFor(timestamp, secret),
+  };
+  if (token) headers['x-auth-token'] = token;
+  return headers;
+}
+
+// One HTTPS request; resolves {status, headers, body, json}.
+export function call(site, method, path, { headers = {}, body } = {}) {
+  return new Promise((resolve, reject) => {
+    const url = new URL(path, site.origin);
+    const payload = body === undefined ? undefined : Buffer.isBuffer(body) ? body : Buffer.from(JSON.stringify(body));
+    const req = request(url, { method, agent: site.agent, headers: {
+      ...headers,
+      ...(payload && !headers['Content-Type'] ? { 'Content-Type': 'application/json' } : {}),
+      ...(payload ? { 'Content-Length': payload.length } : {}),
+    } }, (res) => {
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => {
+        const text = Buffer.concat(chunks).toString('utf8');
+        let json = null;
+        try { json = JSON.parse(text); } catch { /* not JSON */ }
+        resolve({ status: res.statusCode, headers: res.headers, body: text, json });
+      });
+    });
+    req.on('error', reject);
+    if (payload) req.write(payload);
+    req.end();
+  });
+}
+
+export const api = (site, path) => `${site.clientConfig.endpoints.messengerApiPrefix}${path}`;
