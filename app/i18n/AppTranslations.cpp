@@ -1,0 +1,236 @@
+#include "i18n/AppTranslations.h"
+
+#include "i18n/I18n.h"
+#include "i18n/TableTranslator.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHash>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickView>
+#include <QQuickWindow>
+#include <QSet>
+
+Q_LOGGING_CATEGORY(lcI18n, "parlohaus.i18n")
+
+namespace {
+
+struct Registration
+{
+    const char *table;
+    QList<QString> codes;
+};
+
+// In the order of supportedLanguages(); every table but the Brazilian one is
+// also registered with the country of its main region.
+const QList<Registration> &registrations()
+{
+    static const QList<Registration> list{
+        {"en", {"en", "en_US"}},
+        {"ar", {"ar", "ar_SA"}},
+        {"fr", {"fr", "fr_FR"}},
+        {"es", {"es", "es_ES"}},
+        {"pt", {"pt", "pt_PT"}},
+        {"pt_BR", {"pt_BR"}},
+        {"de", {"de", "de_DE"}},
+        {"tr", {"tr", "tr_TR"}},
+        {"nl", {"nl", "nl_NL"}},
+        {"it", {"it", "it_IT"}},
+        {"ru", {"ru", "ru_RU"}},
+        {"ro", {"ro", "ro_RO"}},
+        {"el", {"el", "el_GR"}},
+    };
+    return list;
+}
+
+QList<TranslationTable::Entry> loadTable(const QString &name)
+{
+    const QString path = QStringLiteral(":/qt/qml/Parlohaus/I18n/translations/%1.json").arg(name);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcI18n) << "translation table missing:" << path;
+        return {};
+    }
+    const ParsedTable parsed = parseTranslationTable(file.readAll());
+    for (const QString &problem : parsed.problems)
+        qCWarning(lcI18n).noquote() << "translation table" << name << ":" << problem;
+    return parsed.entries;
+}
+
+struct Tables
+{
+    AppTranslations::LocaleMap map;
+    QHash<QString, AppTranslations::TablePointer> byCode;
+    AppTranslations::TablePointer english;
+};
+
+const Tables &tables()
+{
+    static const Tables built = [] {
+        Tables result;
+        result.english = TranslationTable::base(loadTable(QStringLiteral("en")));
+        for (const Registration &registration : registrations()) {
+            const QString name = QString::fromLatin1(registration.table);
+            const AppTranslations::TablePointer table
+                = name == QLatin1String("en") ? result.english : result.english->derive(loadTable(name));
+            for (const QString &code : registration.codes) {
+                result.map.append({code, table});
+                result.byCode.insert(code, table);
+            }
+        }
+        return result;
+    }();
+    return built;
+}
+
+const QString *findIn(const QString &code, const QString &key)
+{
+    const auto &byCode = tables().byCode;
+    const auto it = byCode.constFind(code);
+    return it == byCode.constEnd() ? nullptr : it.value()->find(key);
+}
+
+QList<QPointer<QQmlEngine>> &attachedEngines()
+{
+    static QList<QPointer<QQmlEngine>> engines;
+    return engines;
+}
+
+QPointer<TableTranslator> &installedTranslator()
+{
+    static QPointer<TableTranslator> translator;
+    return translator;
+}
+
+void ensureTranslatorInstalled()
+{
+    if (!QCoreApplication::instance() || installedTranslator())
+        return;
+    auto *translator = new TableTranslator(QCoreApplication::instance());
+    QCoreApplication::installTranslator(translator);
+    installedTranslator() = translator;
+}
+
+// The engines whose bindings show texts: the attached ones and those behind
+// the application's Quick windows.
+QList<QQmlEngine *> enginesToRetranslate()
+{
+    QList<QQmlEngine *> engines;
+    auto add = [&engines](QQmlEngine *engine) {
+        if (engine && !engines.contains(engine))
+            engines.append(engine);
+    };
+    attachedEngines().removeAll(nullptr);
+    for (const QPointer<QQmlEngine> &engine : std::as_const(attachedEngines()))
+        add(engine);
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        for (QWindow *window : QGuiApplication::allWindows()) {
+            if (auto *view = qobject_cast<QQuickView *>(window))
+                add(view->engine());
+            else if (auto *quickWindow = qobject_cast<QQuickWindow *>(window))
+                add(qmlEngine(quickWindow));
+        }
+    }
+    return engines;
+}
+
+} // namespace
+
+namespace AppTranslations {
+
+LocaleMap keys()
+{
+    return tables().map;
+}
+
+TablePointer englishTable()
+{
+    return tables().english;
+}
+
+AppLocale fallbackLocale()
+{
+    return AppLocale{QStringLiteral("en"), QString()};
+}
+
+std::optional<QString> findText(const std::optional<AppLocale> &locale, const QString &key)
+{
+    if (!locale)
+        return std::nullopt;
+    const QString language = canonicalLanguageCode(locale->languageCode);
+    const QString country = canonicalCountryCode(locale->countryCode);
+    if (!country.isEmpty()) {
+        if (const QString *text = findIn(language + QLatin1Char('_') + country, key))
+            return *text;
+    }
+    if (const QString *text = findIn(language, key))
+        return *text;
+    if (const QString *text = findIn(fallbackLocale().languageCode, key))
+        return *text;
+    return std::nullopt;
+}
+
+QString textFor(const std::optional<AppLocale> &locale, const QString &key)
+{
+    return findText(locale, key).value_or(key);
+}
+
+QString fillParams(const QString &text, const QList<QPair<QString, QString>> &params)
+{
+    QString result = text;
+    for (const auto &[name, value] : params)
+        result.replace(QLatin1Char('@') + name, value);
+    return result;
+}
+
+void attachEngine(QQmlEngine *engine)
+{
+    if (!engine)
+        return;
+    ensureTranslatorInstalled();
+    attachedEngines().removeAll(nullptr);
+    if (!attachedEngines().contains(engine))
+        attachedEngines().append(engine);
+}
+
+AppLanguage currentUiLanguage()
+{
+    if (const auto locale = currentUiLocale())
+        return languageForLocale(*locale);
+    return supportedLanguages().first();
+}
+
+bool isRightToLeft()
+{
+    return QLocale(currentUiLanguage().locale.name()).textDirection() == Qt::RightToLeft;
+}
+
+} // namespace AppTranslations
+
+QString translate(const QString &key)
+{
+    return AppTranslations::textFor(AppTranslations::currentUiLocale(), key);
+}
+
+QString translateWithParams(const QString &key, const QList<QPair<QString, QString>> &params)
+{
+    const QString text = translate(key);
+    return params.isEmpty() ? text : AppTranslations::fillParams(text, params);
+}
+
+void switchUiLocale(const AppLocale &locale)
+{
+    AppTranslations::setCurrentUiLocale(locale);
+    QLocale::setDefault(QLocale(locale.name()));
+    ensureTranslatorInstalled();
+    const bool rtl = AppTranslations::isRightToLeft();
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QGuiApplication::setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    for (QQmlEngine *engine : enginesToRetranslate())
+        engine->retranslate();
+    I18n::instance()->notifyLanguageChanged();
+}

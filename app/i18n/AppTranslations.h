@@ -1,0 +1,75 @@
+#pragma once
+
+#include "i18n/AppLanguage.h"
+#include "i18n/TranslationTable.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QQmlEngine;
+
+// The translation lookup.
+//
+// C++ callers use translate() and translateWithParams(). They answer for the
+// current UI locale, which switchUiLocale() sets; a C++ object that exposes a
+// translated text as a property re-reads it on I18n::instance()'s
+// languageChanged() signal (i18n/I18n.h).
+//
+// Views look texts up with qsTr("key") (see i18n/I18n.h for the QML side).
+namespace AppTranslations {
+
+using TablePointer = std::shared_ptr<const TranslationTable>;
+// Locale code -> table, in registration order.
+using LocaleMap = QList<QPair<QString, TablePointer>>;
+
+// The thirteen tables under their 25 locale codes, in registration order.
+// The tables are built at the first call and shared afterwards: both codes of
+// a language refer to the same table object.
+LocaleMap keys();
+
+// The English base table.
+TablePointer englishTable();
+
+// The locale whose table is the fallback of every lookup.
+AppLocale fallbackLocale();
+
+// The text of `key` for `locale`, or nothing when no locale is given or no
+// table holds the key. The language and country are compared by their
+// canonical codes.
+std::optional<QString> findText(const std::optional<AppLocale> &locale, const QString &key);
+
+// The text of `key` for `locale`; the key itself when findText() finds none.
+QString textFor(const std::optional<AppLocale> &locale, const QString &key);
+
+// Replaces, for each parameter in the given order, every "@" + name in `text`
+// with the value (verbatim; each step works on the result of the previous one).
+QString fillParams(const QString &text, const QList<QPair<QString, QString>> &params);
+
+// Lets switchUiLocale() re-evaluate the translated bindings of `engine`. The
+// engines of QQuickViews and of windows created from QML are found without
+// it; attaching one twice is harmless. The engine is dropped when destroyed.
+void attachEngine(QQmlEngine *engine);
+
+// The language that answers for the current UI locale (English while none is
+// set), and whether its script runs right to left.
+AppLanguage currentUiLanguage();
+bool isRightToLeft();
+
+} // namespace AppTranslations
+
+// The text of `key` in the current UI locale, with the fallback to English;
+// the key itself when no table holds it or no UI locale is set yet.
+QString translate(const QString &key);
+
+// translate(key) with its "@name" placeholders filled from `params`, in their
+// order. An empty list leaves the placeholders in place.
+QString translateWithParams(const QString &key, const QList<QPair<QString, QString>> &params);
+
+// Switches the UI locale: every view looks its texts up again, the
+// application's layout direction follows the language, and QLocale's default
+// becomes the locale.
+void switchUiLocale(const AppLocale &locale);
