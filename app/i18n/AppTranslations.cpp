@@ -10,7 +10,10 @@
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlProperty>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QSet>
@@ -106,6 +109,36 @@ QPointer<TableTranslator> &installedTranslator()
     return translator;
 }
 
+// Mirrors the whole content of `window` (popups included) for a right-to-left
+// language by setting LayoutMirroring on its root item. The attached property
+// is resolved through the QML context of the window's own content.
+void applyLayoutMirroring(QQuickWindow *window, bool rtl)
+{
+    QQmlContext *context = qmlContext(window);
+    if (auto *view = qobject_cast<QQuickView *>(window); view && view->rootObject())
+        context = qmlContext(view->rootObject());
+    const QList<QQuickItem *> children = window->contentItem()->childItems();
+    for (auto it = children.cbegin(); !context && it != children.cend(); ++it)
+        context = qmlContext(*it);
+    if (!context)
+        return;
+    QQmlProperty enabled(window->contentItem(), QStringLiteral("LayoutMirroring.enabled"), context);
+    QQmlProperty inherit(window->contentItem(), QStringLiteral("LayoutMirroring.childrenInherit"), context);
+    if (!enabled.isValid() || !inherit.isValid())
+        return;
+    enabled.write(rtl);
+    inherit.write(true);
+}
+
+void applyLayoutMirroringToAllWindows(bool rtl)
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return;
+    for (QWindow *window : QGuiApplication::allWindows())
+        if (auto *quickWindow = qobject_cast<QQuickWindow *>(window))
+            applyLayoutMirroring(quickWindow, rtl);
+}
+
 void ensureTranslatorInstalled()
 {
     if (!QCoreApplication::instance() || installedTranslator())
@@ -113,6 +146,14 @@ void ensureTranslatorInstalled()
     auto *translator = new TableTranslator(QCoreApplication::instance());
     QCoreApplication::installTranslator(translator);
     installedTranslator() = translator;
+    // A window opened after the last switch takes the current direction when
+    // it first gets the focus.
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        QObject::connect(app, &QGuiApplication::focusWindowChanged, translator, [](QWindow *window) {
+            if (auto *quickWindow = qobject_cast<QQuickWindow *>(window))
+                applyLayoutMirroring(quickWindow, AppTranslations::isRightToLeft());
+        });
+    }
 }
 
 // The engines whose bindings show texts: the attached ones and those behind
@@ -230,6 +271,7 @@ void switchUiLocale(const AppLocale &locale)
     const bool rtl = AppTranslations::isRightToLeft();
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         QGuiApplication::setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    applyLayoutMirroringToAllWindows(rtl);
     for (QQmlEngine *engine : enginesToRetranslate())
         engine->retranslate();
     I18n::instance()->notifyLanguageChanged();

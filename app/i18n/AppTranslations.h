@@ -70,6 +70,7 @@ QString translate(const QString &key);
 QString translateWithParams(const QString &key, const QList<QPair<QString, QString>> &params);
 
 // Switches the UI locale: every view looks its texts up again, the
-// application's layout direction follows the language, and QLocale's default
-// becomes the locale.
+// application's layout direction follows the language, the content of every
+// Quick window (popups included) is mirrored for a right-to-left language, and
+// QLocale's default becomes the locale.
 void switchUiLocale(const AppLocale &locale);

@@ -31,13 +31,15 @@ class QQmlEngine;
 //         })
 //     }
 //
-// Right to left: the root item mirrors its subtree for Arabic with
+// Right to left: a language switch mirrors the content of every Quick window
+// (LayoutMirroring on the window's root item, inherited by every item and
+// popup), so views need nothing of their own; Text items align by their own
+// text's direction. I18n.rtl and I18n.layoutDirection (Qt.LeftToRight or
+// Qt.RightToLeft) serve items that draw direction-dependent content, and an
+// item outside any window mirrors with
 //
 //     LayoutMirroring.enabled: I18n.rtl
 //     LayoutMirroring.childrenInherit: true
-//
-// and Text items align by their own text's direction. I18n.layoutDirection
-// gives Qt.LeftToRight or Qt.RightToLeft for items that take a direction.
 //
 // C++: an object that exposes a translated text as a property connects to
 // I18n::instance()'s languageChanged() signal.

@@ -142,6 +142,48 @@ private slots:
         QCOMPARE(root->property("text").toString(), QString::fromUtf8("Iniciar sessão"));
     }
 
+    // A window's whole content mirrors without any binding of its own,
+    // popups included.
+    void windowContentMirrorsForArabic()
+    {
+        QQuickView view;
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.resize(400, 300);
+        QQmlComponent component(view.engine());
+        component.setData(R"(
+import QtQuick
+import QtQuick.Controls
+Item {
+    width: 400
+    height: 300
+    Rectangle { objectName: "leading"; width: 20; height: 20; anchors.left: parent.left }
+    Popup {
+        objectName: "popup"
+        width: 200
+        height: 100
+        padding: 0
+        visible: true
+        Item { objectName: "inPopup"; width: 20; height: 20; anchors.left: parent.left }
+    }
+}
+)",
+            QUrl(QStringLiteral("qrc:/t/Window.qml")));
+        QObject *root = component.create();
+        QVERIFY2(root, qPrintable(component.errorString()));
+        view.setContent(QUrl(QStringLiteral("qrc:/t/Window.qml")), &component, root);
+        view.show();
+
+        QCOMPARE(xOf(root, "leading"), 0.0);
+        QCOMPARE(xOf(root, "inPopup"), 0.0);
+        switchUiLocale(AppLocale{"ar", ""});
+        QCOMPARE(xOf(root, "leading"), 380.0);
+        QCOMPARE(xOf(root, "inPopup"), 180.0);
+        QCOMPARE(root->findChild<QObject *>("popup")->property("mirrored").toBool(), true);
+        switchUiLocale(AppLocale{"de", ""});
+        QCOMPARE(xOf(root, "leading"), 0.0);
+        QCOMPARE(xOf(root, "inPopup"), 0.0);
+    }
+
     void fillTakesParametersInTheirOrder()
     {
         QJSEngine engine;
