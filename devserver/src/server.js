@@ -14,9 +14,10 @@ import { loadFixtures } from './fixtures.js';
 import { Members } from './members.js';
 import { requireSignedRequest } from './signing.js';
 import { appRouter } from './routes/app.js';
+import { authRouter } from './routes/auth.js';
 
 // Feature modules register their routes here as they are added.
-const FEATURES = [appRouter];
+const FEATURES = [appRouter, authRouter];
 
 function ensureSecrets(dataDir) {
   const file = join(dataDir, 'secrets.json');
