@@ -57,6 +57,12 @@ export function controlsRouter(state) {
     if (!member) return res.status(404).json({ ok: false, error: 'No such member.' });
     res.json({ ok: true, token: state.members.openSession(member.user_id), user_id: member.user_id });
   });
+  // Feature modules mount their own controls here (state.controlRouters).
+  router.use((req, res, next) => {
+    const routers = state.controlRouters || [];
+    const step = (i, error) => (error || i >= routers.length ? next(error) : routers[i](req, res, (e) => step(i + 1, e)));
+    step(0);
+  });
   router.post('/reset', (req, res) => {
     state.faults.reset();
     state.resetHooks.forEach((hook) => hook());

@@ -14,10 +14,11 @@ import { loadFixtures } from './fixtures.js';
 import { Members } from './members.js';
 import { requireSignedRequest } from './signing.js';
 import { appRouter } from './routes/app.js';
+import { realtimeRouter } from './realtime.js';
 import { authRouter } from './routes/auth.js';
 
 // Feature modules register their routes here as they are added.
-const FEATURES = [appRouter, authRouter];
+const FEATURES = [appRouter, authRouter, realtimeRouter];
 
 function ensureSecrets(dataDir) {
   const file = join(dataDir, 'secrets.json');

@@ -1,0 +1,337 @@
+// The realtime side of the site: the bootstrap that describes the socket
+// endpoint, a socket.io 4 server on the same HTTPS server (path /socket.io)
+// that authenticates the "jwt" query, welcomes, relays typing and seen marks,
+// and carries the authorised, acknowledged chat and call actions.
+//
+// Chat data proper (conversations, messages) belongs to the chat routes; this
+// module keeps only the small in-memory store it needs: which members are in
+// which conversation, the message ids it hands out for native sends, and the
+// one-use grants of the authorise and prepare steps.
+import express from 'express';
+import { randomBytes } from 'node:crypto';
+import { Server } from 'socket.io';
+import { fail, ok, route } from './envelope.js';
+
+const CHAT_ACTIONS = {
+  event_client_react_message: 'event_server_message_reacted',
+  event_client_delete_message: 'event_server_message_deleted',
+  event_client_pin_message: 'event_server_pinned',
+  event_client_conversation_rename: 'event_server_conversation_updated',
+  event_client_conversation_add: 'event_server_conversation_updated',
+  event_client_conversation_remove: 'event_server_conversation_updated',
+};
+const SEND_MESSAGE = 'event_client_send_message';
+const CALL_EVENTS = {
+  event_client_create_call: 'event_server_call_incoming',
+  event_client_answer_call: 'event_server_call_answered',
+  event_client_cancel_call: 'event_server_call_canceled',
+  event_client_decline_call: 'event_server_call_declined',
+  event_client_end_call: 'event_server_call_ended',
+};
+
+// Conversation id -> member ids, unless the fixtures describe conversations.
+function conversationMembers(fixtures) {
+  const map = new Map([
+    ['1', ['1001', '1002']],
+    ['2', ['1001', '1002', '1003']],
+    ['3', ['1001', '1003']],
+  ]);
+  for (const c of fixtures?.conversations?.conversations || fixtures?.conversations?.items || []) {
+    const id = String(c.conversation_id ?? c.id ?? '');
+    const members = (c.members || c.member_ids || []).map((m) => String(typeof m === 'object' ? m.user_id : m));
+    if (id && members.length) map.set(id, members);
+  }
+  return map;
+}
+
+function defaults() {
+  return {
+    disabled: false,
+    refuseValidation: false,
+    withholdWelcome: false,
+    errorBeforeWelcome: false,
+    version: '5.0.1',
+    bootstrapPatch: null, // merged into the bootstrap data
+    ack: { mode: 'normal', delayMs: 0, value: null }, // normal | none | value
+    prepareData: null, // replaces the prepare answer's data
+    authorizeData: null, // replaces the chat authorise answer's data
+    callsData: null, // replaces the call authorise answer's data
+    received: [], // every client event: { user_id, event, args, ack }
+    grants: new Map(), // grant -> { user_id, event }
+    sends: new Map(), // finalize token -> { user_id, grant, message_id, conversation_id }
+    nextMessageId: 5000,
+    nextCallId: 700,
+  };
+}
+
+export function realtimeRouter(state) {
+  const rt = defaults();
+  const members = conversationMembers(state.fixtures);
+  state.realtime = rt;
+  let io = null;
+
+  const reset = () => {
+    const fresh = defaults();
+    for (const key of Object.keys(fresh)) rt[key] = fresh[key];
+    if (io) for (const socket of io.of('/').sockets.values()) socket.disconnect(true);
+  };
+  state.resetHooks.push(reset);
+
+  const grant = (userId, event, extra = {}) => {
+    const token = randomBytes(12).toString('hex');
+    rt.grants.set(token, { user_id: String(userId), event, ...extra });
+    return token;
+  };
+  const takeGrant = (token, userId, event) => {
+    const entry = rt.grants.get(String(token || ''));
+    if (!entry || entry.user_id !== String(userId) || entry.event !== event) return null;
+    rt.grants.delete(String(token));
+    return entry;
+  };
+  const inConversation = (conversationId, userId) => (members.get(String(conversationId)) || []).includes(String(userId));
+  // Sends an event to the sockets of the conversation's other members.
+  const toOthers = (conversationId, userId, name, payload) => {
+    if (!io) return;
+    for (const id of members.get(String(conversationId)) || []) {
+      if (id !== String(userId)) io.to(`member:${id}`).emit(name, payload);
+    }
+  };
+  // Answers an acknowledged event the way the test controls ask.
+  const answer = (ack, value) => {
+    if (typeof ack !== 'function') return;
+    const { mode, delayMs } = rt.ack;
+    if (mode === 'none') return;
+    const reply = mode === 'value' ? rt.ack.value : value;
+    if (delayMs > 0) setTimeout(() => ack(reply), delayMs);
+    else ack(reply);
+  };
+
+  const attach = (server) => {
+    io = new Server(server, { path: '/socket.io', transports: ['websocket'], serveClient: false });
+    rt.io = io;
+    state.io = io;
+    io.use((socket, next) => {
+      const member = state.members.memberForToken(socket.handshake.query.jwt);
+      if (!member) return next(new Error('Your session has expired. Please sign in again.'));
+      socket.data.member = member;
+      next();
+    });
+    io.on('connection', (socket) => {
+      const member = socket.data.member;
+      const userId = String(member.user_id);
+      const who = { user_id: userId, user_name: member.user_name };
+      socket.join(`member:${userId}`);
+      socket.onAny((event, ...args) => {
+        const ack = typeof args[args.length - 1] === 'function';
+        rt.received.push({ user_id: userId, event, args: ack ? args.slice(0, -1) : args, ack });
+      });
+      if (rt.errorBeforeWelcome) socket.emit('event_server_error', { message: 'Injected server error.' });
+      else if (!rt.withholdWelcome) socket.emit('event_server_welcome', { ...who, socket_id: socket.id });
+
+      socket.on('event_client_open_thread', (payload) => {
+        socket.data.openThread = payload?.conversation_id ?? null;
+      });
+      socket.on('event_client_typing', (payload) => {
+        const id = payload?.conversation_id;
+        if (!inConversation(id, userId)) return;
+        toOthers(id, userId, 'event_server_typing',
+          { conversation_id: Number(id), is_typing: payload.is_typing === true, as_page: payload.as_page === true, ...who });
+      });
+      socket.on('event_client_seen', (payload) => {
+        for (const id of Array.isArray(payload?.ids) ? payload.ids : []) {
+          if (inConversation(id, userId)) toOthers(id, userId, 'event_server_seen', { conversation_id: Number(id), ...who });
+        }
+      });
+      socket.on('tessaryn_event', () => {}); // receipts are only recorded
+
+      for (const [event, serverEvent] of Object.entries(CHAT_ACTIONS)) {
+        socket.on(event, (payload, ack) => {
+          if (!takeGrant(payload?.grant, userId, event)) {
+            return answer(ack, { status: 'error', message: 'This action was not authorised.' });
+          }
+          const { grant: _grant, ...args } = payload;
+          if (args.conversation_id !== undefined) toOthers(args.conversation_id, userId, serverEvent, { ...args, ...who });
+          answer(ack, { status: 'success', event, ...args });
+        });
+      }
+
+      socket.on(SEND_MESSAGE, (payload, ack) => {
+        const entry = takeGrant(payload?.grant, userId, SEND_MESSAGE);
+        if (!entry) return answer(ack, { status: 'error', message: 'This send was not prepared.' });
+        const messageId = ++rt.nextMessageId;
+        const send = rt.sends.get(entry.finalize_token);
+        if (send) send.message_id = messageId;
+        const message = {
+          message_id: messageId,
+          conversation_id: payload.conversation_id ?? null,
+          text: payload.text ?? payload.message ?? '',
+          client_request_id: payload.client_request_id,
+          user_id: userId,
+        };
+        if (message.conversation_id !== null) {
+          toOthers(message.conversation_id, userId, 'event_server_new_message', { ...message, ...who });
+        }
+        answer(ack, { status: 'success', last_message_id: messageId, last_message: message });
+      });
+
+      for (const [event, serverEvent] of Object.entries(CALL_EVENTS)) {
+        socket.on(event, (payload, ack) => {
+          const entry = takeGrant(payload?.grant, userId, event);
+          if (!entry) return answer(ack, { status: 'error', message: 'This call action was not authorised.' });
+          const { grant: _grant, ...args } = payload;
+          const callId = args.call_id ?? args.id ?? (event === 'event_client_create_call' ? ++rt.nextCallId : null);
+          const peer = args.recipient_id ?? args.user_id;
+          if (peer !== undefined && io) io.to(`member:${peer}`).emit(serverEvent, { call_id: callId, ...args, ...who });
+          if (event === 'event_client_create_call') answer(ack, { status: 'ringing', call_id: callId });
+          else if (event === 'event_client_answer_call') answer(ack, { status: 'answered', call_id: callId });
+        });
+      }
+    });
+  };
+  (state.onListen ||= []).push(attach);
+  if (state.testControls) (state.controlRouters ||= []).push(realtimeControls(state));
+
+  const router = express.Router();
+
+  router.post('/app/realtime/bootstrap', route((req, res) => {
+    const member = state.members.requireMember(req, res);
+    if (!member) return;
+    if (rt.disabled) return ok(res, { enabled: false, kovrat_version: rt.version });
+    const origin = new URL(state.origin);
+    const port = Number(origin.port || 443);
+    const data = {
+      enabled: true,
+      protocol: 2,
+      driver: 'kovrat',
+      product: 'api-addon-parlohaus',
+      url: `https://${origin.hostname}:${port}`,
+      port,
+      path: '/socket.io',
+      kovrat_version: rt.version,
+    };
+    if (rt.refuseValidation) data.driver = 'unexpected';
+    ok(res, { ...data, ...(rt.bootstrapPatch || {}) });
+  }));
+
+  router.post('/chat/native/authorize', route((req, res) => {
+    const member = state.members.requireMember(req, res);
+    if (!member) return;
+    const event = req.body?.event;
+    const args = req.body?.args;
+    if (rt.authorizeData) return ok(res, rt.authorizeData);
+    if (!Object.hasOwn(CHAT_ACTIONS, event)) return fail(res, 400, 'Unsupported chat action.');
+    if (!args || typeof args !== 'object' || Array.isArray(args)) return fail(res, 400, 'Invalid action arguments.');
+    if (args.conversation_id !== undefined && !inConversation(args.conversation_id, member.user_id)) {
+      return fail(res, 403, 'You are not a member of this conversation.');
+    }
+    ok(res, { event, args: { ...args, grant: grant(member.user_id, event) } });
+  }));
+
+  router.post('/chat/native/prepare', route((req, res) => {
+    const member = state.members.requireMember(req, res);
+    if (!member) return;
+    const body = req.body || {};
+    if (typeof body.client_request_id !== 'string' || !/^[0-9a-f]{32}$/.test(body.client_request_id)) {
+      return fail(res, 400, 'A client request id is required.');
+    }
+    if (body.conversation_id !== undefined && !inConversation(body.conversation_id, member.user_id)) {
+      return fail(res, 403, 'You are not a member of this conversation.');
+    }
+    if (rt.prepareData) return ok(res, rt.prepareData);
+    const finalizeToken = randomBytes(16).toString('hex');
+    const sendGrant = grant(member.user_id, SEND_MESSAGE, { finalize_token: finalizeToken });
+    rt.sends.set(finalizeToken, { user_id: String(member.user_id), message_id: null, body });
+    ok(res, {
+      mode: 'kovrat',
+      event: SEND_MESSAGE,
+      args: { ...body, grant: sendGrant },
+      finalize_token: finalizeToken,
+    });
+  }));
+
+  router.post('/chat/native/finalize', route((req, res) => {
+    const member = state.members.requireMember(req, res);
+    if (!member) return;
+    const token = String(req.body?.finalize_token || '');
+    const send = rt.sends.get(token);
+    const messageId = Number(req.body?.message_id);
+    if (!send || send.user_id !== String(member.user_id) || send.message_id !== messageId) {
+      return fail(res, 400, 'Invalid finalize token.');
+    }
+    rt.sends.delete(token);
+    ok(res, {
+      message: {
+        message_id: messageId,
+        conversation_id: send.body.conversation_id ?? null,
+        text: send.body.text ?? send.body.message ?? '',
+        client_request_id: send.body.client_request_id,
+      },
+      conversation_id: send.body.conversation_id ?? null,
+    });
+  }));
+
+  router.post('/chat/calls/authorize', route((req, res) => {
+    const member = state.members.requireMember(req, res);
+    if (!member) return;
+    const event = req.body?.event;
+    const args = req.body?.args;
+    if (rt.callsData) return ok(res, rt.callsData);
+    if (!Object.hasOwn(CALL_EVENTS, event)) return fail(res, 400, 'Unsupported call action.');
+    if (!args || typeof args !== 'object' || Array.isArray(args)) return fail(res, 400, 'Invalid call arguments.');
+    ok(res, { event, args: { ...args, grant: grant(member.user_id, event) } });
+  }));
+
+  return router;
+}
+
+// Test controls under /__test/realtime (only with --test-controls).
+export function realtimeControls(state) {
+  const router = express.Router();
+  router.use(express.json());
+  const rt = () => state.realtime;
+  const sockets = (userId) => {
+    const all = rt()?.io ? [...rt().io.of('/').sockets.values()] : [];
+    return userId === undefined ? all : all.filter((s) => String(s.data.member?.user_id) === String(userId));
+  };
+  // Settings: { disabled, refuse_validation, withhold_welcome, error_before_welcome,
+  // version, bootstrap_patch, ack: {mode, delay_ms, value}, prepare_data,
+  // authorize_data, calls_data }; missing keys stay as they are.
+  router.post('/realtime', (req, res) => {
+    const b = req.body || {};
+    const r = rt();
+    if ('disabled' in b) r.disabled = !!b.disabled;
+    if ('refuse_validation' in b) r.refuseValidation = !!b.refuse_validation;
+    if ('withhold_welcome' in b) r.withholdWelcome = !!b.withhold_welcome;
+    if ('error_before_welcome' in b) r.errorBeforeWelcome = !!b.error_before_welcome;
+    if ('version' in b) r.version = b.version;
+    if ('bootstrap_patch' in b) r.bootstrapPatch = b.bootstrap_patch;
+    if ('ack' in b) {
+      r.ack = { mode: b.ack?.mode || 'normal', delayMs: Number(b.ack?.delay_ms || 0), value: b.ack?.value ?? null };
+    }
+    if ('prepare_data' in b) r.prepareData = b.prepare_data;
+    if ('authorize_data' in b) r.authorizeData = b.authorize_data;
+    if ('calls_data' in b) r.callsData = b.calls_data;
+    res.json({ ok: true });
+  });
+  // Drops the sockets of one member (or all) from the server side.
+  router.post('/realtime/drop', (req, res) => {
+    const list = sockets(req.body?.user_id);
+    list.forEach((s) => s.disconnect(true));
+    res.json({ ok: true, dropped: list.length });
+  });
+  // Sends a server event to one member's sockets (or all).
+  router.post('/realtime/emit', (req, res) => {
+    const list = sockets(req.body?.user_id);
+    list.forEach((s) => s.emit(String(req.body?.event || ''), req.body?.payload ?? {}));
+    res.json({ ok: true, sent: list.length });
+  });
+  // What the clients sent, and who is connected.
+  router.post('/realtime/log', (req, res) => {
+    res.json({
+      ok: true,
+      received: rt()?.received || [],
+      connected: sockets().map((s) => ({ user_id: String(s.data.member?.user_id), open_thread: s.data.openThread ?? null })),
+    });
+  });
+  return router;
+}
