@@ -1,0 +1,221 @@
+#include "chat/JsonRead.h"
+
+#include "core/ApiConfig.h"
+
+#include <QJsonDocument>
+#include <QLocale>
+
+#include <limits>
+
+Q_LOGGING_CATEGORY(lcChatRead, "parlohaus.chat.read")
+
+namespace JsonRead {
+
+QString textForm(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Double: {
+        constexpr qint64 sentinel = std::numeric_limits<qint64>::min();
+        const qint64 whole = value.toInteger(sentinel);
+        if (whole != sentinel)
+            return QString::number(whole);
+        const double number = value.toDouble();
+        if (number == static_cast<double>(sentinel))
+            return QString::number(sentinel);
+        return QString::number(number, 'g', QLocale::FloatingPointShortest);
+    }
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        break;
+    }
+    return {};
+}
+
+std::optional<qint64> parseDecimalInteger(QStringView text)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    if (i == text.size())
+        return std::nullopt;
+    // Accumulate as a negative number so that the minimum fits too.
+    qint64 value = 0;
+    constexpr qint64 lowest = std::numeric_limits<qint64>::min();
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        const int digit = c - u'0';
+        if (value < (lowest + digit) / 10)
+            return std::nullopt;
+        value = value * 10 - digit;
+    }
+    if (!negative) {
+        if (value == lowest)
+            return std::nullopt;
+        return -value;
+    }
+    return value;
+}
+
+bool parseLooseBool(const QJsonValue &value)
+{
+    if (value.isBool())
+        return value.toBool();
+    if (!isPresent(value))
+        return false;
+    const QString text = textForm(value).trimmed().toLower();
+    return text == QLatin1String("1") || text == QLatin1String("true") || text == QLatin1String("yes");
+}
+
+std::optional<QString> optionalText(const QJsonObject &json, QStringView key)
+{
+    const QJsonValue value = json.value(key);
+    if (!isPresent(value))
+        return std::nullopt;
+    return textForm(value);
+}
+
+qint64 integerOf(const QJsonValue &value, qint64 defaultValue)
+{
+    if (!isPresent(value))
+        return defaultValue;
+    return parseDecimalInteger(textForm(value)).value_or(defaultValue);
+}
+
+qint64 integer(const QJsonObject &json, QStringView key, qint64 defaultValue)
+{
+    return integerOf(json.value(key), defaultValue);
+}
+
+std::optional<qint64> optionalIntegerOf(const QJsonValue &value)
+{
+    if (!isPresent(value))
+        return std::nullopt;
+    return parseDecimalInteger(textForm(value));
+}
+
+std::optional<qint64> optionalInteger(const QJsonObject &json, QStringView key)
+{
+    return optionalIntegerOf(json.value(key));
+}
+
+std::optional<QJsonObject> optionalObject(const QJsonObject &json, QStringView key)
+{
+    const QJsonValue value = json.value(key);
+    if (!value.isObject())
+        return std::nullopt;
+    return value.toObject();
+}
+
+QJsonObject requiredObject(const QJsonObject &json, QStringView key)
+{
+    const QJsonValue value = json.value(key);
+    if (value.isObject())
+        return value.toObject();
+    if (isPresent(value))
+        throw JsonTypeError(QStringLiteral("\"%1\" is not an object.").arg(key));
+    return {};
+}
+
+QJsonArray listValue(const QJsonObject &json, QStringView key)
+{
+    const QJsonValue value = json.value(key);
+    if (value.isArray())
+        return value.toArray();
+    if (isPresent(value))
+        throw JsonTypeError(QStringLiteral("\"%1\" is not a list.").arg(key));
+    return {};
+}
+
+QList<QJsonObject> objectList(const QJsonObject &json, QStringView key)
+{
+    const QJsonArray array = listValue(json, key);
+    QList<QJsonObject> out;
+    out.reserve(array.size());
+    for (const QJsonValue &entry : array) {
+        if (entry.isObject())
+            out.append(entry.toObject());
+    }
+    return out;
+}
+
+std::optional<QString> optionalFirstNonBlank(const QJsonObject &json, std::initializer_list<QStringView> keys)
+{
+    for (const QStringView key : keys) {
+        const QString text = trimmedText(json, key);
+        if (!text.isEmpty())
+            return text;
+    }
+    return std::nullopt;
+}
+
+QString firstNonBlank(const QJsonObject &json, std::initializer_list<QStringView> keys)
+{
+    return optionalFirstNonBlank(json, keys).value_or(QString());
+}
+
+namespace {
+
+// The scheme of a URI reference ("https" of "https://x"), empty when the
+// text has none (a relative path, "//host/x").
+QStringView schemeOf(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u':')
+            return i > 0 ? text.first(i) : QStringView();
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        const bool other = (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.';
+        if (!letter && !(i > 0 && other))
+            return {};
+    }
+    return {};
+}
+
+bool isWebScheme(QStringView scheme)
+{
+    return scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0
+        || scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+std::optional<QString> mediaUrl(const QJsonValue &value)
+{
+    if (!isPresent(value))
+        return std::nullopt;
+    // Pass the text form, so every value reaches the resolver as text.
+    const std::optional<QString> resolved = resolveMediaUrl(QJsonValue(textForm(value)));
+    if (!resolved || !isWebUrl(*resolved))
+        return std::nullopt;
+    return resolved;
+}
+
+std::optional<QString> safeAddress(std::optional<QString> address)
+{
+    if (!address)
+        return address;
+    const QStringView scheme = schemeOf(QStringView(*address).trimmed());
+    if (!scheme.isEmpty() && !isWebScheme(scheme))
+        return std::nullopt;
+    return address;
+}
+
+QString safeAddressText(const QString &address)
+{
+    return safeAddress(address).value_or(QString());
+}
+
+} // namespace JsonRead
