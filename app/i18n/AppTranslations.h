@@ -19,7 +19,13 @@ class QQmlEngine;
 // translated text as a property re-reads it on I18n::instance()'s
 // languageChanged() signal (i18n/I18n.h).
 //
-// Views look texts up with qsTr("key") (see i18n/I18n.h for the QML side).
+// Views look texts up with qsTr("key") (see i18n/I18n.h for the QML side):
+// the first switchUiLocale() or attachEngine() installs a translator on the
+// application that answers every translation key from the current table.
+//
+// The root view, at start: attachEngine(its engine) (optional for a
+// QQuickView), then switchUiLocale() to English and to the saved language.
+// Until the first switch every lookup answers with the key itself.
 namespace AppTranslations {
 
 using TablePointer = std::shared_ptr<const TranslationTable>;

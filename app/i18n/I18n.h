@@ -34,8 +34,9 @@ class QQmlEngine;
 // Right to left: a language switch mirrors the content of every Quick window
 // (LayoutMirroring on the window's root item, inherited by every item and
 // popup), so views need nothing of their own; Text items align by their own
-// text's direction. I18n.rtl and I18n.layoutDirection (Qt.LeftToRight or
-// Qt.RightToLeft) serve items that draw direction-dependent content, and an
+// text's direction. I18n.rtl serves items that draw direction-dependent
+// content (I18n.layoutDirection gives the same as Qt.LeftToRight or
+// Qt.RightToLeft, for items that take a direction), and an
 // item outside any window mirrors with
 //
 //     LayoutMirroring.enabled: I18n.rtl
@@ -54,7 +55,8 @@ class I18n : public QObject
     Q_PROPERTY(QString languageCode READ languageCode NOTIFY languageChanged FINAL)
     Q_PROPERTY(QString localeName READ localeName NOTIFY languageChanged FINAL)
     Q_PROPERTY(bool rtl READ rtl NOTIFY languageChanged FINAL)
-    Q_PROPERTY(Qt::LayoutDirection layoutDirection READ layoutDirection NOTIFY languageChanged FINAL)
+    // Qt.LeftToRight or Qt.RightToLeft (an int, as QML sees the enum).
+    Q_PROPERTY(int layoutDirection READ layoutDirectionValue NOTIFY languageChanged FINAL)
     // The supported languages in list order: maps with code, nativeName,
     // englishName, locale ("pt_BR") and tag.
     Q_PROPERTY(QVariantList languages READ languages CONSTANT FINAL)
@@ -84,6 +86,7 @@ signals:
     void languageChanged();
 
 private:
+    int layoutDirectionValue() const { return layoutDirection(); }
     // Not default-constructible, so that QML takes the shared instance from create().
     explicit I18n(QObject *parent) : QObject(parent) { }
 };
