@@ -2,6 +2,7 @@
 
 #include "AppPlugins.h"
 #include "core/ApiConfig.h"
+#include "core/AppRootView.h"
 
 #include <QQmlEngine>
 #include <QQuickStyle>
@@ -29,8 +30,7 @@ bool configure(const QStringList &arguments)
 void start(QQuickView *view)
 {
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    view->setResizeMode(QQuickView::SizeRootObjectToView);
-    view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Parlohaus/Core/AppRoot.qml")));
+    showAppRoot(view);
 }
 
 } // namespace App

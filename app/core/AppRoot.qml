@@ -1,16 +1,59 @@
 import QtQuick
+import Parlohaus.Core
 import QtQuick.Controls
+import QtQuick.Controls.Material
+import Parlohaus.I18n
 
-Rectangle {
+// The root view: the app shell with the theme of the root state, the
+// language's layout direction, and the screen the session status asks for.
+Page {
     id: root
     objectName: "appRoot"
-    color: "#f5f6fa"
 
-    Label {
-        objectName: "placeholderTitle"
-        anchors.centerIn: parent
-        text: "Parlohaus"
-        font.pixelSize: 28
-        textFormat: Text.PlainText
+    required property AppRootState rootState
+
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
+    Material.primary: Theme.brand
+    Material.accent: Theme.brand
+    Material.background: Theme.background
+    Material.foreground: Theme.text
+    font: Theme.bodyMedium
+    palette.highlight: Theme.selection
+    palette.highlightedText: Theme.text
+
+    LayoutMirroring.enabled: I18n.rtl
+    LayoutMirroring.childrenInherit: true
+
+    background: Rectangle {
+        color: Theme.background
     }
+
+    Loader {
+        id: screen
+        objectName: "screenLoader"
+
+        property url shownSource
+
+        anchors.fill: parent
+        asynchronous: false
+    }
+
+    function showScreen() {
+        const source = root.rootState.screenSource;
+        if (source === screen.shownSource)
+            return;
+        screen.shownSource = source;
+        screen.setSource(source, {
+            "rootState": root.rootState
+        });
+    }
+
+    Connections {
+        target: root.rootState
+        function onRebuilt() {
+            root.showScreen();
+        }
+    }
+
+    Component.onCompleted: showScreen()
 }

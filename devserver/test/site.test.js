@@ -19,7 +19,7 @@ describe('the local site', () => {
     const res = await call(site, 'GET', site.clientConfig.endpoints.appSettings, { headers: signedHeaders(site.clientConfig) });
     assert.equal(res.status, 200);
     assert.equal(res.json.status, 'success');
-    assert.equal(typeof res.json.data.appName, 'string');
+    assert.equal(typeof res.json.data.settings.appName, 'string');
   });
 
   const refusals = [

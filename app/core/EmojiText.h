@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+// Shows emoji in colour: escapes a plain text for StyledText and wraps each
+// run of emoji in the colour emoji font (the text font would otherwise draw
+// some of them in black and white).
+QString emojiStyledText(const QString &text);
+// Whether a code point starts or continues an emoji (the rule the formatter uses).
+bool isEmojiCodePoint(char32_t codePoint);
+
+// QML entry (singleton EmojiText): Text { textFormat: Text.StyledText; text: EmojiText.format(t) }
+class EmojiTextFormatter : public QObject
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(EmojiText)
+    QML_SINGLETON
+
+public:
+    static EmojiTextFormatter *create(QQmlEngine *, QJSEngine *) { return new EmojiTextFormatter; }
+
+    static QString emojiFontFamily() { return QStringLiteral("Noto Color Emoji"); }
+    Q_INVOKABLE QString format(const QString &text) const { return emojiStyledText(text); }
+};

@@ -1,0 +1,54 @@
+#include "ViewHarness.h"
+
+#include <QDir>
+#include <QQuickWindow>
+
+QQuickItem *findItem(QQuickItem *root, const QString &objectName)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == objectName)
+        return root;
+    const auto children = root->childItems();
+    for (QQuickItem *child : children) {
+        if (QQuickItem *found = findItem(child, objectName))
+            return found;
+    }
+    return nullptr;
+}
+
+QImage saveScreenshot(QQuickWindow *window, const QString &name)
+{
+    const QImage image = window->grabWindow();
+    const QString dir = qEnvironmentVariable("PARLOHAUS_SCREENSHOT_DIR", QDir::tempPath());
+    QDir().mkpath(dir);
+    image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    return image;
+}
+
+QColor colorOf(QObject *item)
+{
+    return item ? item->property("color").value<QColor>() : QColor();
+}
+
+int saturatedPixels(const QImage &image, const QRect &region)
+{
+    int count = 0;
+    const QRect area = region.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.hsvSaturation() > 80 && c.value() > 60)
+                ++count;
+        }
+    }
+    return count;
+}
+
+QRect windowRect(QQuickItem *item)
+{
+    const QPointF topLeft = item->mapToScene(QPointF(0, 0));
+    const qreal dpr = item->window() ? item->window()->devicePixelRatio() : 1.0;
+    return QRect(QPoint(int(topLeft.x() * dpr), int(topLeft.y() * dpr)),
+        QSize(int(item->width() * dpr), int(item->height() * dpr)));
+}
