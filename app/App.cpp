@@ -2,6 +2,7 @@
 
 #include "AppPlugins.h"
 #include "core/ApiConfig.h"
+#include "core/MethodChannel.h"
 #include "core/AppRootView.h"
 
 #include <QQmlEngine>
@@ -31,6 +32,13 @@ void start(QQuickView *view)
 {
     QQuickStyle::setStyle(QStringLiteral("Material"));
     showAppRoot(view);
+}
+
+void setMethodCallHandler(
+    const QString &channel, std::function<void(const MethodCall &, std::function<void(MethodResult)>)> handler)
+{
+    static_assert(std::is_same_v<decltype(handler), MethodChannel::Handler>);
+    MethodChannel(channel).setMethodCallHandler(std::move(handler));
 }
 
 } // namespace App

@@ -8,8 +8,14 @@
 #define PARLOHAUS_APP_EXPORT Q_DECL_IMPORT
 #endif
 
-class QQuickView;
+#include <QString>
 #include <QStringList>
+
+#include <functional>
+
+class QQuickView;
+struct MethodCall;
+struct MethodResult;
 
 // The UI program's entry points, called by the host program.
 namespace App {
@@ -21,5 +27,12 @@ PARLOHAUS_APP_EXPORT bool configure(const QStringList &arguments);
 
 // Starts the UI program inside the host's view.
 PARLOHAUS_APP_EXPORT void start(QQuickView *view);
+
+// The UI program's channel messenger: the host installs the handlers of its
+// method channels here, before the UI program makes its first call. The
+// channel registry lives in this library only, so the host never links its own.
+// The handler has the type of MethodChannel::Handler (core/MethodChannel.h).
+PARLOHAUS_APP_EXPORT void setMethodCallHandler(
+    const QString &channel, std::function<void(const MethodCall &, std::function<void(MethodResult)>)> handler);
 
 } // namespace App

@@ -1,7 +1,8 @@
 #include "App.h"
+#include "MainWindow.h"
+#include "PermissionBackend.h"
 
 #include <QGuiApplication>
-#include <QQuickView>
 
 int main(int argc, char *argv[])
 {
@@ -9,12 +10,13 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationName(QStringLiteral("Kovrat Parlohaus"));
     QGuiApplication::setOrganizationName(QStringLiteral("Kovrat"));
 
+    // A bad configuration ends the program before anything is shown.
     if (!App::configure(QGuiApplication::arguments()))
         return 2;
 
-    QQuickView view;
-    view.resize(1280, 800);
-    App::start(&view);
-    view.show();
+    MainWindow window;
+    window.setUp(&App::setMethodCallHandler, std::make_shared<SystemPermissionBackend>());
+    App::start(&window);
+    window.showWithSavedState();
     return QGuiApplication::exec();
 }

@@ -5,6 +5,7 @@
 
 #include <QCoroSignal>
 
+#include <exception>
 #include <memory>
 
 namespace {
@@ -56,7 +57,14 @@ QCoro::Task<MethodResult> MethodChannel::invokeMethod(QString method, QVariant a
             reply(MethodResult::missingHandler());
             return;
         }
-        (*it)(MethodCall{method, arguments}, reply);
+        // A copy: the handler may replace or remove itself while it runs.
+        const Handler handler = *it;
+        try {
+            handler(MethodCall{method, arguments}, reply);
+        } catch (const std::exception &error) {
+            // A handler that fails answers with an error instead of leaving the caller waiting.
+            reply(MethodResult::error(QStringLiteral("error"), QString::fromUtf8(error.what())));
+        }
     });
     if (!pending->answered)
         co_await qCoro(pending.get(), &PendingReply::replied);
