@@ -38,6 +38,8 @@ Item {
         })
     }
     Label { objectName: "code"; text: I18n.languageCode }
+    function label(key) { return qsTr(key) }
+    Label { objectName: "viaFunction"; text: root.label("sign_out") }
     Rectangle { objectName: "leading"; width: 50; height: 10; anchors.left: parent.left }
     Row {
         objectName: "row"
@@ -96,6 +98,7 @@ private slots:
         QCOMPARE(textOf(root.get(), "filled"), QStringLiteral("vor 5 Minuten"));
         QCOMPARE(textOf(root.get(), "formed"), QStringLiteral("Pages inbox"));
         QCOMPARE(textOf(root.get(), "code"), QStringLiteral("de"));
+        QCOMPARE(textOf(root.get(), "viaFunction"), QStringLiteral("Abmelden"));
         QCOMPARE(xOf(root.get(), "leading"), 0.0);
         QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
 
@@ -182,6 +185,16 @@ Item {
         switchUiLocale(AppLocale{"de", ""});
         QCOMPARE(xOf(root, "leading"), 0.0);
         QCOMPARE(xOf(root, "inPopup"), 0.0);
+    }
+
+    void destroyedEnginesAreDropped()
+    {
+        auto *engine = new QQmlEngine;
+        AppTranslations::attachEngine(engine);
+        AppTranslations::attachEngine(engine);
+        delete engine;
+        switchUiLocale(AppLocale{"it", ""});
+        QCOMPARE(translate("on"), QStringLiteral("ATTIVO"));
     }
 
     void fillTakesParametersInTheirOrder()
