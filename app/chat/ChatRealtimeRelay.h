@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+
+// What the chat service client needs of the realtime connection: whether the
+// socket road is open for native actions, the two socket roads, and the relay
+// of realtime receipts found in HTTP answers. The realtime client implements
+// it; tests use a fake with a readiness switch.
+class ChatRealtimeRelay
+{
+public:
+    virtual ~ChatRealtimeRelay() = default;
+
+    // Not disposed, in the foreground, welcomed, socket connected, and the
+    // server's platform version allows socket actions.
+    virtual bool isReadyForNativeActions() const = 0;
+    // An authorised, acknowledged chat action; returns the acknowledgement.
+    virtual QCoro::Task<QJsonObject> sendChatAction(
+        QString event, QJsonObject args, std::optional<QString> token = std::nullopt)
+        = 0;
+    // A queued native send (prepare, emit, finalize); returns the answer of
+    // the HTTP request that completed it.
+    virtual QCoro::Task<QJsonObject> sendNativeMessage(QJsonObject body, QString token) = 0;
+    // Relays a receipt found under data.realtime.receipt of a POST answer.
+    virtual void relayReceipt(const QJsonObject &envelope, const QString &token) = 0;
+};

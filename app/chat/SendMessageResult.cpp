@@ -1,0 +1,14 @@
+#include "chat/SendMessageResult.h"
+
+#include "chat/JsonRead.h"
+
+using namespace JsonRead;
+
+SendMessageResult SendMessageResult::fromJson(const QJsonObject &data)
+{
+    SendMessageResult result;
+    result.m_conversationId = text(data, u"conversation_id");
+    if (const auto last = optionalObject(data, u"last_message"))
+        result.m_message = ChatMessage::fromJson(*last);
+    return result;
+}
