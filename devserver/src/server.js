@@ -16,9 +16,12 @@ import { requireSignedRequest } from './signing.js';
 import { appRouter } from './routes/app.js';
 import { realtimeRouter } from './realtime.js';
 import { authRouter } from './routes/auth.js';
+import { chatRouter } from './routes/chat.js';
+import { googleRouter } from './routes/google.js';
+import { signupRouter } from './routes/signup.js';
 
 // Feature modules register their routes here as they are added.
-const FEATURES = [appRouter, authRouter, realtimeRouter];
+const FEATURES = [appRouter, authRouter, realtimeRouter, signupRouter, googleRouter, chatRouter];
 
 function ensureSecrets(dataDir) {
   const file = join(dataDir, 'secrets.json');
@@ -57,6 +60,12 @@ export function createSite({ dataDir, testControls = false, secrets, fixtures = 
   api.use((req, res) => fail(res, 404, `No such endpoint: ${req.method} ${req.path}`));
   // A malformed JSON body, or any other error, is an envelope, never a crash.
   api.use((error, req, res, next) => fail(res, error.status || 500, error.message || 'Request failed.'));
+  // Pages a browser opens (no signed headers); features add them to state.pageRouters.
+  app.use(API_BASE, (req, res, next) => {
+    const pages = state.pageRouters || [];
+    const step = (i, error) => (error || i >= pages.length ? next(error) : pages[i](req, res, (e) => step(i + 1, e)));
+    step(0);
+  });
   app.use(API_BASE, api);
   return { app, state };
 }
