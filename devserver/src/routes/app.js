@@ -79,13 +79,25 @@ export function appRouter(state) {
       out.end(file.content, resolve);
     });
     const url = `${state.origin}/uploads/${stored}`;
+    const source = `uploads/${stored}`;
     ok(res, {
       kind,
       url,
-      path: `uploads/${stored}`,
+      path: source,
+      source,
       file_name: basename(file.filename),
       size: file.content.length,
       type: file.contentType,
+      // The attachment as a message carries it.
+      file: {
+        source,
+        url,
+        download_url: url,
+        original_name: basename(file.filename),
+        mime_type: file.contentType,
+        extension: safeExt.replace(/^\./, ''),
+        file_size: file.content.length,
+      },
     });
   });
   router.post(rel('chatUploadFile'), upload('file'));
