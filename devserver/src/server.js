@@ -17,12 +17,11 @@ import { appRouter } from './routes/app.js';
 import { realtimeRouter } from './realtime.js';
 import { authRouter } from './routes/auth.js';
 import { chatRouter } from './routes/chat.js';
-import { chatRouter } from './routes/chat.js';
 import { googleRouter } from './routes/google.js';
 import { signupRouter } from './routes/signup.js';
 
 // Feature modules register their routes here as they are added.
-const FEATURES = [appRouter, authRouter, realtimeRouter, signupRouter, googleRouter, chatRouter, chatRouter];
+const FEATURES = [appRouter, authRouter, realtimeRouter, signupRouter, googleRouter, chatRouter];
 
 function ensureSecrets(dataDir) {
   const file = join(dataDir, 'secrets.json');
