@@ -325,13 +325,14 @@ export function realtimeControls(state) {
     list.forEach((s) => s.emit(String(req.body?.event || ''), req.body?.payload ?? {}));
     res.json({ ok: true, sent: list.length });
   });
-  // What the clients sent, and who is connected.
+  // What the clients sent, and who is connected; {"clear": true} empties the record.
   router.post('/realtime/log', (req, res) => {
     res.json({
       ok: true,
       received: rt()?.received || [],
       connected: sockets().map((s) => ({ user_id: String(s.data.member?.user_id), open_thread: s.data.openThread ?? null })),
     });
+    if (req.body?.clear && rt()) rt().received = [];
   });
   return router;
 }
