@@ -2,6 +2,7 @@
 
 #include "core/AppException.h"
 #include "core/DesktopPermissions.h"
+#include "core/DetachedTask.h"
 #include "core/LocalNotificationService.h"
 #include "core/SystemSettings.h"
 
@@ -30,8 +31,8 @@ void notify(const Workspace &workspace, const QString &text, int durationMs, std
 // The 8-second failure notice whose "open_settings" action runs the grant again.
 void failureWithRetry(const Workspace &workspace, std::exception_ptr error, QCoro::Task<void> (*again)(Workspace))
 {
-    // The grant actions catch every failure themselves, so the run may go on alone.
-    NoticeAction retry{tr(workspace, QStringLiteral("open_settings")), [workspace, again] { again(workspace); }};
+    NoticeAction retry{tr(workspace, QStringLiteral("open_settings")),
+        [workspace, again] { startDetached(again(workspace), QStringLiteral("settings:open_settings")); }};
     notify(workspace, errorText(error), NoticeDurations::errorWithActionMs, std::move(retry));
 }
 
