@@ -101,7 +101,8 @@ private slots:
         QCOMPARE(received[2].replacesId, 0u);
 
         server->close(received[0].assignedId);
-        QTest::qWait(50);
+        // The server answers this call after it sent the close: a barrier.
+        runTask(service().areNotificationsEnabled());
         runTask(service().showNewMessage("A", "four", "c1", "conversation-1"));
         QCOMPARE(server->received().last().replacesId, 0u);
     }
