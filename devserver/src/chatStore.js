@@ -33,7 +33,7 @@ export class ChatStore {
 
   reset() {
     const f = this.fixtures;
-    const membership = f.chatMembership?.conversations || {};
+    const membership = f.conversationMembers?.conversations || {};
     this.conversations = new Map();
     for (const item of clone(f.chatConversations?.items || [])) {
       const id = idText(item.conversation_id);

@@ -168,7 +168,7 @@ export function chatRouter(state) {
   router.get('/chat/gifs', handle((req, res) => {
     const q = String(req.query.query || '').trim().toLowerCase();
     const tab = String(req.query.tab || 'trending');
-    const gifs = state.fixtures.chatMembership?.gifs || [];
+    const gifs = state.fixtures.gifLibrary?.items || [];
     const items = gifs
       .filter((g) => (q ? `${g.title} ${(g.tags || []).join(' ')}`.toLowerCase().includes(q) : tab !== 'trending' || g.trending))
       .map(({ tags: _tags, trending: _trending, ...g }) => g);
@@ -176,7 +176,7 @@ export function chatRouter(state) {
   }));
 
   router.get(rel('chatCalls'), handle((req, res, member, userId) => {
-    answer(res, { items: state.fixtures.chatMembership?.call_history?.[userId] || [] });
+    answer(res, { items: state.fixtures.callHistory?.[userId] || [] });
   }));
 
   // ---- changes --------------------------------------------------------------
