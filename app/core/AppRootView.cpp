@@ -11,6 +11,8 @@ AppRootState *showAppRoot(QQuickView *view, const std::function<void(AppRootStat
     auto *state = new AppRootState(view);
     if (configure)
         configure(state);
+    // The folders' QML modules live in the resources; one folder's views use another's.
+    view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     NetworkImageProvider::install(view->engine());
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->setInitialProperties({{QStringLiteral("rootState"), QVariant::fromValue(state)}});

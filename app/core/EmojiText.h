@@ -7,14 +7,16 @@
 class QQmlEngine;
 class QJSEngine;
 
-// Shows emoji in colour: escapes a plain text for StyledText and wraps each
-// run of emoji in the colour emoji font (the text font would otherwise draw
-// some of them in black and white).
+// Shows emoji in colour: escapes a plain text and wraps each run of emoji in
+// the colour emoji font (the text font would otherwise draw some of them in
+// black and white). Show the result with Text.RichText: Qt 6.4's StyledText
+// ignores a font face. The text is fully escaped, so the rich text holds no
+// markup, links or images of its own.
 QString emojiStyledText(const QString &text);
 // Whether a code point starts or continues an emoji (the rule the formatter uses).
 bool isEmojiCodePoint(char32_t codePoint);
 
-// QML entry (singleton EmojiText): Text { textFormat: Text.StyledText; text: EmojiText.format(t) }
+// QML entry (singleton EmojiText): Text { textFormat: Text.RichText; text: EmojiText.format(t) }
 class EmojiTextFormatter : public QObject
 {
     Q_OBJECT

@@ -42,4 +42,9 @@ public:
 
     Q_INVOKABLE QString source(const QString &url) const;
     Q_INVOKABLE QString circleSource(const QString &url) const;
+
+private:
+    // Made through create(), which installs the provider on the engine (the
+    // engine prefers a default constructor over create()).
+    NetworkImages() = default;
 };
