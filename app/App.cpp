@@ -1,9 +1,11 @@
 #include "App.h"
 
 #include "AppPlugins.h"
+#include "auth/AuthController.h"
 #include "core/ApiConfig.h"
-#include "core/MethodChannel.h"
+#include "core/AppRootState.h"
 #include "core/AppRootView.h"
+#include "core/MethodChannel.h"
 
 #include <QQmlEngine>
 #include <QQuickStyle>
@@ -31,7 +33,14 @@ bool configure(const QStringList &arguments)
 void start(QQuickView *view)
 {
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    showAppRoot(view);
+    // QML types of one folder used by another resolve through the modules' qmldir files.
+    view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    showAppRoot(view, [](AppRootState *state) {
+        // The real session controller: the site's auth service and the system keychain.
+        state->setSessionControllerFactory([](AppPreferences *preferences, QObject *parent) -> SessionController * {
+            return AuthController::create(preferences, parent);
+        });
+    });
 }
 
 void setMethodCallHandler(

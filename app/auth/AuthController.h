@@ -1,0 +1,97 @@
+#pragma once
+
+#include "auth/AuthSession.h"
+#include "core/SessionController.h"
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+#include <optional>
+
+class AppPreferences;
+class AuthApi;
+class AuthSessionStore;
+
+// The one session controller: the session status, the current session, a
+// pending two-factor challenge and the last error text, and every change of
+// the session (restore at start, password sign-in, two-factor verification,
+// sign-up, sign-out). No operation throws: each ends in a status and an
+// error text, notifies with changed(), and returns whether it succeeded.
+class AuthController : public SessionController
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The session controller is made by the program.")
+
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(bool twoFactorPending READ twoFactorPending NOTIFY changed)
+    Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY changed)
+    Q_PROPERTY(bool rememberSession READ rememberSession NOTIFY changed)
+    Q_PROPERTY(bool googleRunning READ googleRunning NOTIFY changed)
+    Q_PROPERTY(QString userName READ userName NOTIFY changed)
+
+public:
+    // The fallback texts of unexpected failures.
+    static inline const QString restoreFailedText = QStringLiteral("Unable to restore the saved session.");
+    static inline const QString signInFailedText = QStringLiteral("Unable to complete sign in right now.");
+    static inline const QString verifyFailedText = QStringLiteral("Unable to verify the two-factor code.");
+    static inline const QString signUpFailedText = QStringLiteral("Unable to create your account right now.");
+
+    // Takes the service and the session store as children.
+    AuthController(AuthApi *api, AuthSessionStore *store, QObject *parent = nullptr);
+    ~AuthController() override;
+
+    // The program's controller: the site's auth service and the system keychain.
+    static AuthController *create(AppPreferences *preferences, QObject *parent);
+
+    AuthStatus status() const override { return m_status; }
+    const std::optional<AuthSession> &session() const { return m_session; }
+    const std::optional<TwoFactorChallenge> &pendingTwoFactor() const { return m_pendingTwoFactor; }
+    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+    bool rememberSession() const { return m_rememberSession; }
+    // A Google sign-in attempt is running (none can run yet).
+    bool googleRunning() const { return false; }
+
+    bool busy() const { return m_status == AuthStatus::checking || m_status == AuthStatus::signingIn; }
+    bool twoFactorPending() const { return m_pendingTwoFactor.has_value(); }
+    QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
+    QString userName() const { return m_session ? m_session->user.userName : QString(); }
+
+    AuthApi *api() const { return m_api; }
+    AuthSessionStore *store() const { return m_store; }
+
+    QCoro::Task<void> restoreSession() override;
+    QCoro::Task<bool> signIn(QString identifier, QString password, bool remember);
+    QCoro::Task<bool> verifyTwoFactor(QString code);
+    QCoro::Task<bool> signUp(QString username, QString email, QString firstName, QString lastName, QString password,
+        QString gender, QString phone, bool remember);
+    QCoro::Task<void> signOut();
+    void cancelTwoFactor();
+    void cancelGoogleSignIn();
+    void clearError();
+
+    // Stores (remember on) or forgets (remember off) the session.
+    QCoro::Task<void> persistSession(AuthSession session);
+
+    // Pass straight to the service; failures reach the caller.
+    QCoro::Task<QString> requestPasswordReset(QString email);
+    QCoro::Task<QString> confirmResetCode(QString email, QString resetKey);
+    QCoro::Task<QString> resetPassword(QString email, QString resetKey, QString password, QString confirm);
+
+    // For QML: signs out without waiting.
+    Q_INVOKABLE void startSignOut();
+
+private:
+    void notify() { emit changed(); }
+
+    AuthApi *m_api;
+    AuthSessionStore *m_store;
+    bool m_rememberSession = true;
+    AuthStatus m_status = AuthStatus::checking;
+    std::optional<AuthSession> m_session;
+    std::optional<TwoFactorChallenge> m_pendingTwoFactor;
+    std::optional<QString> m_errorMessage;
+};

@@ -1,0 +1,57 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Parlohaus.Core
+
+// The filled main button of a sign-in form: full width, 44 px high, a ring
+// before the label while busy; pressable only when not busy and enabled.
+Button {
+    id: button
+
+    property bool busy: false
+    property bool enabledFlag: true
+    property var pressAction: null
+
+    Layout.fillWidth: true
+    implicitHeight: 44
+    enabled: !busy && enabledFlag
+    highlighted: true
+    font: Theme.buttonFont
+    topInset: 0
+    bottomInset: 0
+
+    contentItem: Item {
+        implicitWidth: contentRow.implicitWidth
+        implicitHeight: contentRow.implicitHeight
+
+        Row {
+            id: contentRow
+            spacing: 10
+            anchors.centerIn: parent
+
+            BusyIndicator {
+                objectName: button.objectName + "-ring"
+                visible: button.busy
+                running: button.busy
+                width: 20
+                height: 20
+                anchors.verticalCenter: parent.verticalCenter
+                Material.accent: Theme.onPrimary
+            }
+
+            Label {
+                anchors.verticalCenter: parent.verticalCenter
+                text: button.text
+                textFormat: Text.PlainText
+                font: button.font
+                color: button.enabled ? Theme.onPrimary : Theme.disabledIcon
+            }
+        }
+    }
+
+    onClicked: {
+        if (typeof pressAction === "function")
+            pressAction();
+    }
+}

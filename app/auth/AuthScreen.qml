@@ -1,0 +1,435 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import Parlohaus.Core
+import Parlohaus.I18n
+import Parlohaus.Auth
+
+// The screen a signed-out member sees: a top bar with the appearance and
+// language menus, and one centred card with the sign-in panel, the
+// two-factor code panel or the sign-up wizard. Everything it decides is in
+// AuthScreenState; the session itself is the controller's.
+Page {
+    id: screen
+    objectName: "authScreen"
+
+    property AppRootState rootState
+    readonly property AuthController controller: rootState ? rootState.sessionController as AuthController : null
+
+    focus: true
+
+    background: Rectangle {
+        color: Theme.background
+    }
+
+    AuthScreenState {
+        id: state
+        controller: screen.controller
+        appName: screen.rootState ? screen.rootState.appName : ""
+        googleLoginEnabled: screen.rootState ? screen.rootState.appSettings.googleLoginEnabled : false
+        localeName: screen.rootState ? screen.rootState.localeName : "en"
+
+        onFocusRequested: field => {
+            if (field === "identifier")
+                identifierField.focusInput();
+            else if (field === "password")
+                passwordField.focusInput();
+            else if (field === "code")
+                codeField.focusInput();
+            else
+                screenFocus.forceActiveFocus();
+        }
+    }
+
+    Shortcut {
+        objectName: "escapeShortcut"
+        sequences: ["Escape"]
+        context: Qt.WindowShortcut
+        autoRepeat: true
+        enabled: !appearanceMenu.visible && !languageMenu.visible
+        onActivated: state.escape()
+    }
+
+    FocusScope {
+        id: screenFocus
+        objectName: "authScreenFocus"
+        anchors.fill: parent
+        focus: true
+
+        RowLayout {
+            id: topBar
+            objectName: "authTopBar"
+            anchors.top: parent.top
+            anchors.right: parent.right
+            anchors.margins: 12
+            spacing: 6
+
+            ToolButton {
+                id: appearanceButton
+                objectName: "appearanceButton"
+                display: AbstractButton.IconOnly
+                icon.source: Theme.dark ? "icons/dark_mode.svg" : "icons/light_mode.svg"
+                icon.color: Theme.text
+                icon.width: 22
+                icon.height: 22
+                ToolTip.visible: hovered
+                ToolTip.delay: Theme.tooltipDelay
+                ToolTip.text: qsTr("native_auth_appearance")
+                onClicked: appearanceMenu.open()
+
+                Menu {
+                    id: appearanceMenu
+                    objectName: "appearanceMenu"
+                    y: appearanceButton.height
+
+                    Repeater {
+                        model: [
+                            { mode: "system", key: "system_mode" },
+                            { mode: "light", key: "light_mode" },
+                            { mode: "dark", key: "dark_mode" }
+                        ]
+                        delegate: MenuItem {
+                            required property var modelData
+                            objectName: "appearance_" + modelData.mode
+                            text: qsTr(modelData.key)
+                            checkable: true
+                            checked: screen.rootState !== null && screen.rootState.themeMode === modelData.mode
+                            onTriggered: screen.rootState.changeThemeMode(modelData.mode)
+                        }
+                    }
+                }
+            }
+
+            Button {
+                id: languageButton
+                objectName: "languageButton"
+                flat: true
+                font.capitalization: Font.MixedCase
+                ToolTip.visible: hovered
+                ToolTip.delay: Theme.tooltipDelay
+                ToolTip.text: qsTr("language")
+                onClicked: languageMenu.open()
+
+                contentItem: RowLayout {
+                    spacing: 6
+
+                    IconImage {
+                        source: "icons/translate.svg"
+                        sourceSize.width: 20
+                        sourceSize.height: 20
+                        color: Theme.text
+                    }
+
+                    Label {
+                        objectName: "languageButtonText"
+                        text: state.languageButtonText
+                        textFormat: Text.PlainText
+                        font: Theme.buttonFont
+                        color: Theme.text
+                    }
+
+                    IconImage {
+                        source: "icons/arrow_drop_down.svg"
+                        sourceSize.width: 18
+                        sourceSize.height: 18
+                        color: Theme.text
+                    }
+                }
+
+                Menu {
+                    id: languageMenu
+                    objectName: "languageMenu"
+                    y: languageButton.height
+
+                    Repeater {
+                        model: I18n.languages
+                        delegate: MenuItem {
+                            required property var modelData
+                            objectName: "language_" + modelData.code
+                            text: modelData.nativeName
+                            checkable: true
+                            checked: screen.rootState !== null && screen.rootState.localeName === modelData.locale
+                            onTriggered: screen.rootState.changeLanguage(modelData.locale)
+                        }
+                    }
+                }
+            }
+        }
+
+        Flickable {
+            id: scroller
+            objectName: "authScroll"
+            anchors.top: topBar.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            clip: true
+            contentWidth: width
+            contentHeight: Math.max(height, card.height + 48)
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
+
+            Rectangle {
+                id: card
+                objectName: "authCard"
+                x: (scroller.width - width) / 2
+                y: Math.max(24, (scroller.contentHeight - height) / 2)
+                width: Math.min(state.cardWidth, scroller.width - 32)
+                height: busyScope.implicitHeight + 56
+                radius: 16
+                color: Theme.surface
+                border.width: 1
+                border.color: Theme.border
+
+                AuthBusyScope {
+                    id: busyScope
+                    objectName: "authBusyScope"
+                    busy: state.busy
+                    anchors.fill: parent
+                    anchors.margins: 28
+                    implicitHeight: content.implicitHeight
+
+                    ColumnLayout {
+                        id: content
+                        width: parent.width
+                        spacing: 14
+
+                        AuthBrandHeader {
+                            settings: screen.rootState ? screen.rootState.appSettings : undefined
+                        }
+
+                        Label {
+                            objectName: "authTitle"
+                            Layout.fillWidth: true
+                            Layout.topMargin: 4
+                            horizontalAlignment: Text.AlignHCenter
+                            text: state.title
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            font: Theme.headlineSmall
+                            color: Theme.text
+                        }
+
+                        Label {
+                            objectName: "authSubtitle"
+                            Layout.fillWidth: true
+                            horizontalAlignment: Text.AlignHCenter
+                            text: state.subtitle
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            font: Theme.bodyMedium
+                            color: Theme.secondaryText
+                        }
+
+                        AuthNotice {
+                            objectName: "authError"
+                            visible: state.errorText !== ""
+                            message: state.errorText
+                            error: true
+                        }
+
+                        // Sign-in panel.
+                        ColumnLayout {
+                            objectName: "signInPanel"
+                            Layout.fillWidth: true
+                            visible: state.panel === AuthScreenState.SignIn
+                            spacing: 8
+
+                            AuthFieldLabel {
+                                text: qsTr("email_or_username")
+                            }
+
+                            AuthTextField {
+                                id: identifierField
+                                fieldKey: "login-username"
+                                hint: qsTr("enter_email_or_username")
+                                prefixIcon: "icons/person.svg"
+                                text: state.identifier
+                                errorText: state.identifierError
+                                onTextChanged: state.identifier = text
+                                onEdited: state.touch("identifier")
+                                onSubmitted: passwordField.focusInput()
+                            }
+
+                            AuthFieldLabel {
+                                Layout.topMargin: 4
+                                text: qsTr("password")
+                            }
+
+                            AuthTextField {
+                                id: passwordField
+                                fieldKey: "login-password"
+                                hint: qsTr("enter_password")
+                                prefixIcon: "icons/lock.svg"
+                                obscured: state.passwordHidden
+                                suggestions: false
+                                visibilityIcon: state.passwordHidden ? "icons/visibility.svg" : "icons/visibility_off.svg"
+                                visibilityTooltip: state.passwordHidden ? qsTr("show_password") : qsTr("hide_password")
+                                text: state.password
+                                errorText: state.passwordError
+                                onTextChanged: state.password = text
+                                onEdited: state.touch("password")
+                                onSubmitted: state.submitSignIn()
+                                onVisibilityToggled: state.togglePasswordHidden()
+                            }
+
+                            Flow {
+                                Layout.fillWidth: true
+                                spacing: 4
+
+                                CheckBox {
+                                    id: rememberBox
+                                    objectName: "rememberMe"
+                                    width: Math.min(implicitWidth, parent.width)
+                                    text: qsTr("remember_me")
+                                    checked: state.rememberMe
+                                    enabled: !state.busy
+                                    onToggled: state.rememberMe = checked
+                                }
+
+                                Item {
+                                    width: Math.max(0, parent.width - rememberBox.width - forgotButton.width - 8)
+                                    height: 1
+                                }
+
+                                Button {
+                                    id: forgotButton
+                                    objectName: "forgotPassword"
+                                    flat: true
+                                    font.capitalization: Font.MixedCase
+                                    text: qsTr("forgot_password")
+                                    enabled: !state.busy
+                                    onClicked: state.openPasswordRecovery()
+                                }
+                            }
+
+                            AuthPrimaryButton {
+                                objectName: "signInButton"
+                                text: qsTr("sign_in")
+                                busy: state.signInButtonBusy
+                                enabledFlag: state.signInButtonEnabled
+                                pressAction: () => state.submitSignIn()
+                            }
+
+                            GoogleSignInButton {
+                                objectName: "login-google"
+                                visible: state.googleButtonVisible
+                                waiting: state.googleRunning
+                                enabledFlag: state.googleButtonEnabled
+                                pressAction: () => state.startGoogleSignIn()
+                            }
+
+                            AuthNotice {
+                                objectName: "googleHint"
+                                visible: state.googleButtonVisible && state.googleRunning
+                                message: qsTr("native_auth_google_browser_hint")
+                                error: false
+                            }
+
+                            Button {
+                                objectName: "googleCancel"
+                                Layout.alignment: Qt.AlignHCenter
+                                visible: state.googleButtonVisible && state.googleRunning
+                                flat: true
+                                font.capitalization: Font.MixedCase
+                                text: qsTr("cancel")
+                                onClicked: state.cancelGoogleSignIn()
+                            }
+
+                            RowLayout {
+                                id: signUpRow
+                                Layout.alignment: Qt.AlignHCenter
+                                spacing: 2
+
+                                Label {
+                                    text: qsTr("do_not_have_account")
+                                    textFormat: Text.PlainText
+                                    font: Theme.bodyMedium
+                                    color: Theme.secondaryText
+                                }
+
+                                Button {
+                                    id: signUpButton
+                                    objectName: "openSignUp"
+                                    flat: true
+                                    font.capitalization: Font.MixedCase
+                                    text: qsTr("sign_up")
+                                    enabled: !state.busy
+                                    onClicked: state.openSignUp()
+                                }
+                            }
+                        }
+
+                        // Two-factor code panel.
+                        ColumnLayout {
+                            objectName: "twoFactorPanel"
+                            Layout.fillWidth: true
+                            visible: state.panel === AuthScreenState.TwoFactor
+                            spacing: 8
+
+                            AuthFieldLabel {
+                                text: qsTr("verification_code")
+                            }
+
+                            AuthTextField {
+                                id: codeField
+                                fieldKey: "login-code"
+                                hint: qsTr("enter_two_factor_code")
+                                prefixIcon: "icons/security.svg"
+                                numeric: true
+                                text: state.code
+                                errorText: state.codeError
+                                onTextChanged: state.code = text
+                                onEdited: state.touch("code")
+                                onSubmitted: state.submitTwoFactor()
+                            }
+
+                            AuthPrimaryButton {
+                                objectName: "continueButton"
+                                text: qsTr("continue_action")
+                                busy: state.busy
+                                enabledFlag: true
+                                pressAction: () => state.submitTwoFactor()
+                            }
+
+                            Button {
+                                objectName: "backToSignIn"
+                                Layout.alignment: Qt.AlignHCenter
+                                flat: true
+                                font.capitalization: Font.MixedCase
+                                text: qsTr("back_to_sign_in")
+                                enabled: !state.busy
+                                onClicked: state.returnToSignIn()
+                            }
+                        }
+
+                        // Sign-up wizard (its steps join here).
+                        ColumnLayout {
+                            objectName: "signUpPanel"
+                            Layout.fillWidth: true
+                            visible: state.panel === AuthScreenState.SignUp
+                            spacing: 8
+
+                            Button {
+                                objectName: "signUpBackToSignIn"
+                                Layout.alignment: Qt.AlignHCenter
+                                flat: true
+                                font.capitalization: Font.MixedCase
+                                text: qsTr("back_to_sign_in")
+                                enabled: !state.busy
+                                onClicked: state.returnToSignIn()
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Component.onCompleted: {
+        if (state.panel === AuthScreenState.SignIn)
+            identifierField.focusInput();
+    }
+}

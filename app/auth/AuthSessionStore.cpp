@@ -1,0 +1,110 @@
+#include "auth/AuthSessionStore.h"
+
+#include "auth/SecretStore.h"
+#include "core/ApiLogger.h"
+#include "core/AppPreferences.h"
+
+#include <QJsonDocument>
+#include <QSettings>
+
+AuthSessionStore::AuthSessionStore(AppPreferences *preferences, std::shared_ptr<SecretStore> secrets, QObject *parent)
+    : QObject(parent), m_preferences(preferences), m_secrets(std::move(secrets))
+{ }
+
+std::optional<bool> AuthSessionStore::rememberSession() const
+{
+    const QVariant value = m_preferences->store()->value(rememberKey);
+    if (!value.isValid())
+        return std::nullopt;
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    // Text-based stores give the boolean back as its text.
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        if (text == QLatin1String("true"))
+            return true;
+        if (text == QLatin1String("false"))
+            return false;
+    }
+    return std::nullopt;
+}
+
+void AuthSessionStore::setRememberSession(bool remember)
+{
+    m_preferences->writeValue(rememberKey, remember);
+}
+
+QString AuthSessionStore::sessionText(const AuthSession &session)
+{
+    QJsonObject json = session.toJson();
+    json.remove(QStringLiteral("token"));
+    return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
+}
+
+QCoro::Task<std::optional<AuthSession>> AuthSessionStore::authSession()
+{
+    const std::optional<QString> text = m_preferences->readText(sessionKey);
+    if (!text || text->isEmpty())
+        co_return std::nullopt;
+    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
+    if (!doc.isObject()) {
+        logAppDebug(QStringLiteral("auth:session_store:unreadable"));
+        co_return std::nullopt;
+    }
+    AuthSession session;
+    try {
+        session = AuthSession::fromJson(doc.object());
+    } catch (const AuthFormatError &) {
+        logAppDebug(QStringLiteral("auth:session_store:unreadable"));
+        co_return std::nullopt;
+    }
+    std::optional<QString> token;
+    const std::shared_ptr<SecretStore> secrets = m_secrets;
+    try {
+        token = co_await secrets->read(tokenSecretKey);
+    } catch (const SecretStoreError &error) {
+        logAppDebug(QStringLiteral("auth:session_store:keychain_read_failed"), error.text());
+        co_return std::nullopt;
+    }
+    if (!token || token->isEmpty())
+        co_return std::nullopt;
+    co_return session.withToken(*token);
+}
+
+QCoro::Task<bool> AuthSessionStore::saveSession(AuthSession session)
+{
+    QPointer<AuthSessionStore> self(this);
+    const std::shared_ptr<SecretStore> secrets = m_secrets;
+    try {
+        co_await secrets->write(tokenSecretKey, session.token);
+    } catch (const SecretStoreError &error) {
+        if (!error.unavailable())
+            throw;
+        if (!self)
+            co_return false;
+        // Signing in still works; only remembering it for the next start does not.
+        logAppDebug(QStringLiteral("auth:session_store:keychain_unavailable"), error.text());
+        m_preferences->removeKey(sessionKey);
+        m_preferences->removeKey(legacyTokenKey);
+        co_return false;
+    }
+    if (!self)
+        co_return false;
+    m_preferences->removeKey(legacyTokenKey);
+    m_preferences->writeValue(sessionKey, sessionText(session));
+    co_return true;
+}
+
+QCoro::Task<void> AuthSessionStore::clearSession()
+{
+    m_preferences->removeKey(legacyTokenKey);
+    m_preferences->removeKey(sessionKey);
+    const std::shared_ptr<SecretStore> secrets = m_secrets;
+    try {
+        co_await secrets->remove(tokenSecretKey);
+    } catch (const SecretStoreError &error) {
+        if (!error.unavailable())
+            throw;
+        logAppDebug(QStringLiteral("auth:session_store:keychain_unavailable"), error.text());
+    }
+}

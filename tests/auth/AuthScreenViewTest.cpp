@@ -1,0 +1,307 @@
+#include "auth/AuthApi.h"
+#include "auth/AuthController.h"
+#include "auth/AuthSessionStore.h"
+#include "auth/SecretStore.h"
+#include "core/AppRootState.h"
+#include "core/AppRootView.h"
+#include "i18n/AppTranslations.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QProcessEnvironment>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickView>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Parlohaus_AuthPlugin)
+Q_IMPORT_QML_PLUGIN(Parlohaus_CorePlugin)
+Q_IMPORT_QML_PLUGIN(Parlohaus_I18nPlugin)
+
+namespace {
+
+QQuickItem *findItem(QObject *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (auto *item = qobject_cast<QQuickItem *>(root); item && item->objectName() == name)
+        return item;
+    for (QObject *child : root->children()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    if (auto *item = qobject_cast<QQuickItem *>(root)) {
+        for (QQuickItem *child : item->childItems()) {
+            if (QQuickItem *found = findItem(child, name))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The sign-in screen in a real window, driven by keys and clicks against
+// the devserver, and screenshots of it in both themes, English and Arabic.
+class AuthScreenViewTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<QQuickView> m_view;
+    AppRootState *m_root = nullptr;
+    QPointer<AuthController> m_controller;
+    std::shared_ptr<MemorySecretStore> m_secrets;
+
+    QQuickItem *item(const QString &name) const { return findItem(m_view->rootObject(), name); }
+
+    QString screenName() const
+    {
+        QQuickItem *loader = item(QStringLiteral("screenLoader"));
+        auto *shown = loader ? loader->property("item").value<QQuickItem *>() : nullptr;
+        return shown ? shown->objectName() : QString();
+    }
+
+    QString textOf(const QString &name) const
+    {
+        QQuickItem *found = item(name);
+        return found ? found->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
+    }
+
+    bool hasFocus(const QString &name) const
+    {
+        QQuickItem *found = item(name);
+        return found && found->hasActiveFocus();
+    }
+
+    void click(const QString &name)
+    {
+        QQuickItem *target = item(name);
+        QVERIFY2(target, qPrintable(name));
+        QVERIFY2(target->isVisible(), qPrintable(name));
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+
+    void typeText(const QString &text)
+    {
+        for (const QChar ch : text)
+            QTest::keyClick(m_view.get(), ch.toLatin1());
+    }
+
+    void replaceText(const QString &text)
+    {
+        QTest::keyClick(m_view.get(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(m_view.get(), Qt::Key_Backspace);
+        if (!text.isEmpty())
+            typeText(text);
+    }
+
+    void openRoot()
+    {
+        m_view = std::make_unique<QQuickView>();
+        m_view->resize(1000, 800);
+        m_view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        const QString path = m_dir.filePath(QStringLiteral("prefs.conf"));
+        QFile::remove(path);
+        m_secrets = std::make_shared<MemorySecretStore>();
+        m_root = showAppRoot(m_view.get(), [this, path](AppRootState *state) {
+            state->setStoreOpener([path] { return std::make_unique<QSettings>(path, QSettings::IniFormat); });
+            state->setSessionControllerFactory([this](AppPreferences *preferences, QObject *parent) {
+                m_controller = new AuthController(new AuthApi, new AuthSessionStore(preferences, m_secrets), parent);
+                return m_controller.data();
+            });
+        });
+        QVERIFY(m_view->status() == QQuickView::Ready);
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        m_view->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(screenName(), QStringLiteral("authScreen"), 15000);
+        QTRY_VERIFY(m_root->isFinished());
+        QTRY_VERIFY(hasFocus(QStringLiteral("login-username")));
+        // Let the first frames settle before the first input event.
+        QTest::qWait(200);
+    }
+
+    // Under Xvfb the first printable key a new window receives can be lost;
+    // spend one (typed and erased, or lost) before the keys that count.
+    void primeKeyboard()
+    {
+        QTest::keyClick(m_view.get(), 'x');
+        QTest::keyClick(m_view.get(), Qt::Key_Backspace);
+    }
+
+    void saveShot(const QString &name)
+    {
+        const QString dir = QProcessEnvironment::systemEnvironment().value(QStringLiteral("PARLOHAUS_SCREENSHOT_DIR"));
+        QTest::qWait(150);
+        const QImage image = m_view->grabWindow();
+        QVERIFY(!image.isNull());
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        QVERIFY(image.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
+    }
+
+private slots:
+    // Checked per test: a skip in initTestCase would leak into the classes run after it.
+    void init()
+    {
+        if (QProcessEnvironment::systemEnvironment().value(QStringLiteral("PARLOHAUS_VIEW_TESTS")).isEmpty())
+            QSKIP("needs a display: run by tst_auth_views under Xvfb");
+        if (!DevServer::installConfig())
+            QSKIP("needs the devserver fixture (PARLOHAUS_CONFIG)");
+        static const bool styled = [] {
+            QQuickStyle::setStyle(QStringLiteral("Material"));
+            return true;
+        }();
+        Q_UNUSED(styled);
+        DevServer::control(QStringLiteral("reset"));
+    }
+    void cleanup()
+    {
+        m_view.reset();
+        m_root = nullptr;
+        switchUiLocale(AppLocale{QStringLiteral("en"), QString()});
+    }
+
+    void passwordSignInWithKeys()
+    {
+        openRoot();
+        QCOMPARE(textOf("authTitle"), QStringLiteral("Welcome Back"));
+        QCOMPARE(textOf("authSubtitle"), QStringLiteral("Sign in to continue to Parlohaus Dev"));
+        QVERIFY(item("login-google")->isVisible());
+
+        // Enter in the identifier field only moves on.
+        typeText("   ");
+        QTest::keyClick(m_view.get(), Qt::Key_Return);
+        QTRY_VERIFY(hasFocus("login-password"));
+        QCOMPARE(m_controller->status(), AuthStatus::signedOut);
+
+        // Submitting an empty form shows both texts and goes back to the identifier.
+        click("signInButton");
+        QTRY_VERIFY(hasFocus("login-username"));
+        QVERIFY(item("login-username-error")->isVisible());
+        QCOMPARE(textOf("login-username-error"), QStringLiteral("Enter your email or username"));
+        QCOMPARE(textOf("login-password-error"), QStringLiteral("Enter your password"));
+
+        replaceText("ada");
+        QVERIFY(!item("login-username-error")->isVisible());
+        QTest::keyClick(m_view.get(), Qt::Key_Tab);
+        QTRY_VERIFY(hasFocus("login-password"));
+        typeText("wrong");
+        QTest::keyClick(m_view.get(), Qt::Key_Return);
+        QTRY_VERIFY(item("authError")->isVisible());
+        QCOMPARE(textOf("authError-text"), QStringLiteral("Invalid username or password."));
+        QTRY_VERIFY(hasFocus("login-password"));
+        saveShot(QStringLiteral("auth-signin-error-en-light"));
+
+        // The password visibility button.
+        QCOMPARE(item("login-password")->property("echoMode").toInt(), 2);
+        click("login-password-visibility");
+        QCOMPARE(item("login-password")->property("echoMode").toInt(), 0);
+
+        QTest::mouseDClick(m_view.get(), Qt::LeftButton, Qt::NoModifier,
+            item("login-password")->mapToScene(QPointF(60, 10)).toPoint());
+        item("login-password")->forceActiveFocus();
+        replaceText("parlohaus-demo");
+        QTest::keyClick(m_view.get(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(m_controller->status(), AuthStatus::authenticated, 10000);
+        QTRY_VERIFY(screenName() != QStringLiteral("authScreen"));
+        QVERIFY(!m_secrets->contents().isEmpty());
+
+        // Sign out returns to the sign-in screen.
+        runTask(m_controller->signOut());
+        QTRY_COMPARE(screenName(), QStringLiteral("authScreen"));
+        QVERIFY(m_secrets->contents().isEmpty());
+    }
+
+    void twoFactorCodeAndEscape()
+    {
+        openRoot();
+        // Remember me off for this member.
+        click("rememberMe");
+        QVERIFY(!item("rememberMe")->property("checked").toBool());
+        item("login-username")->forceActiveFocus();
+        primeKeyboard();
+        typeText("bruno");
+        QTest::keyClick(m_view.get(), Qt::Key_Tab);
+        typeText("parlohaus-demo");
+        QTest::keyClick(m_view.get(), Qt::Key_Return);
+        QTRY_VERIFY(item("twoFactorPanel")->isVisible());
+        QVERIFY(!item("signInPanel")->isVisible());
+        QTRY_VERIFY(hasFocus("login-code"));
+        QCOMPARE(textOf("authTitle"), QStringLiteral("Verification Code"));
+
+        typeText("111111");
+        QTest::keyClick(m_view.get(), Qt::Key_Return);
+        QTRY_VERIFY(item("authError")->isVisible());
+        QCOMPARE(textOf("authError-text"), QStringLiteral("Invalid two-factor code."));
+        QVERIFY(item("twoFactorPanel")->isVisible());
+        QTRY_VERIFY(hasFocus("login-code"));
+        saveShot(QStringLiteral("auth-two-factor-en-light"));
+
+        // Escape returns to the sign-in panel with the code and password cleared.
+        QTest::keyClick(m_view.get(), Qt::Key_Escape);
+        QTRY_VERIFY(item("signInPanel")->isVisible());
+        QTRY_VERIFY(hasFocus("login-username"));
+        QCOMPARE(textOf("login-username"), QStringLiteral("bruno"));
+        QCOMPARE(textOf("login-password"), QString());
+        QVERIFY(!item("authError")->isVisible());
+
+        QTest::keyClick(m_view.get(), Qt::Key_Tab);
+        typeText("parlohaus-demo");
+        QTest::keyClick(m_view.get(), Qt::Key_Return);
+        QTRY_VERIFY(hasFocus("login-code"));
+        QCOMPARE(textOf("login-code"), QString());
+        typeText("424242");
+        click("continueButton");
+        QTRY_COMPARE_WITH_TIMEOUT(m_controller->status(), AuthStatus::authenticated, 10000);
+        QTRY_VERIFY(screenName() != QStringLiteral("authScreen"));
+        QVERIFY2(m_secrets->contents().isEmpty(), "remember me was off");
+    }
+
+    void escapeOnThePlainPanelDoesNothing()
+    {
+        openRoot();
+        primeKeyboard();
+        typeText("ada");
+        QTest::keyClick(m_view.get(), Qt::Key_Escape);
+        QVERIFY(item("signInPanel")->isVisible());
+        QCOMPARE(textOf("login-username"), QStringLiteral("ada"));
+        QVERIFY(hasFocus("login-username"));
+        QCOMPARE(m_controller->status(), AuthStatus::signedOut);
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("theme");
+        for (const char *language : {"en", "ar"})
+            for (const char *theme : {"light", "dark"})
+                QTest::addRow("%s-%s", language, theme) << QString::fromLatin1(language) << QString::fromLatin1(theme);
+    }
+    void screenshots()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, theme);
+        openRoot();
+        m_root->changeThemeMode(theme);
+        m_root->changeLanguage(language);
+        QTRY_COMPARE(textOf("languageButtonText"), language.toUpper());
+        QCOMPARE(textOf("authTitle"), translate(QStringLiteral("welcome_back")));
+        if (language == QLatin1String("ar")) {
+            // The layout mirrors: the field's icon sits at its right end.
+            QQuickItem *field = item("login-username");
+            QQuickItem *icon = item("login-username-prefix");
+            QVERIFY(icon->x() > field->width() / 2);
+        }
+        saveShot(QStringLiteral("auth-signin-%1-%2").arg(language, theme));
+    }
+};
+
+PARLOHAUS_TEST(AuthScreenViewTest)
+#include "AuthScreenViewTest.moc"
