@@ -80,7 +80,7 @@ export function googleRouter(state) {
     }
     res.json({ ok: true, options });
   });
-  controls.get('/google/flows', (req, res) => {
+  controls.all('/google/flows', (req, res) => {
     res.json({ ok: true, flows: [...flows.values()].map((f) => ({ flow_id: f.id, state: f.state, cancels: f.cancels })) });
   });
   (state.controlRouters ||= []).push(controls);
