@@ -77,14 +77,14 @@ public:
     // The fields a copy may change; each one not given is kept.
     struct Changes
     {
-        std::optional<QString> conversationId;
-        std::optional<QString> text;
-        std::optional<ReactionCounts> reactions;
-        std::optional<qint64> reactionsTotalCount;
-        std::optional<QString> reactionsTotalCountFormatted;
-        std::optional<bool> iReact;
-        std::optional<QString> iReaction;
-        std::optional<bool> edited;
+        std::optional<QString> conversationId{};
+        std::optional<QString> text{};
+        std::optional<ReactionCounts> reactions{};
+        std::optional<qint64> reactionsTotalCount{};
+        std::optional<QString> reactionsTotalCountFormatted{};
+        std::optional<bool> iReact{};
+        std::optional<QString> iReaction{};
+        std::optional<bool> edited{};
     };
     ChatMessage copyWith(const Changes &changes) const;
 

@@ -58,21 +58,21 @@ public:
     // The fields a copy may change; each one not given is kept.
     struct Changes
     {
-        std::optional<bool> canSendMessages;
-        std::optional<QString> time;
-        std::optional<QString> timeAgo;
-        std::optional<qint64> messagesCount;
-        std::optional<bool> isBlocked;
-        std::optional<bool> blockedByMe;
-        std::optional<bool> blockedMe;
-        std::optional<QString> userLastSeen;
-        std::optional<QString> typingNameList;
-        std::optional<QString> seenNameList;
-        std::optional<QList<ChatMessage>> messages;
-        std::optional<bool> userIsOnline;
-        std::optional<QString> userLastSeenAgo;
-        std::optional<bool> isPinned;
-        std::optional<bool> isArchived;
+        std::optional<bool> canSendMessages{};
+        std::optional<QString> time{};
+        std::optional<QString> timeAgo{};
+        std::optional<qint64> messagesCount{};
+        std::optional<bool> isBlocked{};
+        std::optional<bool> blockedByMe{};
+        std::optional<bool> blockedMe{};
+        std::optional<QString> userLastSeen{};
+        std::optional<QString> typingNameList{};
+        std::optional<QString> seenNameList{};
+        std::optional<QList<ChatMessage>> messages{};
+        std::optional<bool> userIsOnline{};
+        std::optional<QString> userLastSeenAgo{};
+        std::optional<bool> isPinned{};
+        std::optional<bool> isArchived{};
     };
     ConversationThread copyWith(const Changes &changes) const;
 
