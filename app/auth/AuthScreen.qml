@@ -43,6 +43,21 @@ Page {
         }
     }
 
+    // The fields push every edit into the state; the state's own changes
+    // (clearing the code and password) come back only when they differ, so
+    // an edit in progress is never overwritten.
+    Connections {
+        target: state
+        function onChanged() {
+            if (identifierField.text !== state.identifier)
+                identifierField.text = state.identifier;
+            if (passwordField.text !== state.password)
+                passwordField.text = state.password;
+            if (codeField.text !== state.code)
+                codeField.text = state.code;
+        }
+    }
+
     Shortcut {
         objectName: "escapeShortcut"
         sequences: ["Escape"]
@@ -246,7 +261,6 @@ Page {
                                 fieldKey: "login-username"
                                 hint: qsTr("enter_email_or_username")
                                 prefixIcon: "icons/person.svg"
-                                text: state.identifier
                                 errorText: state.identifierError
                                 onTextChanged: state.identifier = text
                                 onEdited: state.touch("identifier")
@@ -267,7 +281,6 @@ Page {
                                 suggestions: false
                                 visibilityIcon: state.passwordHidden ? "icons/visibility.svg" : "icons/visibility_off.svg"
                                 visibilityTooltip: state.passwordHidden ? qsTr("show_password") : qsTr("hide_password")
-                                text: state.password
                                 errorText: state.passwordError
                                 onTextChanged: state.password = text
                                 onEdited: state.touch("password")
@@ -379,7 +392,6 @@ Page {
                                 hint: qsTr("enter_two_factor_code")
                                 prefixIcon: "icons/security.svg"
                                 numeric: true
-                                text: state.code
                                 errorText: state.codeError
                                 onTextChanged: state.code = text
                                 onEdited: state.touch("code")

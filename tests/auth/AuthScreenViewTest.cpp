@@ -85,8 +85,10 @@ class AuthScreenViewTest : public QObject
         QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     }
 
+    // Types into an empty field; see primeKeyboard().
     void typeText(const QString &text)
     {
+        primeKeyboard();
         for (const QChar ch : text)
             QTest::keyClick(m_view.get(), ch.toLatin1());
     }
@@ -126,11 +128,11 @@ class AuthScreenViewTest : public QObject
         QTest::qWait(200);
     }
 
-    // Under Xvfb the first printable key a new window receives can be lost;
+    // Under Xvfb the first printable key after a focus change can be lost;
     // spend one (typed and erased, or lost) before the keys that count.
     void primeKeyboard()
     {
-        QTest::keyClick(m_view.get(), 'x');
+        QTest::keyClick(m_view.get(), '0');
         QTest::keyClick(m_view.get(), Qt::Key_Backspace);
     }
 
@@ -226,12 +228,12 @@ private slots:
         click("rememberMe");
         QVERIFY(!item("rememberMe")->property("checked").toBool());
         item("login-username")->forceActiveFocus();
-        primeKeyboard();
         typeText("bruno");
         QTest::keyClick(m_view.get(), Qt::Key_Tab);
         typeText("parlohaus-demo");
         QTest::keyClick(m_view.get(), Qt::Key_Return);
-        QTRY_VERIFY(item("twoFactorPanel")->isVisible());
+        QTRY_VERIFY2(item("twoFactorPanel")->isVisible(),
+            qPrintable(textOf("login-username") + "|" + textOf("login-password") + "|" + textOf("authError-text")));
         QVERIFY(!item("signInPanel")->isVisible());
         QTRY_VERIFY(hasFocus("login-code"));
         QCOMPARE(textOf("authTitle"), QStringLiteral("Verification Code"));
@@ -267,7 +269,6 @@ private slots:
     void escapeOnThePlainPanelDoesNothing()
     {
         openRoot();
-        primeKeyboard();
         typeText("ada");
         QTest::keyClick(m_view.get(), Qt::Key_Escape);
         QVERIFY(item("signInPanel")->isVisible());
