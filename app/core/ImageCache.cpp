@@ -214,7 +214,9 @@ QCoro::Task<QString> ImageCache::load(QUrl url)
         co_await qCoro(running.get(), &ImageDownload::done);
         if (running->error)
             std::rethrow_exception(running->error);
-        co_return running->path;
+        // A copy: co_return moves from an lvalue, and the path is shared.
+        const QString path = running->path;
+        co_return path;
     }
 
     const auto pending = std::make_shared<ImageDownload>();
@@ -230,7 +232,8 @@ QCoro::Task<QString> ImageCache::load(QUrl url)
     emit pending->done();
     if (pending->error)
         std::rethrow_exception(pending->error);
-    co_return pending->path;
+    const QString path = pending->path;
+    co_return path;
 }
 
 QCoro::Task<QString> ImageCache::download(QString key)

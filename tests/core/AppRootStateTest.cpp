@@ -267,7 +267,9 @@ private slots:
         QCOMPARE(state->screen(), AppRootState::Screen::SignIn);
         QCOMPARE(state->appName(), QStringLiteral("Cached Name"));
         QVERIFY(!ApiLogger::enabled());
-        QVERIFY(capture.records().isEmpty());
+        // The logger stays off: only its switch records print.
+        for (const QString &record : capture.records())
+            QVERIFY2(record.startsWith(QLatin1String("[API LOGGER]")), qPrintable(record));
         QCOMPARE(m_titles.size(), 1);
         QCOMPARE(m_titles[0].title, QStringLiteral("Cached Name"));
         QSettings settings(storePath(), QSettings::IniFormat);

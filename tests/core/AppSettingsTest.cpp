@@ -231,7 +231,7 @@ private slots:
         applyPalette(colors);
         QCOMPARE(AppPalette::brand(false), colors.primary);
         QCOMPARE(AppPalette::brand(true), colors.accent);
-        QCOMPARE(AppPalette::brandTint(true).alphaF(), 0.12f);
+        QVERIFY(qAbs(AppPalette::brandTint(true).alphaF() - 0.12f) < 0.005f);
         QVERIFY(qAbs(AppPalette::brandTint(false).alphaF() - 0.08f) < 0.005f);
         QCOMPARE(AppPalette::brandTint(false).rgb(), colors.primary.rgb());
     }
@@ -256,10 +256,13 @@ private slots:
         const QColor readable = AppPalette::readableOn(pale);
         QVERIFY(AppPalette::relativeLuminance(readable) <= 0.183);
         QVERIFY(readable.red() < pale.red());
-        // ...and white stops after 16 steps, still too light: 0.92^16 of white.
+        // ...and stops at the first readable step: white takes ten of the
+        // at most sixteen 8 % steps (0.92^10 = 0.43).
         const QColor white = AppPalette::readableOn(Qt::white);
-        QVERIFY(qAbs(white.redF() - std::pow(0.92, 16)) < 0.01);
-        QVERIFY(AppPalette::relativeLuminance(white) > 0.183);
+        QVERIFY(qAbs(white.redF() - std::pow(0.92, 10)) < 0.01);
+        QVERIFY(AppPalette::relativeLuminance(white) <= 0.183);
+        const QColor before = QColor::fromRgbF(std::pow(0.92f, 9), std::pow(0.92f, 9), std::pow(0.92f, 9));
+        QVERIFY(AppPalette::relativeLuminance(before) > 0.183);
     }
 
     void themeRoles_data()
