@@ -1,0 +1,487 @@
+#pragma once
+
+#include "chat/AppCapabilities.h"
+#include "chat/CallHistoryListModel.h"
+#include "chat/ChatCallHistoryEntry.h"
+#include "chat/ChatContact.h"
+#include "chat/ChatMessage.h"
+#include "chat/ChatNotificationSink.h"
+#include "chat/ChatPages.h"
+#include "chat/ContactListModel.h"
+#include "chat/ConversationListModel.h"
+#include "chat/ConversationSummary.h"
+#include "chat/ConversationThread.h"
+#include "chat/MessageChanges.h"
+#include "chat/MessageListModel.h"
+#include "chat/ReactionType.h"
+#include "chat/RealtimeEvent.h"
+#include "chat/SharedMedia.h"
+#include "chat/Stickers.h"
+#include "chat/WorkspaceSession.h"
+#include "core/AppSettings.h"
+#include "core/NoticePresenter.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ChatApiClient;
+class ConversationRepository;
+class ReactionService;
+class RealtimeClient;
+
+// Every duration of the workspace state, in one place so tests can shorten them.
+struct HomeShellDurations
+{
+    int refreshDebounceMs = 120; // after the last realtime event
+    int pollSecondMs = 1000; // one second of the polling interval
+    int voiceTickMs = 1000; // the voice-note ticker
+};
+
+// One new-message notification to show.
+struct MessageNotification
+{
+    QString conversationId;
+    QString messageId;
+    QString title;
+    QString body;
+
+    bool operator==(const MessageNotification &) const = default;
+};
+
+// The state of the signed-in workspace: the chat service client, the realtime
+// connection, the chat data the window shows (conversations, contacts, call
+// history, the open conversation and its paging, the composer's text, reply
+// and edit targets), every busy flag and every chat timer. It lives exactly
+// as long as the workspace is shown.
+//
+// Each asynchronous step captures the session token (and, where it matters,
+// the open conversation or a generation number) when it starts, and after
+// every wait drops its result silently when the state is gone or disposed,
+// the token changed, or the conversation moved on. Coroutines that nobody
+// awaits run through startDetached, which logs what escapes them.
+//
+// Sections of this class: life cycle and session; realtime, refresh and
+// polling; lists; the open conversation; notifications; the composer and the
+// list edits shared with the message actions; the neighbouring subsystems'
+// entry points.
+class HomeShellState : public QObject, public NoticePresenter
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The workspace state is made by the program.")
+
+    // View state.
+    Q_PROPERTY(int section READ section WRITE setSection NOTIFY rebuilt)
+    Q_PROPERTY(int conversationFilter READ conversationFilter WRITE setConversationFilter NOTIFY rebuilt)
+    Q_PROPERTY(bool listRequested READ listRequested WRITE setListRequested NOTIFY rebuilt)
+    Q_PROPERTY(bool infoPanelOpen READ infoPanelOpen WRITE setInfoPanelOpen NOTIFY rebuilt)
+    Q_PROPERTY(bool doNotDisturb READ doNotDisturb WRITE setDoNotDisturb NOTIFY rebuilt)
+    Q_PROPERTY(QString statusText READ statusTextValue NOTIFY rebuilt)
+    // Chat state.
+    Q_PROPERTY(ConversationListModel *conversations READ conversationModel CONSTANT)
+    Q_PROPERTY(ConversationFilterModel *filteredConversations READ filteredConversationModel CONSTANT)
+    Q_PROPERTY(ContactListModel *contacts READ contactModel CONSTANT)
+    Q_PROPERTY(MessageListModel *messages READ messageModel CONSTANT)
+    Q_PROPERTY(CallHistoryListModel *callHistory READ callHistoryModel CONSTANT)
+    Q_PROPERTY(bool loadingConversations READ loadingConversations NOTIFY rebuilt)
+    Q_PROPERTY(bool openingConversation READ openingConversation NOTIFY rebuilt)
+    Q_PROPERTY(bool loadingMoreConversations READ loadingMoreConversations NOTIFY rebuilt)
+    Q_PROPERTY(bool loadingMoreContacts READ loadingMoreContacts NOTIFY rebuilt)
+    Q_PROPERTY(bool loadingOlderMessages READ loadingOlderMessages NOTIFY rebuilt)
+    Q_PROPERTY(bool conversationsHasMore READ conversationsHasMore NOTIFY rebuilt)
+    Q_PROPERTY(bool contactsHasMore READ contactsHasMore NOTIFY rebuilt)
+    Q_PROPERTY(bool olderMessagesHasMore READ olderMessagesHasMore NOTIFY rebuilt)
+    Q_PROPERTY(bool sending READ sending NOTIFY rebuilt)
+    Q_PROPERTY(bool uploading READ uploading NOTIFY rebuilt)
+    Q_PROPERTY(bool recording READ recording NOTIFY rebuilt)
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY rebuilt)
+    Q_PROPERTY(QString listError READ listErrorValue NOTIFY rebuilt)
+    Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY rebuilt)
+    Q_PROPERTY(QString openConversationId READ openConversationIdValue NOTIFY rebuilt)
+    Q_PROPERTY(QString openUserId READ openUserIdValue NOTIFY rebuilt)
+    Q_PROPERTY(bool hasOpenThread READ hasOpenThread NOTIFY rebuilt)
+    Q_PROPERTY(ConversationThread openThread READ openThreadValue NOTIFY rebuilt)
+    Q_PROPERTY(bool loadingSharedMedia READ loadingSharedMedia NOTIFY rebuilt)
+    Q_PROPERTY(QString sharedMediaError READ sharedMediaErrorValue NOTIFY rebuilt)
+    Q_PROPERTY(AppCapabilities capabilities READ capabilities NOTIFY rebuilt)
+    // Composer.
+    Q_PROPERTY(QString composerText READ composerText WRITE setComposerText NOTIFY composerTextChanged)
+    Q_PROPERTY(bool hasReplyTarget READ hasReplyTarget NOTIFY rebuilt)
+    Q_PROPERTY(ChatMessage replyTarget READ replyTargetValue NOTIFY rebuilt)
+    Q_PROPERTY(bool hasEditTarget READ hasEditTarget NOTIFY rebuilt)
+    Q_PROPERTY(ChatMessage editTarget READ editTargetValue NOTIFY rebuilt)
+
+public:
+    enum class WorkspaceSection { chats, calls, contacts, settings, helpSupport };
+    Q_ENUM(WorkspaceSection)
+
+    static inline const QString missingSessionText = QStringLiteral("Missing session token. Please sign in again.");
+    static constexpr int sharedMediaOverviewLimit = 120;
+    static constexpr int sharedMediaPageLimit = 72;
+    static constexpr int changeFeedPassLimit = 8;
+
+    // The session is not owned and must outlive the state.
+    explicit HomeShellState(WorkspaceSession *session, QObject *parent = nullptr);
+    ~HomeShellState() override;
+
+    // ---- configuration (before initialize) -------------------------------
+    void setDurations(const HomeShellDurations &durations) { m_durations = durations; }
+    const HomeShellDurations &durations() const { return m_durations; }
+    // The sink is not owned; nullptr goes back to the desktop's notifications.
+    void setNotificationSink(ChatNotificationSink *sink);
+    void setNoticePresenter(NoticePresenter *presenter) { m_noticePresenter = presenter; }
+    // The local wall-clock second (0-59) that the polling rule reads.
+    void setWallClockSecond(std::function<int()> clock) { m_wallClockSecond = std::move(clock); }
+    // The calls subsystem's check for a new incoming call; it completes only
+    // after a call screen it presents has closed. Unset: nothing to check.
+    void setIncomingCallCheck(std::function<QCoro::Task<void>()> check) { m_incomingCallCheck = std::move(check); }
+    // The stories subsystem's strip load (silent flag). Unset: nothing loads.
+    void setStoriesLoader(std::function<QCoro::Task<void>(bool silent)> loader) { m_storiesLoader = std::move(loader); }
+
+    ChatApiClient *chatApi() const { return m_chatApi; }
+    RealtimeClient *realtime() const { return m_realtime; }
+
+    // ---- life cycle and session ------------------------------------------
+    // Starts the workspace: lifecycle observer, token snapshot, realtime
+    // connection, loads, notifications and polling. Once.
+    void initialize();
+    // Ends it: the realtime client, its events and every timer. Results that
+    // arrive later are dropped. Also run by the destructor.
+    void dispose();
+    bool isMounted() const { return m_initialized && !m_disposed; }
+
+    // The session controller changed: when the token differs from the
+    // snapshot, the workspace resets itself for the new session.
+    void sessionChanged();
+    // Resets the workspace for the current session (account switch).
+    void resetForSession();
+    // The asynchronous form handed to the accounts dialog.
+    QCoro::Task<void> reloadWorkspace();
+    // New app settings from the root: the notification app name and the
+    // polling settings take effect.
+    void setAppSettings(const AppSettings &settings);
+    const AppSettings &appSettings() const { return m_appSettings; }
+    // A new UI language: the capability labels are reloaded.
+    void setLanguage(const QString &languageCode);
+    void onApplicationStateChanged(Qt::ApplicationState state);
+
+    QString sessionToken() const;
+    QString currentUserId() const;
+    const QString &tokenSnapshot() const { return m_tokenSnapshot; }
+    bool appInForeground() const { return m_appInForeground; }
+
+    // ---- realtime, refresh and polling -----------------------------------
+    void onRealtimeEvent(const RealtimeEvent &event);
+    static bool isCallRealtimeEvent(const RealtimeEvent &event);
+    // The event's conversation id and message id as the dispatch reads them.
+    static QString eventConversationId(const QJsonObject &payload);
+    static QString eventMessageId(const QJsonObject &payload);
+    QCoro::Task<void> refresh();
+    Q_INVOKABLE void startRefresh();
+    void restartPollTimer();
+    // One polling tick (the timer's action).
+    void pollTick();
+    bool pollTimerActive() const { return m_pollTimer.isActive(); }
+    int pollIntervalMs() const { return m_pollTimer.interval(); }
+    bool refreshPending() const { return m_refreshDebounce.isActive(); }
+    // Refreshes that ran past their guards, since construction.
+    quint64 refreshRuns() const { return m_refreshRuns; }
+    QCoro::Task<void> loadCapabilities();
+
+    // ---- lists -----------------------------------------------------------
+    QCoro::Task<void> loadConversations(bool keepSelection = false);
+    QCoro::Task<QList<ConversationSummary>> fetchConversations(bool merge = false);
+    QCoro::Task<void> searchConversations(QString query);
+    QCoro::Task<void> loadMoreConversations();
+    QCoro::Task<void> loadMoreContacts();
+    QCoro::Task<void> reloadListsAndStories();
+    Q_INVOKABLE void startSearch(const QString &query);
+    Q_INVOKABLE void startLoadMoreConversations();
+    Q_INVOKABLE void startLoadMoreContacts();
+    Q_INVOKABLE void startReloadListsAndStories();
+
+    // ---- the open conversation -------------------------------------------
+    QCoro::Task<void> openConversation(
+        std::optional<QString> conversationId, std::optional<QString> userId, bool silent = false);
+    // A notification click: the chats section, then the conversation.
+    void openConversationById(const QString &conversationId);
+    QCoro::Task<void> syncOpenConversation();
+    QCoro::Task<void> reloadLatestMessages(QString conversationId);
+    QCoro::Task<void> pullMessageChanges(QString conversationId);
+    QCoro::Task<void> loadOlderMessages();
+    QCoro::Task<void> loadSharedMedia(QString conversationId = QString());
+    QCoro::Task<std::optional<SharedMediaPage>> loadSharedMediaPage(QString category, qint64 offset = 0);
+    void applyPagePresence(const MessagePage &page);
+    void applyLoadedMessages(const QList<ChatMessage> &messages);
+    void applyMessageChanges(const MessageChanges &changes);
+    Q_INVOKABLE void startOpenConversation(const QString &conversationId, const QString &userId);
+    Q_INVOKABLE void startLoadOlderMessages();
+
+    // ---- notifications ---------------------------------------------------
+    void seedNotificationTracking(const QList<ConversationSummary> &conversations);
+    QList<MessageNotification> collectConversationNotifications(const QList<ConversationSummary> &conversations);
+    QList<MessageNotification> collectThreadNotifications(
+        const QList<ChatMessage> &messages, const ConversationThread &thread);
+    void showNotifications(const QList<MessageNotification> &notifications);
+    static QString notificationTitle(const ChatMessage &message, const ConversationThread &thread);
+    const QHash<QString, QString> &lastMessageIds() const { return m_lastMessageIds; }
+    const QSet<QString> &notifiedMessageIds() const { return m_notifiedMessageIds; }
+
+    // ---- composer and shared list edits ----------------------------------
+    const QString &composerText() const { return m_composerText; }
+    void setComposerText(const QString &text);
+    void clearComposer() { setComposerText(QString()); }
+    const std::optional<ChatMessage> &replyTarget() const { return m_replyTarget; }
+    const std::optional<ChatMessage> &editTarget() const { return m_editTarget; }
+    void setReplyTarget(std::optional<ChatMessage> message);
+    void setEditTarget(std::optional<ChatMessage> message);
+    // Edits of the open thread: drop one message; replace one by id.
+    void removeMessage(const QString &messageId);
+    void replaceMessage(const ChatMessage &message);
+    QCoro::Task<void> loadStickerPacks();
+    QCoro::Task<void> loadReactionTypes();
+
+    // ---- neighbouring subsystems -----------------------------------------
+    QCoro::Task<void> checkIncomingCall();
+    QCoro::Task<void> loadStories(bool silent = false);
+    QCoro::Task<void> loadMediaDevices();
+    // Ends a running voice recording and its ticker (nothing is sent).
+    void stopVoiceRecording();
+
+    // The workspace's transient notice; the text also goes to statusText.
+    void showNotice(const QString &text, int durationMs = NoticeDurations::standardMs,
+        std::optional<NoticeAction> action = std::nullopt) override;
+
+    // ---- readable state --------------------------------------------------
+    int section() const { return m_section; }
+    void setSection(int section);
+    int conversationFilter() const { return m_conversationFilter; }
+    void setConversationFilter(int filter);
+    bool listRequested() const { return m_listRequested; }
+    void setListRequested(bool requested);
+    bool infoPanelOpen() const { return m_infoPanelOpen; }
+    void setInfoPanelOpen(bool open);
+    bool doNotDisturb() const { return m_doNotDisturb; }
+    void setDoNotDisturb(bool on);
+    const std::optional<QString> &statusText() const { return m_statusText; }
+    QString statusTextValue() const { return m_statusText.value_or(QString()); }
+
+    ConversationListModel *conversationModel() const { return m_conversationModel; }
+    ConversationFilterModel *filteredConversationModel() const { return m_filteredModel; }
+    ContactListModel *contactModel() const { return m_contactModel; }
+    MessageListModel *messageModel() const { return m_messageModel; }
+    CallHistoryListModel *callHistoryModel() const { return m_callHistoryModel; }
+
+    const QList<ConversationSummary> &conversations() const { return m_conversations; }
+    const QList<ChatContact> &contacts() const { return m_contacts; }
+    const QList<ChatCallHistoryEntry> &callHistory() const { return m_callHistory; }
+    const QList<ReactionType> &reactionTypes() const { return m_reactionTypes; }
+    const StickerCatalog &stickers() const { return m_stickers; }
+    const std::optional<ConversationThread> &openThread() const { return m_openThread; }
+    bool hasOpenThread() const { return m_openThread.has_value(); }
+    ConversationThread openThreadValue() const { return m_openThread.value_or(ConversationThread()); }
+    const std::optional<SharedMediaPage> &sharedMedia() const { return m_sharedMedia; }
+    const std::optional<QString> &openConversationId() const { return m_openConversationId; }
+    const std::optional<QString> &openUserId() const { return m_openUserId; }
+    QString openConversationIdValue() const { return m_openConversationId.value_or(QString()); }
+    QString openUserIdValue() const { return m_openUserId.value_or(QString()); }
+    const AppCapabilities &capabilities() const { return m_capabilities; }
+
+    bool loadingConversations() const { return m_loadingConversations; }
+    bool openingConversation() const { return m_openingConversation; }
+    bool loadingMoreConversations() const { return m_loadingMoreConversations; }
+    bool loadingMoreContacts() const { return m_loadingMoreContacts; }
+    bool loadingOlderMessages() const { return m_loadingOlderMessages; }
+    bool sending() const { return m_sending; }
+    bool uploading() const { return m_uploading; }
+    bool recording() const { return m_recording; }
+    bool refreshing() const { return m_refreshing; }
+    bool loadingSharedMedia() const { return m_loadingSharedMedia; }
+    bool loadingSharedMediaPage() const { return m_loadingSharedMediaPage; }
+    bool loadingStickers() const { return m_loadingStickers; }
+    bool loadingReactionTypes() const { return m_loadingReactionTypes; }
+    const std::optional<QString> &listError() const { return m_listError; }
+    QString listErrorValue() const { return m_listError.value_or(QString()); }
+    const std::optional<QString> &sharedMediaError() const { return m_sharedMediaError; }
+    QString sharedMediaErrorValue() const { return m_sharedMediaError.value_or(QString()); }
+    const std::optional<QString> &stickersError() const { return m_stickersError; }
+    const QString &searchQuery() const { return m_searchQuery; }
+    qint64 recordingDurationMs() const { return m_recordingDurationMs; }
+
+    const std::optional<qint64> &conversationsNextOffset() const { return m_conversationsNextOffset; }
+    bool conversationsHasMore() const { return m_conversationsHasMore; }
+    const std::optional<qint64> &contactsNextOffset() const { return m_contactsNextOffset; }
+    bool contactsHasMore() const { return m_contactsHasMore; }
+    const std::optional<qint64> &olderMessagesOffset() const { return m_olderMessagesOffset; }
+    bool olderMessagesHasMore() const { return m_olderMessagesHasMore; }
+    qint64 changeCursor() const { return m_changeCursor; }
+    // Which conversation an open has reached; a later open makes an earlier
+    // one's answer stale.
+    quint64 openGeneration() const { return m_openGeneration; }
+
+    bool hasReplyTarget() const { return m_replyTarget.has_value(); }
+    ChatMessage replyTargetValue() const { return m_replyTarget.value_or(ChatMessage()); }
+    bool hasEditTarget() const { return m_editTarget.has_value(); }
+    ChatMessage editTargetValue() const { return m_editTarget.value_or(ChatMessage()); }
+
+    // The neighbouring subsystems' fields that a session reset clears.
+    struct NeighbourState
+    {
+        // Calls.
+        bool callStarting = false;
+        bool callScreenShown = false;
+        QSet<QString> presentedCallIds;
+        // Stories.
+        bool storiesLoading = false;
+        bool storiesPublishing = false;
+        bool hasMyStory = false;
+        std::optional<QString> storiesError;
+        // User safety.
+        bool blockedUsersLoading = false;
+        bool blockedUsersLoadingMore = false;
+        std::optional<qint64> blockedUsersNextOffset;
+        bool blockedUsersHasMore = false;
+        std::optional<QString> blockedUsersError;
+        std::optional<QString> unblockingUserId;
+        bool blocking = false;
+        bool reporting = false;
+        // Media devices: the loading mark (the chosen ids and lists are kept).
+        bool mediaDevicesLoading = false;
+    };
+    NeighbourState &neighbours() { return m_neighbours; }
+    const NeighbourState &neighbours() const { return m_neighbours; }
+
+signals:
+    // Any change of the state that the views read (the lists change through
+    // their models).
+    void rebuilt();
+    void composerTextChanged();
+
+private:
+    // What a step captured when it started; stale() after a wait tells it to
+    // drop its result.
+    struct Guard
+    {
+        QPointer<HomeShellState> self;
+        QString token;
+        bool stale() const { return !self || !self->isMounted() || self->sessionToken() != token; }
+        bool gone() const { return !self || !self->isMounted(); }
+    };
+    Guard guard() { return Guard{QPointer<HomeShellState>(this), sessionToken()}; }
+
+    void rebuild() { emit rebuilt(); }
+    void setConversations(QList<ConversationSummary> conversations);
+    void setContacts(QList<ChatContact> contacts);
+    void setCallHistory(QList<ChatCallHistoryEntry> entries);
+    void setOpenThread(std::optional<ConversationThread> thread);
+    // The open thread with new messages, count and last times.
+    ConversationThread withMessages(const ConversationThread &thread, const QList<ChatMessage> &messages) const;
+    void armRefresh();
+    QCoro::Task<void> refetchMessage(QString conversationId, QString messageId);
+    void start(QCoro::Task<void> task, const char *label);
+    // Whether an open targets the conversation the composer belongs to.
+    bool composerBelongsTo(const std::optional<QString> &conversationId, const std::optional<QString> &userId) const;
+
+    WorkspaceSession *m_session;
+    ChatApiClient *m_chatApi;
+    RealtimeClient *m_realtime;
+    std::unique_ptr<ConversationRepository> m_repository;
+    std::unique_ptr<ReactionService> m_reactions;
+    std::unique_ptr<ChatNotificationSink> m_desktopSink;
+    ChatNotificationSink *m_notifications;
+    NoticePresenter *m_noticePresenter = nullptr;
+    HomeShellDurations m_durations;
+    std::function<int()> m_wallClockSecond;
+    std::function<QCoro::Task<void>()> m_incomingCallCheck;
+    std::function<QCoro::Task<void>(bool)> m_storiesLoader;
+    AppSettings m_appSettings;
+    QString m_languageCode;
+
+    ConversationListModel *m_conversationModel;
+    ConversationFilterModel *m_filteredModel;
+    ContactListModel *m_contactModel;
+    MessageListModel *m_messageModel;
+    CallHistoryListModel *m_callHistoryModel;
+
+    QTimer m_refreshDebounce;
+    QTimer m_pollTimer;
+    QTimer m_voiceTicker;
+
+    bool m_initialized = false;
+    bool m_disposed = false;
+
+    // View state.
+    int m_section = 0;
+    int m_conversationFilter = 0;
+    bool m_listRequested = false;
+    bool m_infoPanelOpen = true;
+    bool m_doNotDisturb = false;
+    std::optional<QString> m_statusText;
+
+    // Chat state.
+    QString m_composerText;
+    AppCapabilities m_capabilities;
+    std::optional<ChatMessage> m_replyTarget;
+    bool m_loadingConversations = true;
+    bool m_openingConversation = false;
+    bool m_loadingMoreConversations = false;
+    bool m_loadingMoreContacts = false;
+    bool m_loadingOlderMessages = false;
+    bool m_sending = false;
+    bool m_uploading = false;
+    bool m_recording = false;
+    bool m_pinning = false;
+    bool m_archiving = false;
+    bool m_deletingConversation = false;
+    bool m_loadingReactionTypes = false;
+    bool m_refreshing = false;
+    std::optional<QString> m_listError;
+    QString m_searchQuery;
+    qint64 m_recordingDurationMs = 0;
+    QList<ConversationSummary> m_conversations;
+    QList<ChatContact> m_contacts;
+    QList<ChatCallHistoryEntry> m_callHistory;
+    QList<ReactionType> m_reactionTypes;
+    StickerCatalog m_stickers;
+    std::optional<ConversationThread> m_openThread;
+    std::optional<SharedMediaPage> m_sharedMedia;
+    std::optional<ChatMessage> m_editTarget;
+    std::optional<QString> m_openConversationId;
+    std::optional<QString> m_openUserId;
+    std::optional<qint64> m_contactsNextOffset;
+    bool m_contactsHasMore = false;
+    std::optional<qint64> m_conversationsNextOffset;
+    bool m_conversationsHasMore = false;
+    std::optional<qint64> m_olderMessagesOffset;
+    bool m_olderMessagesHasMore = false;
+    qint64 m_changeCursor = 0;
+    bool m_loadingSharedMedia = false;
+    bool m_loadingSharedMediaPage = false;
+    bool m_loadingStickers = false;
+    std::optional<QString> m_sharedMediaError;
+    std::optional<QString> m_stickersError;
+    QString m_tokenSnapshot;
+    bool m_appInForeground = true;
+    QHash<QString, QString> m_lastMessageIds;
+    QSet<QString> m_notifiedMessageIds;
+    quint64 m_openGeneration = 0;
+    quint64 m_refreshRuns = 0;
+    int m_pollIntervalSeconds = 3;
+    // The conversation the composer's text and targets belong to.
+    QString m_composerConversationId;
+    QString m_composerUserId;
+
+    NeighbourState m_neighbours;
+};
