@@ -3,10 +3,11 @@
 // that authenticates the "jwt" query, welcomes, relays typing and seen marks,
 // and carries the authorised, acknowledged chat and call actions.
 //
-// Chat data proper (conversations, messages) belongs to the chat routes; this
-// module keeps only the small in-memory store it needs: which members are in
-// which conversation, the message ids it hands out for native sends, and the
-// one-use grants of the authorise and prepare steps.
+// Chat data proper (conversations, messages) belongs to the chat store of the
+// chat routes: socket actions change it exactly as their HTTP twins do. This
+// module keeps the one-use grants of the authorise and prepare steps, the
+// finalize tokens, and a fallback membership map for when no chat store is
+// loaded.
 import express from 'express';
 import { randomBytes } from 'node:crypto';
 import { Server } from 'socket.io';
@@ -88,12 +89,45 @@ export function realtimeRouter(state) {
     rt.grants.delete(String(token));
     return entry;
   };
-  const inConversation = (conversationId, userId) => (members.get(String(conversationId)) || []).includes(String(userId));
+  // Membership comes from the chat store when the chat routes are loaded
+  // (they are, on the real site); the small map above stands in otherwise.
+  const membersOf = (conversationId) =>
+    state.chat ? state.chat.membersOf(String(conversationId)) || [] : members.get(String(conversationId)) || [];
+  const inConversation = (conversationId, userId) => membersOf(conversationId).map(String).includes(String(userId));
   // Sends an event to the sockets of the conversation's other members.
   const toOthers = (conversationId, userId, name, payload) => {
     if (!io) return;
-    for (const id of members.get(String(conversationId)) || []) {
-      if (id !== String(userId)) io.to(`member:${id}`).emit(name, payload);
+    for (const id of membersOf(conversationId)) {
+      if (String(id) !== String(userId)) io.to(`member:${id}`).emit(name, payload);
+    }
+  };
+  // Applies a socket chat action to the chat store, as the HTTP road does.
+  // Returns the members to tell (before and after the change) or throws.
+  const applyChatAction = (event, userId, args) => {
+    const chat = state.chat;
+    if (!chat) return null;
+    const reactionTypes = state.fixtures.chatReactionTypes?.items || [];
+    switch (event) {
+      case 'event_client_react_message': {
+        const found = chat.react(userId, args.message_id, args.reaction, args.do ?? 'react', reactionTypes);
+        return { conversationId: found.conversationId, members: chat.membersOf(found.conversationId) };
+      }
+      case 'event_client_delete_message': {
+        const found = chat.remove(userId, args.message_id);
+        return { conversationId: found.conversationId, members: chat.membersOf(found.conversationId) };
+      }
+      case 'event_client_pin_message': {
+        const unpin = args.do === 'unpin';
+        const c = chat.pin(userId, args.conversation_id, unpin ? null : args.message_id ?? null);
+        return { conversationId: c.id, members: c.members };
+      }
+      default: {
+        const action = { event_client_conversation_rename: 'rename', event_client_conversation_add: 'add',
+          event_client_conversation_remove: 'remove' }[event];
+        const before = chat.membersOf(args.conversation_id) || [];
+        const c = chat.group(userId, args.conversation_id, action, args, state.members);
+        return { conversationId: c.id, members: [...new Set([...before, ...c.members])] };
+      }
     }
   };
   // Answers an acknowledged event the way the test controls ask.
@@ -150,7 +184,21 @@ export function realtimeRouter(state) {
             return answer(ack, { status: 'error', message: 'This action was not authorised.' });
           }
           const { grant: _grant, ...args } = payload;
-          if (args.conversation_id !== undefined) toOthers(args.conversation_id, userId, serverEvent, { ...args, ...who });
+          let applied;
+          try {
+            applied = applyChatAction(event, userId, args);
+          } catch (error) {
+            return answer(ack, { status: 'error', message: error.message });
+          }
+          if (applied) {
+            for (const id of applied.members) {
+              if (String(id) !== userId) {
+                io.to(`member:${id}`).emit(serverEvent, { ...args, conversation_id: applied.conversationId, ...who });
+              }
+            }
+          } else if (args.conversation_id !== undefined) {
+            toOthers(args.conversation_id, userId, serverEvent, { ...args, ...who });
+          }
           answer(ack, { status: 'success', event, ...args });
         });
       }
@@ -158,8 +206,29 @@ export function realtimeRouter(state) {
       socket.on(SEND_MESSAGE, (payload, ack) => {
         const entry = takeGrant(payload?.grant, userId, SEND_MESSAGE);
         if (!entry) return answer(ack, { status: 'error', message: 'This send was not prepared.' });
-        const messageId = ++rt.nextMessageId;
         const send = rt.sends.get(entry.finalize_token);
+        const { grant: _grant, ...body } = payload;
+        if (state.chat) {
+          // The message lands in the same store the HTTP road writes to.
+          let result;
+          try {
+            result = state.chat.send(member, body, state.members, state.origin);
+          } catch (error) {
+            return answer(ack, { status: 'error', message: error.message });
+          }
+          const { conversation, stored } = result;
+          const messageId = Number(stored.id);
+          if (send) Object.assign(send, { message_id: messageId, conversation_id: conversation.id });
+          for (const id of conversation.members) {
+            if (String(id) !== userId) {
+              io.to(`member:${id}`).emit('event_server_new_message',
+                { conversation_id: conversation.id, message: state.chat.messageView(stored, String(id)) });
+            }
+          }
+          return answer(ack, { status: 'success', conversation_id: conversation.id, last_message_id: messageId,
+            last_message: state.chat.messageView(stored, userId) });
+        }
+        const messageId = ++rt.nextMessageId;
         if (send) send.message_id = messageId;
         const message = {
           message_id: messageId,
@@ -259,14 +328,18 @@ export function realtimeRouter(state) {
       return fail(res, 400, 'Invalid finalize token.');
     }
     rt.sends.delete(token);
+    const conversationId = send.conversation_id ?? send.body.conversation_id ?? null;
+    const stored = state.chat && conversationId !== null
+      ? (state.chat.messages.get(String(conversationId)) || []).find((m) => String(m.id) === String(messageId))
+      : null;
     ok(res, {
-      message: {
+      message: stored ? state.chat.messageView(stored, String(member.user_id)) : {
         message_id: messageId,
-        conversation_id: send.body.conversation_id ?? null,
+        conversation_id: conversationId,
         text: send.body.text ?? send.body.message ?? '',
         client_request_id: send.body.client_request_id,
       },
-      conversation_id: send.body.conversation_id ?? null,
+      conversation_id: conversationId,
     });
   }));
 

@@ -68,18 +68,18 @@ describe('realtime', () => {
     assert.deepEqual(await typing, { conversation_id: 1, is_typing: true, as_page: false, user_id: '1001', user_name: 'ada' });
 
     const authorised = await post(site, '/chat/native/authorize', ada,
-      { event: 'event_client_react_message', args: { conversation_id: 1, message_id: 9, reaction: 'like' } });
+      { event: 'event_client_react_message', args: { conversation_id: 1, message_id: 101, reaction: 'like', do: 'react' } });
     assert.equal(authorised.json.status, 'success');
     const reacted = next(b.socket, 'event_server_message_reacted');
     const ack = await emitAck(a.socket, 'event_client_react_message', authorised.json.data.args);
     assert.equal(ack.status, 'success');
-    assert.equal((await reacted).message_id, 9);
+    assert.equal((await reacted).message_id, 101);
     // A grant is used once.
     const again = await emitAck(a.socket, 'event_client_react_message', authorised.json.data.args);
     assert.equal(again.status, 'error');
-    // Not a member of conversation 3.
+    // Not a member of conversation 2 (Ada and Chiara).
     const refused = await post(site, '/chat/native/authorize', bruno,
-      { event: 'event_client_react_message', args: { conversation_id: 3 } });
+      { event: 'event_client_react_message', args: { conversation_id: 2 } });
     assert.equal(refused.status, 403);
   });
 
@@ -87,14 +87,19 @@ describe('realtime', () => {
     const { socket } = await open(site, ada);
     sockets.push(socket);
     const id = 'ab'.repeat(16);
-    const prepared = await post(site, '/chat/native/prepare', ada, { conversation_id: 1, text: 'hi', client_request_id: id });
+    const prepared = await post(site, '/chat/native/prepare', ada, { conversation_id: 1, message: 'hi', client_request_id: id });
     const data = prepared.json.data;
     assert.equal(data.mode, 'kovrat');
     const ack = await emitAck(socket, data.event, data.args);
     assert.ok(ack.last_message_id > 0);
     const finalized = await post(site, '/chat/native/finalize', ada,
       { finalize_token: data.finalize_token, message_id: ack.last_message_id });
-    assert.equal(finalized.json.data.message.text, 'hi');
+    assert.equal(String(finalized.json.data.message.message_id), String(ack.last_message_id));
+    assert.equal(finalized.json.data.message.message, 'hi');
+    // The socket send landed in the same store the HTTP road reads.
+    const page = await call(site, 'GET', `${site.clientConfig.endpoints.chatMessages}?conversation_id=1`,
+      { headers: signedHeaders(site.clientConfig, { token: ada }) });
+    assert.ok(JSON.stringify(page.json.data).includes('"message":"hi"'));
     const twice = await post(site, '/chat/native/finalize', ada,
       { finalize_token: data.finalize_token, message_id: ack.last_message_id });
     assert.equal(twice.status, 400);

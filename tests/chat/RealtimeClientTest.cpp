@@ -109,7 +109,7 @@ struct Harness
         QStringList list;
         for (int i = 0; i < paths.size(); ++i)
             if (paths.at(i) != QLatin1String("/app/realtime/bootstrap"))
-                list << paths.at(i) + QLatin1Char(':') + bodies.at(i).value("text").toString();
+                list << paths.at(i) + QLatin1Char(':') + bodies.at(i).value("message").toString();
         return list;
     }
     bool connectAndWelcome(const QString &token)
@@ -227,10 +227,10 @@ private slots:
 
         // An acknowledged action of one member reaches the other as an event.
         const QJsonObject ack = runTask(b.client->sendChatAction(QStringLiteral("event_client_react_message"),
-            QJsonObject{{"conversation_id", 1}, {"message_id", 77}, {"reaction", "like"}}, bruno));
+            QJsonObject{{"conversation_id", 1}, {"message_id", 101}, {"reaction", "like"}, {"do", "react"}}, bruno));
         QCOMPARE(ack.value("status").toString(), QStringLiteral("success"));
         QVERIFY(a.waitFor(QStringLiteral("event_server_message_reacted")));
-        QCOMPARE(a.events.last().payload().value("message_id").toInt(), 77);
+        QCOMPARE(a.events.last().payload().value("message_id").toInt(), 101);
 
         // The filter: server names and the relay pass, anything else does not;
         // a payload that is not an object arrives empty.
@@ -483,10 +483,10 @@ private slots:
         QFETCH(QString, expected);
         realtimeSettings(settings);
         Harness h;
-        // Conversation 3 is not bruno's: used where the server must refuse.
+        // Conversation 2 (Ada and Chiara) is not bruno's: used where the server must refuse.
         const bool asBruno = expected.startsWith(QLatin1String("You are"));
         QVERIFY(h.connectAndWelcome(asBruno ? bruno : ada));
-        const QJsonObject args{{"conversation_id", asBruno ? 3 : 1}, {"message_id", 5}};
+        const QJsonObject args{{"conversation_id", asBruno ? 2 : 1}, {"message_id", 101}};
         std::optional<QString> given;
         if (token == QLatin1String("ada"))
             given = ada;
@@ -542,9 +542,9 @@ private slots:
     {
         Harness h;
         QVERIFY(h.connectAndWelcome(ada));
-        const QJsonObject body{{"conversation_id", 1}, {"text", "hello"}};
+        const QJsonObject body{{"conversation_id", 1}, {"message", "hello"}};
         const QJsonObject answer = runTask(h.client->sendNativeMessage(body, ada));
-        QCOMPARE(answer.value("data")["message"]["text"].toString(), QStringLiteral("hello"));
+        QCOMPARE(answer.value("data")["message"]["message"].toString(), QStringLiteral("hello"));
         QCOMPARE(h.calls(), (QStringList{"/chat/native/prepare:hello", "/chat/native/finalize:"}));
         const QString requestId
             = h.bodies.at(h.paths.indexOf("/chat/native/prepare")).value("client_request_id").toString();
@@ -567,9 +567,9 @@ private slots:
         auto send = [&](QString text) -> QCoro::Task<void> {
             QJsonObject body;
             body.insert("conversation_id", 1);
-            body.insert("text", text);
+            body.insert("message", text);
             const QJsonObject answer = co_await h.client->sendNativeMessage(body, ada);
-            finished << answer.value("data")["message"]["text"].toString();
+            finished << answer.value("data")["message"]["message"].toString();
         };
         auto first = send(QStringLiteral("one"));
         auto second = send(QStringLiteral("two"));
@@ -664,7 +664,7 @@ private slots:
         Harness h;
         QVERIFY(h.connectAndWelcome(ada));
         QCOMPARE(failureOf([&] {
-            runTask(h.client->sendNativeMessage({{"text", "x"}}, bruno));
+            runTask(h.client->sendNativeMessage({{"message", "x"}}, bruno));
         }),
             RealtimeClient::sessionChangedText);
         // The session changes while the prepare request runs.
@@ -673,14 +673,15 @@ private slots:
                 h.client->connect(bruno);
         };
         QCOMPARE(failureOf([&] {
-            runTask(h.client->sendNativeMessage({{"conversation_id", 1}, {"text", "x"}}, ada));
+            runTask(h.client->sendNativeMessage({{"conversation_id", 1}, {"message", "x"}}, ada));
         }),
             RealtimeClient::noMessageSentText);
         // A failed send does not block the next one.
         h.afterCall = nullptr;
         QVERIFY(h.waitFor(QStringLiteral("connected"), 2));
-        const QJsonObject answer = runTask(h.client->sendNativeMessage({{"conversation_id", 1}, {"text", "y"}}, bruno));
-        QCOMPARE(answer["data"]["message"]["text"].toString(), QStringLiteral("y"));
+        const QJsonObject answer
+            = runTask(h.client->sendNativeMessage({{"conversation_id", 1}, {"message", "y"}}, bruno));
+        QCOMPARE(answer["data"]["message"]["message"].toString(), QStringLiteral("y"));
     }
 
     void signalsCalls_data()
