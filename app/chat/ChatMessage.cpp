@@ -46,30 +46,28 @@ QJsonObject lockedCopy(QJsonObject json)
     return json;
 }
 
-// The attachment list of the newer media layout ("media" items, files and
-// audio) and a GIF. Raises JsonTypeError for "items"/"files" of another kind.
-QJsonArray attachmentsFromMedia(const QJsonObject &raw)
+// The entries of the newer media layout ("media" items, files and audio)
+// and a GIF, in the order they become attachments. Raises JsonTypeError for
+// "items"/"files" of another kind.
+template<typename Visit>
+void visitMediaAttachments(const QJsonObject &raw, Visit visit)
 {
     const QJsonObject media = object(raw, u"media");
-    QJsonArray out;
-    auto add = [&out](const QJsonValue &entry) {
+    const QJsonArray items = listValue(media, u"items");
+    const QJsonArray files = listValue(media, u"files");
+    auto add = [&visit](const QJsonValue &entry) {
         if (!entry.isObject())
             return;
         const QJsonObject item = entry.toObject();
-        const QString source = text(item, u"source");
-        if (source.isEmpty())
+        const QJsonValue source = item.value(u"source");
+        if (textForm(source).isEmpty())
             return;
         const QJsonValue kind = item.value(u"media_type");
+        const QJsonValue name = item.value(u"name");
         const QJsonValue size = item.value(u"size");
-        out.append(QJsonObject{
-            {QStringLiteral("kind"), isPresent(kind) ? kind : QJsonValue(QStringLiteral("file"))},
-            {QStringLiteral("url"), item.value(u"source")},
-            {QStringLiteral("name"), isPresent(item.value(u"name")) ? item.value(u"name") : QJsonValue(QString())},
-            {QStringLiteral("size"), isPresent(size) ? size : QJsonValue(0)},
-        });
+        visit(isPresent(kind) ? kind : QJsonValue(QStringLiteral("file")), source,
+            isPresent(name) ? name : QJsonValue(QString()), isPresent(size) ? size : QJsonValue(0));
     };
-    const QJsonArray items = listValue(media, u"items");
-    const QJsonArray files = listValue(media, u"files");
     for (const QJsonValue &entry : items)
         add(entry);
     for (const QJsonValue &entry : files)
@@ -77,14 +75,23 @@ QJsonArray attachmentsFromMedia(const QJsonObject &raw)
     const QJsonValue audio = media.value(u"audio");
     if (audio.isObject())
         add(audio);
-    const QString gif = text(raw, u"gif");
-    if (!gif.isEmpty()) {
-        out.append(QJsonObject{
-            {QStringLiteral("kind"), QStringLiteral("photo")},
-            {QStringLiteral("url"), raw.value(u"gif")},
-            {QStringLiteral("name"), QStringLiteral("GIF")},
+    const QJsonValue gif = raw.value(u"gif");
+    if (!textForm(gif).isEmpty())
+        visit(QJsonValue(QStringLiteral("photo")), gif, QJsonValue(QStringLiteral("GIF")),
+            QJsonValue(QJsonValue::Undefined));
+}
+
+QJsonArray attachmentsFromMedia(const QJsonObject &raw)
+{
+    QJsonArray out;
+    visitMediaAttachments(
+        raw, [&out](const QJsonValue &kind, const QJsonValue &url, const QJsonValue &name, const QJsonValue &size) {
+            QJsonObject entry{
+                {QStringLiteral("kind"), kind}, {QStringLiteral("url"), url}, {QStringLiteral("name"), name}};
+            if (!size.isUndefined())
+                entry.insert(QStringLiteral("size"), size);
+            out.append(entry);
         });
-    }
     return out;
 }
 
@@ -157,7 +164,40 @@ QJsonObject normalizeMessageJson(const QJsonObject &raw)
 
 ChatMessage ChatMessage::fromJson(const QJsonObject &raw)
 {
-    const QJsonObject json = normalizeMessageJson(raw);
+    // The same as reading normalizeMessageJson(raw), without copying the
+    // message when it is not locked.
+    if (isLocked(raw))
+        return readFields(lockedCopy(raw));
+    ChatMessage m = readFields(raw);
+    const QJsonValue listed = raw.value(u"native_attachments");
+    if (listed.isArray()) {
+        const QJsonArray attachments = listed.toArray();
+        m.m_nativeAttachments.reserve(attachments.size());
+        for (const QJsonValue &entry : attachments) {
+            if (!entry.isObject())
+                continue;
+            NativeAttachment attachment = NativeAttachment::fromJson(entry.toObject());
+            if (!attachment.url().isEmpty())
+                m.m_nativeAttachments.append(std::move(attachment));
+        }
+    } else {
+        visitMediaAttachments(
+            raw, [&m](const QJsonValue &kind, const QJsonValue &url, const QJsonValue &name, const QJsonValue &) {
+                QString address = mediaUrl(url).value_or(QString());
+                if (!address.isEmpty())
+                    m.m_nativeAttachments.append(NativeAttachment(textForm(kind), std::move(address), textForm(name)));
+            });
+    }
+    if (const auto reply = optionalObject(raw, u"reply_to_message"))
+        m.m_replyTo = MessageSummary::fromJson(*reply);
+    else if (const auto fallback = replyFallback(raw))
+        m.m_replyTo = MessageSummary::fromJson(*fallback);
+    return m;
+}
+
+// Every field but the attachments and the quoted message.
+ChatMessage ChatMessage::readFields(const QJsonObject &json)
+{
     ChatMessage m;
     m.m_pageId = optionalInteger(json, u"page_id");
     m.m_messageId = idText(json, u"message_id");
@@ -187,17 +227,6 @@ ChatMessage ChatMessage::fromJson(const QJsonObject &raw)
     m.m_iReact = looseBool(json, u"i_react");
     m.m_iReaction = optionalText(json, u"i_reaction");
     m.m_edited = looseBool(json, u"edited") || looseBool(json, u"is_edited");
-    const QJsonArray attachments = listValue(json, u"native_attachments");
-    m.m_nativeAttachments.reserve(attachments.size());
-    for (const QJsonValue &entry : attachments) {
-        if (!entry.isObject())
-            continue;
-        NativeAttachment attachment = NativeAttachment::fromJson(entry.toObject());
-        if (!attachment.url().isEmpty())
-            m.m_nativeAttachments.append(std::move(attachment));
-    }
-    if (const auto reply = optionalObject(json, u"reply_to_message"))
-        m.m_replyTo = MessageSummary::fromJson(*reply);
     m.m_call = optionalObject(json, u"call");
     const QJsonValue details = json.value(u"can_get_details");
     m.m_canGetDetails = isPresent(details) ? parseLooseBool(details) : true;

@@ -153,6 +153,8 @@ public:
     bool operator==(const ChatMessage &) const = default;
 
 private:
+    static ChatMessage readFields(const QJsonObject &json);
+
     std::optional<qint64> m_pageId;
     QString m_messageId;
     QString m_conversationId;

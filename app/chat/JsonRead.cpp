@@ -198,7 +198,7 @@ std::optional<QString> mediaUrl(const QJsonValue &value)
         return std::nullopt;
     // Pass the text form, so every value reaches the resolver as text.
     const std::optional<QString> resolved = resolveMediaUrl(QJsonValue(textForm(value)));
-    if (!resolved || !isWebUrl(*resolved))
+    if (!resolved || !isWebScheme(schemeOf(*resolved)))
         return std::nullopt;
     return resolved;
 }

@@ -59,6 +59,9 @@ class NativeAttachment
 
 public:
     NativeAttachment() = default;
+    NativeAttachment(QString kind, QString url, QString name)
+        : m_kind(std::move(kind)), m_url(std::move(url)), m_name(std::move(name))
+    { }
 
     static NativeAttachment fromJson(const QJsonObject &json);
 

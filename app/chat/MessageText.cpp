@@ -2,8 +2,16 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 QString cleanMessageText(const QString &text)
 {
+    const auto isZeroWidth = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == 0x200B || u == 0x200C || u == 0x200D || u == 0xFEFF;
+    };
+    if (std::none_of(text.begin(), text.end(), isZeroWidth))
+        return text.trimmed();
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {

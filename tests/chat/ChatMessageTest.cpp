@@ -181,7 +181,10 @@ private slots:
     {
         QFETCH(QByteArray, json);
         QFETCH(QByteArray, expected);
-        CHAT_COMPARE_FIELDS(ChatTest::describe(message(json)), ChatTest::parse(expected));
+        const ChatMessage read = message(json);
+        CHAT_COMPARE_FIELDS(ChatTest::describe(read), ChatTest::parse(expected));
+        // Reading a message directly equals reading its normalised form.
+        QVERIFY(ChatMessage::fromJson(normalizeMessageJson(ChatTest::parse(json))) == read);
     }
 
     void summaries_data()
