@@ -538,9 +538,13 @@ QCoro::Task<void> HomeShellState::loadMediaDevices()
 
 void HomeShellState::stopVoiceRecording()
 {
-    // The voice recorder's capture stops here once it exists; the ticker and
-    // the recording state end in any case.
+    // A running capture is dropped with its file; nothing is sent.
     m_voiceTicker.stop();
+    if (m_recording) {
+        if (VoiceNoteRecorder *recorder = m_voiceRecorder ? m_voiceRecorder : m_desktopRecorder.get())
+            recorder->dispose();
+    }
+    m_voiceTarget.reset();
     m_recording = false;
     m_recordingDurationMs = 0;
 }

@@ -11,14 +11,18 @@
 #include "chat/ConversationListModel.h"
 #include "chat/ConversationSummary.h"
 #include "chat/ConversationThread.h"
+#include "chat/HomeShellDialogs.h"
 #include "chat/MessageChanges.h"
 #include "chat/MessageListModel.h"
 #include "chat/ReactionType.h"
 #include "chat/RealtimeEvent.h"
+#include "chat/SendMessageResult.h"
 #include "chat/SharedMedia.h"
 #include "chat/Stickers.h"
+#include "chat/VoiceNoteRecorder.h"
 #include "chat/WorkspaceSession.h"
 #include "core/AppSettings.h"
+#include "core/DesktopPermissions.h"
 #include "core/NoticePresenter.h"
 
 #include <QHash>
@@ -32,6 +36,7 @@
 
 #include <QCoroTask>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -122,6 +127,11 @@ class HomeShellState : public QObject, public NoticePresenter
     Q_PROPERTY(ChatMessage replyTarget READ replyTargetValue NOTIFY rebuilt)
     Q_PROPERTY(bool hasEditTarget READ hasEditTarget NOTIFY rebuilt)
     Q_PROPERTY(ChatMessage editTarget READ editTargetValue NOTIFY rebuilt)
+    // Sending, voice notes and actions.
+    Q_PROPERTY(bool pinning READ pinning NOTIFY rebuilt)
+    Q_PROPERTY(bool archiving READ archiving NOTIFY rebuilt)
+    Q_PROPERTY(bool deletingConversation READ deletingConversation NOTIFY rebuilt)
+    Q_PROPERTY(int recordingSeconds READ recordingSeconds NOTIFY rebuilt)
 
 public:
     enum class WorkspaceSection { chats, calls, contacts, settings, helpSupport };
@@ -253,6 +263,65 @@ public:
     QCoro::Task<void> loadStickerPacks();
     QCoro::Task<void> loadReactionTypes();
 
+    // ---- sending, voice notes and actions (HomeShellState_*.cpp) -----------
+    // The views' side (confirmations, pickers, panels, focus); not owned.
+    void setDialogs(HomeShellDialogs *dialogs) { m_dialogs = dialogs; }
+    // The recorder is not owned; nullptr goes back to the desktop recorder.
+    void setVoiceNoteRecorder(VoiceNoteRecorder *recorder) { m_voiceRecorder = recorder; }
+    VoiceNoteRecorder *voiceNoteRecorder();
+    // The host's microphone access request (tests replace it).
+    void setMicrophoneAccessRequest(std::function<QCoro::Task<DesktopMicrophonePermissionStatus>()> request)
+    {
+        m_microphoneAccessRequest = std::move(request);
+    }
+    // The voice-note input chosen in the settings (none: the default input).
+    const std::optional<QString> &voiceNoteInputDeviceId() const { return m_voiceNoteInputDeviceId; }
+    void setVoiceNoteInputDeviceId(std::optional<QString> id) { m_voiceNoteInputDeviceId = std::move(id); }
+    static bool isValidGifUrl(const QString &url);
+
+    QCoro::Task<void> submitComposer();
+    Q_INVOKABLE void startEditing(const ChatMessage &message);
+    Q_INVOKABLE void cancelEditing();
+    QCoro::Task<void> saveEditedMessage(QString text);
+    QCoro::Task<void> sendSticker(ChatSticker sticker);
+    QCoro::Task<void> sendGifUrl(QString url);
+    QCoro::Task<void> pickGif();
+    QCoro::Task<void> sendGifFile(QString path);
+    QCoro::Task<void> attachImage();
+    QCoro::Task<void> attachVideo();
+    QCoro::Task<void> attachFile();
+    QCoro::Task<void> openStoryManager();
+    QCoro::Task<void> openPagesInbox();
+    QCoro::Task<void> openGroupMembers();
+    QCoro::Task<void> toggleVoiceRecording();
+    QCoro::Task<void> stopAndSendVoiceNote();
+    QCoro::Task<void> deleteMessage(ChatMessage message);
+    QCoro::Task<void> toggleReaction(ChatMessage message, ReactionType type);
+    // With a message, pins it; without, unpins the conversation's pin.
+    QCoro::Task<void> pinMessage(std::optional<ChatMessage> message);
+    QCoro::Task<void> deleteConversation();
+    QCoro::Task<void> toggleArchive();
+    QCoro::Task<void> togglePin();
+    Q_INVOKABLE void chooseReply(const ChatMessage &message);
+    Q_INVOKABLE void cancelReply();
+    // The views' starters (nothing waits for them).
+    Q_INVOKABLE void startSubmitComposer();
+    Q_INVOKABLE void startSendSticker(const ChatSticker &sticker);
+    Q_INVOKABLE void startSendGifUrl(const QString &url);
+    Q_INVOKABLE void startPickGif();
+    Q_INVOKABLE void startAttach(int kind); // 0 image, 1 video, 2 file
+    Q_INVOKABLE void composerMicPressed();
+    Q_INVOKABLE void startDeleteMessage(const ChatMessage &message);
+    Q_INVOKABLE void startToggleReaction(const ChatMessage &message, const ReactionType &type);
+    Q_INVOKABLE void startPinMessage(const ChatMessage &message);
+    Q_INVOKABLE void startUnpinMessage();
+    Q_INVOKABLE void startDeleteConversation();
+    Q_INVOKABLE void startToggleArchive();
+    Q_INVOKABLE void startTogglePin();
+    Q_INVOKABLE void startOpenStoryManager();
+    Q_INVOKABLE void startOpenPagesInbox();
+    Q_INVOKABLE void startOpenGroupMembers();
+
     // ---- neighbouring subsystems -----------------------------------------
     QCoro::Task<void> checkIncomingCall();
     QCoro::Task<void> loadStories(bool silent = false);
@@ -307,6 +376,10 @@ public:
     bool sending() const { return m_sending; }
     bool uploading() const { return m_uploading; }
     bool recording() const { return m_recording; }
+    bool pinning() const { return m_pinning; }
+    bool archiving() const { return m_archiving; }
+    bool deletingConversation() const { return m_deletingConversation; }
+    int recordingSeconds() const { return int(m_recordingDurationMs / 1000); }
     bool refreshing() const { return m_refreshing; }
     bool loadingSharedMedia() const { return m_loadingSharedMedia; }
     bool loadingSharedMediaPage() const { return m_loadingSharedMediaPage; }
@@ -391,6 +464,38 @@ private:
     void armRefresh();
     QCoro::Task<void> refetchMessage(QString conversationId, QString messageId);
     void start(QCoro::Task<void> task, const char *label);
+    // Sending, voice notes and actions.
+    enum class AttachmentKind { image, video, file };
+    // Where a send goes, and the session it was started in.
+    struct SendTarget
+    {
+        QString token;
+        std::optional<QString> conversationId;
+        std::optional<QString> userId;
+    };
+    SendTarget sendTarget() const { return SendTarget{sessionToken(), m_openConversationId, m_openUserId}; }
+    bool hasSendTarget() const;
+    // The target is still the open conversation (an answer belongs on screen).
+    bool stillOpen(const SendTarget &target) const;
+    void beginSend(bool *busy);
+    // After the server accepted a send: the message on screen, the list, the
+    // conversation reopened, the busy flag cleared.
+    struct AfterSend
+    {
+        bool HomeShellState::*busy = nullptr;
+        bool clearComposer = false;
+        bool clearReply = false;
+        bool voiceNote = false;
+        QString sentText;
+    };
+    QCoro::Task<void> afterSend(SendMessageResult result, SendTarget target, AfterSend options);
+    // A failed send: the busy flag cleared and the error shown (the composer kept).
+    void sendFailed(const SendTarget &target, bool HomeShellState::*busy, std::exception_ptr error);
+    QCoro::Task<void> toggleMark(bool archive);
+    QCoro::Task<void> attach(AttachmentKind kind);
+    QCoro::Task<void> attachMany(AttachmentKind kind);
+    void voiceTick();
+    void showPlainNotice(const QString &text);
     // Whether an open targets the conversation the composer belongs to.
     bool composerBelongsTo(const std::optional<QString> &conversationId, const std::optional<QString> &userId) const;
 
@@ -484,4 +589,13 @@ private:
     QString m_composerUserId;
 
     NeighbourState m_neighbours;
+
+    // Sending, voice notes and actions.
+    HomeShellDialogs *m_dialogs = nullptr;
+    VoiceNoteRecorder *m_voiceRecorder = nullptr;
+    std::unique_ptr<VoiceNoteRecorder> m_desktopRecorder;
+    std::function<QCoro::Task<DesktopMicrophonePermissionStatus>()> m_microphoneAccessRequest;
+    std::optional<QString> m_voiceNoteInputDeviceId;
+    // The session and conversation a running recording goes to.
+    std::optional<SendTarget> m_voiceTarget;
 };
