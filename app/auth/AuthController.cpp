@@ -24,7 +24,10 @@ AuthController::AuthController(AuthApi *api, AuthSessionStore *store, QObject *p
     m_rememberSession = m_store->rememberSession().value_or(true);
 }
 
-AuthController::~AuthController() = default;
+AuthController::~AuthController()
+{
+    disposeGoogleSignIn();
+}
 
 AuthController *AuthController::create(AppPreferences *preferences, QObject *parent)
 {
@@ -301,12 +304,6 @@ QCoro::Task<void> AuthController::signOut()
 void AuthController::startSignOut()
 {
     startDetached(signOut(), QStringLiteral("auth:signout"));
-}
-
-void AuthController::cancelGoogleSignIn()
-{
-    // No Google sign-in runs yet; listeners still hear of the request.
-    notify();
 }
 
 void AuthController::clearError()

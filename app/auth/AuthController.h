@@ -9,11 +9,13 @@
 
 #include <QCoroTask>
 
+#include <memory>
 #include <optional>
 
 class AppPreferences;
 class AuthApi;
 class AuthSessionStore;
+class GoogleSignInFlow;
 
 // The one session controller: the session status, the current session, a
 // pending two-factor challenge and the last error text, and every change of
@@ -52,8 +54,10 @@ public:
     const std::optional<TwoFactorChallenge> &pendingTwoFactor() const { return m_pendingTwoFactor; }
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
     bool rememberSession() const { return m_rememberSession; }
-    // A Google sign-in attempt is running (none can run yet).
-    bool googleRunning() const { return false; }
+    // A Google sign-in attempt is running.
+    bool googleRunning() const { return m_googleFlow != nullptr; }
+    // The running Google sign-in attempt; none while no attempt runs.
+    const std::shared_ptr<GoogleSignInFlow> &googleFlow() const { return m_googleFlow; }
 
     bool busy() const { return m_status == AuthStatus::checking || m_status == AuthStatus::signingIn; }
     bool twoFactorPending() const { return m_pendingTwoFactor.has_value(); }
@@ -70,6 +74,11 @@ public:
         QString gender, QString phone, bool remember);
     QCoro::Task<void> signOut();
     void cancelTwoFactor();
+    // Google sign-in through the system browser (refused while checking or
+    // signing in); true only when it ended authenticated.
+    QCoro::Task<bool> signInWithGoogle(bool remember);
+    // Ends a running attempt at once (signed out, no error); the site is
+    // told in the background.
     void cancelGoogleSignIn();
     void clearError();
 
@@ -86,6 +95,8 @@ public:
 
 private:
     void notify() { emit changed(); }
+    // Disposal: cancels a running Google sign-in without waiting for it.
+    void disposeGoogleSignIn();
 
     AuthApi *m_api;
     AuthSessionStore *m_store;
@@ -94,4 +105,5 @@ private:
     std::optional<AuthSession> m_session;
     std::optional<TwoFactorChallenge> m_pendingTwoFactor;
     std::optional<QString> m_errorMessage;
+    std::shared_ptr<GoogleSignInFlow> m_googleFlow;
 };

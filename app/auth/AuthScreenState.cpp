@@ -303,7 +303,12 @@ void AuthScreenState::startGoogleSignIn()
     if (busy())
         return;
     emit focusRequested(QStringLiteral("screen"));
-    // The browser sign-in joins here.
+    if (!m_controller)
+        return;
+    auto run = [](QPointer<AuthController> controller, bool remember) -> QCoro::Task<void> {
+        co_await controller->signInWithGoogle(remember);
+    };
+    startDetached(run(m_controller, m_rememberMe), QStringLiteral("auth:google"));
 }
 
 void AuthScreenState::cancelGoogleSignIn()
