@@ -2,6 +2,7 @@
 
 #include "auth/AuthController.h"
 #include "auth/AuthErrorText.h"
+#include "auth/PasswordRecoveryState.h"
 #include "core/DetachedTask.h"
 #include "i18n/AppTranslations.h"
 #include "i18n/I18n.h"
@@ -295,7 +296,7 @@ void AuthScreenState::openPasswordRecovery()
         return;
     if (m_controller)
         m_controller->clearError();
-    // The recovery dialog joins here.
+    emit passwordRecoveryRequested(PasswordRecoveryState::initialEmailFor(m_identifier));
 }
 
 void AuthScreenState::startGoogleSignIn()

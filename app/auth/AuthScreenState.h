@@ -130,6 +130,8 @@ signals:
     void focusRequested(const QString &field);
     // The sign-in or code succeeded; the platform may save the credentials.
     void credentialsAccepted(bool save);
+    // Show the password recovery dialog, its e-mail field holding this text.
+    void passwordRecoveryRequested(const QString &initialEmail);
 
 private:
     void onAuthChanged();

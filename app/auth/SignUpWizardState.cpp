@@ -161,6 +161,17 @@ QStringList SignUpWizardState::stepLabels() const
         translate(QStringLiteral("sign_up_secure"))};
 }
 
+QVariantList SignUpWizardState::stepChips() const
+{
+    QVariantList chips;
+    const QStringList labels = stepLabels();
+    for (int i = 0; i < labels.size(); ++i) {
+        chips.append(QVariantMap{{QStringLiteral("label"), labels[i]}, {QStringLiteral("current"), i == m_step},
+            {QStringLiteral("done"), i < m_step}});
+    }
+    return chips;
+}
+
 QVariantList SignUpWizardState::genderOptions() const
 {
     return {

@@ -50,6 +50,9 @@ class SignUpWizardState : public QObject
     Q_PROPERTY(QString backLabel READ backLabel NOTIFY changed)
     Q_PROPERTY(QString nextLabel READ nextLabel NOTIFY changed)
     Q_PROPERTY(QStringList stepLabels READ stepLabels NOTIFY changed)
+    // Per step: {"label", "current", "done"}.
+    Q_PROPERTY(QVariantList stepChips READ stepChips NOTIFY changed)
+    Q_PROPERTY(int nameColumnsMinWidth MEMBER nameColumnsMinWidth CONSTANT)
     Q_PROPERTY(QVariantList genderOptions READ genderOptions NOTIFY changed)
 
 public:
@@ -100,6 +103,7 @@ public:
     QString backLabel() const;
     QString nextLabel() const;
     QStringList stepLabels() const;
+    QVariantList stepChips() const;
     QVariantList genderOptions() const;
 
     // The back action: the previous step, or the sign-in panel from the first.
