@@ -1,0 +1,635 @@
+// The workspace chat state against the devserver: start, realtime dispatch and
+// the refresh debounce, polling, opening, the change feed, paging, the session
+// reset, stale answers and notifications.
+#include "chat/HomeShellState.h"
+#include "chat/ChatApiClient.h"
+#include "chat/RealtimeClient.h"
+#include "support/TestSupport.h"
+
+#include <QSignalSpy>
+
+#include <QCoroTimer>
+
+namespace {
+
+class TestSession : public WorkspaceSession
+{
+public:
+    QString token;
+    QString userId;
+    QString sessionToken() const override { return token; }
+    QString currentUserId() const override { return userId; }
+};
+
+class RecordingSink : public ChatNotificationSink
+{
+public:
+    void initialize(const QString &, OpenConversationHandler handler) override
+    {
+        this->handler = std::move(handler);
+        ++initializations;
+    }
+    void showNewMessage(
+        const QString &title, const QString &body, const QString &conversationId, const QString &key) override
+    {
+        shown.append({conversationId, key, title, body});
+    }
+    OpenConversationHandler handler;
+    int initializations = 0;
+    QList<MessageNotification> shown;
+};
+
+RealtimeDurations fastRealtime()
+{
+    RealtimeDurations d;
+    d.bootstrapLimitMs = 3000;
+    d.welcomeWatchdogMs = 2000;
+    d.typingStopMs = 200;
+    d.ackWaitMs = 1000;
+    d.retrySecondMs = 50;
+    return d;
+}
+
+AppSettings pollingSettings(bool enabled, int seconds = 3)
+{
+    AppSettings settings;
+    settings.chatPollingEnabled = enabled;
+    settings.chatPollingIntervalSeconds = seconds;
+    return settings;
+}
+
+// One workspace for a fixture member.
+struct Shell
+{
+    TestSession session;
+    RecordingSink sink;
+    std::unique_ptr<HomeShellState> state;
+    int wallSecond = 34;
+
+    explicit Shell(const QString &userId = QStringLiteral("1001"), AppSettings settings = pollingSettings(false),
+        int pollSecondMs = 1000)
+    {
+        session.userId = userId;
+        session.token = DevServer::sessionFor(userId);
+        state = std::make_unique<HomeShellState>(&session);
+        state->setNotificationSink(&sink);
+        HomeShellDurations durations;
+        durations.pollSecondMs = pollSecondMs;
+        state->setDurations(durations);
+        state->setWallClockSecond([this] { return wallSecond; });
+        state->setAppSettings(settings);
+        state->realtime()->setDurations(fastRealtime());
+        state->initialize();
+    }
+
+    bool idle() const
+    {
+        return !state->loadingConversations() && !state->refreshing() && !state->openingConversation()
+            && !state->refreshPending() && !state->loadingSharedMedia();
+    }
+    bool waitIdle(int ms = 10000)
+    {
+        // Idle twice in a row: a refresh may start right after a load ends.
+        return QTest::qWaitFor([this] { return idle(); }, ms)
+            && (QTest::qWait(50), QTest::qWaitFor([this] { return idle(); }, ms));
+    }
+    bool waitLive(int ms = 8000)
+    {
+        return QTest::qWaitFor([this] { return state->realtime()->readyToEmit(); }, ms);
+    }
+    bool settle() { return waitLive() && waitIdle(); }
+    QStringList conversationIds() const
+    {
+        QStringList ids;
+        for (const ConversationSummary &c : state->conversations())
+            ids.append(c.conversationId());
+        ids.sort();
+        return ids;
+    }
+    QString lastText() const
+    {
+        const auto &thread = state->openThread();
+        return thread && !thread->messages().isEmpty() ? thread->messages().last().text() : QString();
+    }
+};
+
+// Sends a message as another member over the real endpoint.
+QString sendAs(const QString &userId, const QString &conversationId, const QString &text)
+{
+    ChatApiClient client;
+    OutgoingMessage message;
+    message.text = text;
+    const SendMessageResult result
+        = runTask(client.sendMessage(conversationId, QString(), DevServer::sessionFor(userId), message));
+    Q_UNUSED(result);
+    return text;
+}
+
+QJsonObject changesAnswer(qint64 cursor, bool hasMore, const QJsonArray &fresh = {}, const QJsonArray &deleted = {})
+{
+    return QJsonObject{{"status", "success"}, {"message", ""},
+        {"data",
+            QJsonObject{{"conversation_id", "1"}, {"next_cursor", cursor}, {"has_more", hasMore},
+                {"new_messages", fresh}, {"updated_messages", QJsonArray()}, {"deleted_message_ids", deleted}}}};
+}
+
+void scriptChanges(const QJsonObject &answer)
+{
+    DevServer::control(QStringLiteral("next"),
+        QJsonObject{{"match", "/chat/messages/changes"}, {"status", 200}, {"body", answer}, {"count", 1}});
+}
+
+} // namespace
+
+class HomeShellStateTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (!DevServer::installConfig())
+            QSKIP("needs the devserver (PARLOHAUS_CONFIG)");
+    }
+
+    void init() { DevServer::control(QStringLiteral("reset")); }
+
+    void startLoadsListsCapabilitiesAndOpensTheFirst()
+    {
+        Shell shell;
+        QVERIFY(shell.settle());
+        QCOMPARE(shell.conversationIds(), (QStringList{"1", "2", "3", "4"}));
+        QVERIFY(!shell.state->contacts().isEmpty());
+        QVERIFY(!shell.state->callHistory().isEmpty());
+        QCOMPARE(shell.state->conversationModel()->count(), 4);
+        QCOMPARE(shell.state->contactModel()->count(), shell.state->contacts().size());
+        QCOMPARE(shell.state->callHistoryModel()->count(), shell.state->callHistory().size());
+        QTRY_VERIFY_WITH_TIMEOUT(!shell.state->capabilities().data().isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!shell.state->reactionTypes().isEmpty(), 5000);
+        QVERIFY(!shell.state->statusText());
+
+        // The first conversation is open, announced and marked seen.
+        QVERIFY(shell.state->openThread());
+        QCOMPARE(shell.state->openConversationIdValue(), shell.state->openThread()->conversationId());
+        QCOMPARE(shell.state->messageModel()->count(), shell.state->openThread()->messages().size());
+        QVERIFY(shell.state->refreshRuns() >= 1);
+        QCOMPARE(shell.sink.initializations, 1);
+        QVERIFY(shell.waitLive());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            shell.state->realtime()->currentConversationId() == shell.state->openConversationIdValue().toLongLong(),
+            3000);
+    }
+
+    void burstOfEventsRefreshesOnce()
+    {
+        Shell shell;
+        QVERIFY(shell.settle());
+        const quint64 before = shell.state->refreshRuns();
+        for (int i = 0; i < 10; ++i) {
+            shell.state->realtime()->publish(QStringLiteral("event_server_new_message"),
+                QJsonObject{{"conversation_id", 2}, {"message_id", 900 + i}});
+            QTest::qWait(8);
+        }
+        QVERIFY(shell.state->refreshPending());
+        QVERIFY(shell.settle());
+        QTest::qWait(300);
+        QCOMPARE(shell.state->refreshRuns(), before + 1);
+    }
+
+    void dispatchOfOpenConversationEvents_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QJsonObject>("payload");
+        QTest::addColumn<bool>("armsRefresh");
+        QTest::addColumn<QString>("typing");
+        QTest::addColumn<QString>("seen");
+        QTest::addColumn<int>("messageDelta");
+
+        QTest::newRow("typing of the open one")
+            << "event_server_typing" << QJsonObject{{"conversation_id", 1}, {"typing_name_list", "Bruno"}} << false
+            << "Bruno"
+            << "" << 0;
+        QTest::newRow("typing by message scope")
+            << "event_server_typing"
+            << QJsonObject{{"type", "message"}, {"scope_id", "1"}, {"typing_name_list", "Bruno"}} << false << "Bruno"
+            << "" << 0;
+        QTest::newRow("typing of another")
+            << "event_server_typing" << QJsonObject{{"conversation_id", 2}, {"typing_name_list", "Chiara"}} << true
+            << ""
+            << "" << 0;
+        QTest::newRow("seen of the open one")
+            << "event_server_seen" << QJsonObject{{"conversation_id", "1"}, {"seen_name_list", "Bruno, Chiara"}}
+            << false << ""
+            << "Bruno, Chiara" << 0;
+        QTest::newRow("deleted by entity id")
+            << "event_server_message_deleted" << QJsonObject{{"conversation_id", 1}, {"entity_id", "118"}} << true << ""
+            << "" << -1;
+        QTest::newRow("deleted for everyone")
+            << "tessaryn_event"
+            << QJsonObject{{"conversation_id", 1}, {"message_id", 117}, {"action", "deleted_for_everyone"}} << true
+            << ""
+            << "" << -1;
+    }
+
+    void dispatchOfOpenConversationEvents()
+    {
+        QFETCH(QString, name);
+        QFETCH(QJsonObject, payload);
+        QFETCH(bool, armsRefresh);
+        QFETCH(QString, typing);
+        QFETCH(QString, seen);
+        QFETCH(int, messageDelta);
+
+        Shell shell;
+        QVERIFY(shell.settle());
+        QCOMPARE(shell.state->openConversationIdValue(), QStringLiteral("1"));
+        const int messages = shell.state->openThread()->messages().size();
+        const QString typingBefore = shell.state->openThread()->typingNameList();
+        const QString seenBefore = shell.state->openThread()->seenNameList();
+
+        shell.state->realtime()->publish(name, payload);
+        QCOMPARE(shell.state->refreshPending(), armsRefresh);
+        // An empty expectation means the list stays as it was.
+        QCOMPARE(shell.state->openThread()->typingNameList(), typing.isEmpty() ? typingBefore : typing);
+        QCOMPARE(shell.state->openThread()->seenNameList(), seen.isEmpty() ? seenBefore : seen);
+        QCOMPARE(shell.state->openThread()->messages().size(), messages + messageDelta);
+        QCOMPARE(shell.state->messageModel()->count(), messages + messageDelta);
+    }
+
+    // A second member's message arrives over the socket; with the socket
+    // down, polling brings the next one.
+    void secondMemberMessageArrivesBySocketThenByPolling()
+    {
+        Shell shell(QStringLiteral("1001"), pollingSettings(false), 50);
+        QVERIFY(shell.settle());
+        QVERIFY(shell.waitLive());
+        QCOMPARE(shell.state->openConversationIdValue(), QStringLiteral("1"));
+
+        sendAs(QStringLiteral("1002"), QStringLiteral("1"), QStringLiteral("over the socket"));
+        QTRY_COMPARE_WITH_TIMEOUT(shell.lastText(), QStringLiteral("over the socket"), 5000);
+        QVERIFY(!shell.state->pollTimerActive());
+
+        // The socket goes and stays away; polling every 150 ms takes over.
+        DevServer::control(QStringLiteral("realtime"), QJsonObject{{"disabled", true}});
+        DevServer::control(QStringLiteral("realtime/drop"), QJsonObject{{"user_id", "1001"}});
+        QTRY_VERIFY_WITH_TIMEOUT(!shell.state->realtime()->readyToEmit(), 5000);
+        shell.state->setAppSettings(pollingSettings(true, 3));
+        QVERIFY(shell.state->pollTimerActive());
+        QCOMPARE(shell.state->pollIntervalMs(), 150);
+
+        sendAs(QStringLiteral("1002"), QStringLiteral("1"), QStringLiteral("by polling"));
+        QTRY_COMPARE_WITH_TIMEOUT(shell.lastText(), QStringLiteral("by polling"), 5000);
+        QVERIFY(!shell.state->realtime()->readyToEmit());
+        DevServer::control(QStringLiteral("realtime"), QJsonObject{{"disabled", false}});
+    }
+
+    void pollingTimerFollowsSettings_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<int>("intervalMs"); // 0: no timer
+        QTest::newRow("default") << true << 3 << 30;
+        QTest::newRow("zero means three") << true << 0 << 30;
+        QTest::newRow("negative means three") << true << -4 << 30;
+        QTest::newRow("five") << true << 5 << 50;
+        QTest::newRow("off") << false << 3 << 0;
+    }
+
+    void pollingTimerFollowsSettings()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(int, seconds);
+        QFETCH(int, intervalMs);
+        Shell shell(QStringLiteral("1001"), pollingSettings(false), 10);
+        QVERIFY(!shell.state->pollTimerActive());
+        // New settings start (or keep off) the timer without a new session.
+        shell.state->setAppSettings(pollingSettings(enabled, seconds));
+        QCOMPARE(shell.state->pollTimerActive(), intervalMs > 0);
+        if (intervalMs > 0)
+            QCOMPARE(shell.state->pollIntervalMs(), intervalMs);
+    }
+
+    // While the socket is live a tick refreshes only in the first interval
+    // seconds of each half minute; without it every tick refreshes.
+    void pollingTicksFollowTheSocket_data()
+    {
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<int>("second");
+        QTest::addColumn<bool>("refreshes");
+        QTest::newRow("live, second 31") << true << 31 << true;
+        QTest::newRow("live, second 2") << true << 2 << true;
+        QTest::newRow("live, second 34") << true << 34 << false;
+        QTest::newRow("live, second 3") << true << 3 << false;
+        QTest::newRow("background, second 34") << false << 34 << true;
+    }
+
+    void pollingTicksFollowTheSocket()
+    {
+        QFETCH(bool, live);
+        QFETCH(int, second);
+        QFETCH(bool, refreshes);
+        Shell shell(QStringLiteral("1001"), pollingSettings(false), 40);
+        QVERIFY(shell.settle());
+        QVERIFY(shell.waitLive());
+        if (!live) {
+            shell.state->onApplicationStateChanged(Qt::ApplicationInactive);
+            QVERIFY(!shell.state->realtime()->readyToEmit());
+        }
+        shell.wallSecond = second;
+        const quint64 before = shell.state->refreshRuns();
+        shell.state->setAppSettings(pollingSettings(true, 3)); // a tick every 120 ms
+        QTest::qWait(700);
+        QCOMPARE(shell.state->refreshRuns() > before, refreshes);
+    }
+
+    void openingAThenBEndsOnB()
+    {
+        Shell shell;
+        QVERIFY(shell.settle());
+        // A's detail answers late, after B's.
+        DevServer::control(QStringLiteral("next"),
+            QJsonObject{{"match", "/chat/conversation?conversation_id=2"}, {"delayMs", 700}, {"count", 1}});
+        shell.state->startOpenConversation(QStringLiteral("2"), QString());
+        shell.state->startOpenConversation(QStringLiteral("3"), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(shell.state->openThread() ? shell.state->openThread()->conversationId() : QString(),
+            QStringLiteral("3"), 5000);
+        QTest::qWait(1000);
+        QVERIFY(shell.settle());
+        QCOMPARE(shell.state->openConversationIdValue(), QStringLiteral("3"));
+        QCOMPARE(shell.state->openThread()->conversationId(), QStringLiteral("3"));
+        QVERIFY(!shell.state->openingConversation());
+        QCOMPARE(shell.state->realtime()->currentConversationId(), std::optional<qint64>(3));
+    }
+
+    // A silent reopen of the open conversation keeps the composer; opening
+    // another one clears it.
+    void composerBelongsToItsConversation()
+    {
+        Shell shell;
+        QVERIFY(shell.settle());
+        const ChatMessage target = shell.state->openThread()->messages().last();
+        shell.state->setComposerText(QStringLiteral("draft"));
+        shell.state->setReplyTarget(target);
+        shell.state->setEditTarget(target);
+        const quint64 opens = shell.state->openGeneration();
+
+        shell.state->realtime()->publish(
+            QStringLiteral("event_server_pinned"), QJsonObject{{"conversation_id", 1}, {"message_id", 101}});
+        QTRY_VERIFY_WITH_TIMEOUT(shell.state->openGeneration() > opens, 3000);
+        QVERIFY(shell.settle());
+        QCOMPARE(shell.state->composerText(), QStringLiteral("draft"));
+        QVERIFY(shell.state->replyTarget());
+        QVERIFY(shell.state->editTarget());
+
+        runTask(shell.state->openConversation(QStringLiteral("3"), std::nullopt));
+        QCOMPARE(shell.state->composerText(), QString());
+        QVERIFY(!shell.state->replyTarget());
+        QVERIFY(!shell.state->editTarget());
+    }
+
+    void changeFeedFollowsItsCursor_data()
+    {
+        QTest::addColumn<QList<qint64>>("cursors");
+        QTest::addColumn<QList<bool>>("more");
+        QTest::addColumn<qint64>("cursor");
+
+        QList<qint64> rising;
+        QList<bool> always;
+        for (int i = 1; i <= 10; ++i) {
+            rising.append(100000 + i * 10);
+            always.append(true);
+        }
+        QTest::newRow("stops at eight pages") << rising << always << qint64(100080);
+        QTest::newRow("repeated cursor stops")
+            << QList<qint64>{100010, 100020, 100020, 100030} << QList<bool>{true, true, true, true} << qint64(100020);
+        QTest::newRow("no more stops") << QList<qint64>{100010, 100020, 100030} << QList<bool>{true, false, true}
+                                       << qint64(100020);
+        QTest::newRow("zero cursor stops")
+            << QList<qint64>{100010, 0, 100030} << QList<bool>{true, true, true} << qint64(0);
+        QTest::newRow("rewound cursor stops")
+            << QList<qint64>{100050, 100040, 100060} << QList<bool>{true, true, true} << qint64(100040);
+    }
+
+    void changeFeedFollowsItsCursor()
+    {
+        QFETCH(QList<qint64>, cursors);
+        QFETCH(QList<bool>, more);
+        QFETCH(qint64, cursor);
+        Shell shell;
+        QVERIFY(shell.settle());
+        for (int i = 0; i < cursors.size(); ++i)
+            scriptChanges(changesAnswer(cursors.at(i), more.at(i)));
+        runTask(shell.state->pullMessageChanges(QStringLiteral("1")));
+        QCOMPARE(shell.state->changeCursor(), cursor);
+        DevServer::control(QStringLiteral("reset"));
+    }
+
+    // Only messages newer than the last one are added; a deleted edit target
+    // ends the edit.
+    void changeFeedAppliesNewAndDeleted()
+    {
+        Shell shell;
+        QVERIFY(shell.settle());
+        const QList<ChatMessage> before = shell.state->openThread()->messages();
+        QCOMPARE(before.last().messageId(), QStringLiteral("118"));
+        shell.state->setEditTarget(before.last());
+        shell.state->setComposerText(QStringLiteral("editing"));
+
+        const QJsonObject older{{"message_id", "50"}, {"message", "late"}, {"user_id", "1002"}};
+        const QJsonObject newer{{"message_id", "90000"}, {"message", "fresh"}, {"user_id", "1002"}};
+        scriptChanges(changesAnswer(100010, false, QJsonArray{older, newer}, QJsonArray{"118"}));
+        runTask(shell.state->pullMessageChanges(QStringLiteral("1")));
+
+        QStringList ids;
+        for (const ChatMessage &m : shell.state->openThread()->messages())
+            ids.append(m.messageId());
+        QVERIFY(!ids.contains("50"));
+        QVERIFY(!ids.contains("118"));
+        QCOMPARE(ids.last(), QStringLiteral("90000"));
+        QCOMPARE(ids.size(), before.size());
+        QVERIFY(!shell.state->editTarget());
+        QCOMPARE(shell.state->composerText(), QString());
+        QCOMPARE(shell.state->openThread()->messagesCount(), qint64(ids.size()));
+    }
+
+    void olderPagesMergeInOrder()
+    {
+        for (int i = 0; i < 25; ++i)
+            sendAs(QStringLiteral("1003"), QStringLiteral("4"), QStringLiteral("note %1").arg(i));
+        Shell shell;
+        QVERIFY(shell.settle());
+        runTask(shell.state->openConversation(QStringLiteral("4"), std::nullopt));
+        QVERIFY(shell.settle());
+        QCOMPARE(shell.state->openThread()->messages().size(), 20);
+        QVERIFY(shell.state->olderMessagesHasMore());
+        QCOMPARE(shell.state->olderMessagesOffset(), std::optional<qint64>(20));
+        const QString lastTime = shell.state->openThread()->time();
+
+        runTask(shell.state->loadOlderMessages());
+        const QList<ChatMessage> all = shell.state->openThread()->messages();
+        QCOMPARE(all.size(), 27);
+        for (int i = 1; i < all.size(); ++i)
+            QVERIFY(all.at(i - 1).messageId().toLongLong() < all.at(i).messageId().toLongLong());
+        QCOMPARE(all.first().messageId(), QStringLiteral("401"));
+        QCOMPARE(all.last().text(), QStringLiteral("note 24"));
+        QVERIFY(!shell.state->olderMessagesHasMore());
+        QCOMPARE(shell.state->openThread()->time(), lastTime);
+        QCOMPARE(shell.state->messageModel()->count(), 27);
+        QCOMPARE(shell.state->messageModel()
+                     ->data(shell.state->messageModel()->index(0), MessageListModel::MessageIdRole)
+                     .toString(),
+            QStringLiteral("401"));
+    }
+
+    void accountSwitchResetsAllButDoNotDisturb()
+    {
+        Shell shell;
+        QVERIFY(shell.settle());
+        shell.state->setDoNotDisturb(true);
+        shell.state->setSection(int(HomeShellState::WorkspaceSection::contacts));
+        shell.state->setConversationFilter(2);
+        shell.state->setComposerText(QStringLiteral("draft"));
+        runTask(shell.state->searchConversations(QStringLiteral(" Bruno ")));
+        QCOMPARE(shell.state->searchQuery(), QStringLiteral("Bruno"));
+        QVERIFY(shell.settle());
+        QVERIFY(!shell.state->lastMessageIds().isEmpty());
+
+        shell.session.token = DevServer::sessionFor(QStringLiteral("1002"));
+        shell.session.userId = QStringLiteral("1002");
+        shell.state->sessionChanged();
+
+        QCOMPARE(shell.state->tokenSnapshot(), shell.session.token);
+        QVERIFY(shell.state->conversations().isEmpty());
+        QCOMPARE(shell.state->conversationModel()->count(), 0);
+        QVERIFY(shell.state->contacts().isEmpty());
+        QVERIFY(!shell.state->openThread());
+        QVERIFY(!shell.state->openConversationId());
+        QCOMPARE(shell.state->composerText(), QString());
+        QCOMPARE(shell.state->searchQuery(), QString());
+        QCOMPARE(shell.state->section(), 0);
+        QCOMPARE(shell.state->conversationFilter(), 0);
+        QVERIFY(shell.state->capabilities().data().isEmpty());
+        QVERIFY(shell.state->lastMessageIds().isEmpty());
+        QVERIFY(shell.state->loadingConversations());
+        QVERIFY(shell.state->doNotDisturb());
+
+        QVERIFY(shell.settle());
+        QCOMPARE(shell.conversationIds(), (QStringList{"1", "3"}));
+        QVERIFY(shell.state->openThread());
+        QCOMPARE(shell.state->realtime()->token(), shell.session.token);
+        QTRY_VERIFY_WITH_TIMEOUT(!shell.state->capabilities().data().isEmpty(), 5000);
+        QVERIFY(shell.state->doNotDisturb());
+    }
+
+    // The first list load answers after the account switch: it is dropped and
+    // the new member's lists stay.
+    void lateAnswersOfAnEarlierSessionAreDropped()
+    {
+        DevServer::control(
+            QStringLiteral("next"), QJsonObject{{"match", "/chat/conversations"}, {"delayMs", 800}, {"count", 1}});
+        Shell shell;
+        QVERIFY(shell.state->loadingConversations());
+        shell.session.token = DevServer::sessionFor(QStringLiteral("1002"));
+        shell.session.userId = QStringLiteral("1002");
+        shell.state->sessionChanged();
+        QVERIFY(shell.settle());
+        QTest::qWait(1000);
+        QVERIFY(shell.settle());
+        QCOMPARE(shell.conversationIds(), (QStringList{"1", "3"}));
+        QVERIFY(!shell.state->statusText());
+    }
+
+    void listLoadWithoutSession()
+    {
+        TestSession session;
+        HomeShellState state(&session);
+        RecordingSink sink;
+        state.setNotificationSink(&sink);
+        state.setAppSettings(pollingSettings(false));
+        state.initialize();
+        QTRY_VERIFY_WITH_TIMEOUT(!state.loadingConversations(), 3000);
+        QCOMPARE(state.statusTextValue(), HomeShellState::missingSessionText);
+        QVERIFY(state.conversations().isEmpty());
+    }
+
+    void backgroundMessageNotifiesOnce_data()
+    {
+        QTest::addColumn<bool>("background");
+        QTest::addColumn<bool>("doNotDisturb");
+        QTest::addColumn<int>("notifications");
+        QTest::newRow("background") << true << false << 1;
+        QTest::newRow("foreground") << false << false << 0;
+        QTest::newRow("do not disturb") << true << true << 0;
+    }
+
+    void backgroundMessageNotifiesOnce()
+    {
+        QFETCH(bool, background);
+        QFETCH(bool, doNotDisturb);
+        QFETCH(int, notifications);
+        Shell shell(QStringLiteral("1001"), pollingSettings(false), 40);
+        QVERIFY(shell.settle());
+        QVERIFY(shell.waitLive());
+        shell.state->setDoNotDisturb(doNotDisturb);
+        if (background)
+            shell.state->onApplicationStateChanged(Qt::ApplicationInactive);
+        shell.state->setAppSettings(pollingSettings(true, 3));
+
+        sendAs(QStringLiteral("1002"), QStringLiteral("1"), QStringLiteral("<b>ping</b>"));
+        QTRY_VERIFY_WITH_TIMEOUT(shell.lastText().contains(QStringLiteral("ping")), 5000);
+        QTest::qWait(500); // several more polling refreshes
+        QCOMPARE(shell.sink.shown.size(), notifications);
+        if (notifications == 0) {
+            // Not announced later either.
+            shell.state->setDoNotDisturb(false);
+            shell.state->onApplicationStateChanged(Qt::ApplicationInactive);
+            QTest::qWait(400);
+            QCOMPARE(shell.sink.shown.size(), 0);
+            return;
+        }
+        const MessageNotification note = shell.sink.shown.first();
+        QCOMPARE(note.conversationId, QStringLiteral("1"));
+        QCOMPARE(note.title, QStringLiteral("Bruno Okafor"));
+        QCOMPARE(note.body, QStringLiteral("ping"));
+
+        // A click opens its conversation in the chats section.
+        shell.state->setSection(int(HomeShellState::WorkspaceSection::calls));
+        shell.state->setConversationFilter(3);
+        shell.state->setInfoPanelOpen(false);
+        QVERIFY(shell.sink.handler);
+        shell.sink.handler(QStringLiteral(" 3 "));
+        QCOMPARE(shell.state->section(), 0);
+        QCOMPARE(shell.state->conversationFilter(), 0);
+        QVERIFY(shell.state->infoPanelOpen());
+        QTRY_COMPARE_WITH_TIMEOUT(shell.state->openThread() ? shell.state->openThread()->conversationId() : QString(),
+            QStringLiteral("3"), 5000);
+    }
+
+    // A call screen presented by the refresh keeps it running until it closes.
+    void incomingCallScreenHoldsTheRefresh()
+    {
+        Shell shell;
+        QVERIFY(shell.settle());
+        bool screenOpen = false;
+        bool closeScreen = false;
+        shell.state->setIncomingCallCheck([&]() -> QCoro::Task<void> {
+            screenOpen = true;
+            while (!closeScreen)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+            screenOpen = false;
+        });
+        shell.state->startRefresh();
+        QTRY_VERIFY_WITH_TIMEOUT(screenOpen, 5000);
+        const quint64 runs = shell.state->refreshRuns();
+        shell.state->startRefresh();
+        QCOMPARE(shell.state->refreshRuns(), runs);
+        QVERIFY(shell.state->refreshing());
+        closeScreen = true;
+        QTRY_VERIFY_WITH_TIMEOUT(!shell.state->refreshing(), 3000);
+        shell.state->setIncomingCallCheck({});
+    }
+};
+
+PARLOHAUS_TEST(HomeShellStateTest)
+
+#include "HomeShellStateTest.moc"
