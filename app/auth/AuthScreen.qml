@@ -43,6 +43,27 @@ Page {
         }
     }
 
+    SignUpWizardState {
+        id: wizardState
+        screen: state
+    }
+
+    Connections {
+        target: state
+        function onPasswordRecoveryRequested(initialEmail) {
+            const dialog = recoveryDialog.createObject(screen, {
+                controller: screen.controller,
+                initialEmail: initialEmail
+            }) as PasswordRecoveryDialog;
+            dialog.open();
+        }
+    }
+
+    Component {
+        id: recoveryDialog
+        PasswordRecoveryDialog {}
+    }
+
     // The fields push every edit into the state; the state's own changes
     // (clearing the code and password) come back only when they differ, so
     // an edit in progress is never overwritten.
@@ -240,8 +261,9 @@ Page {
 
                         AuthNotice {
                             objectName: "authError"
-                            visible: state.errorText !== ""
-                            message: state.errorText
+                            readonly property string shownText: state.panel === AuthScreenState.SignUp ? wizardState.errorText : state.errorText
+                            visible: shownText !== ""
+                            message: shownText
                             error: true
                         }
 
@@ -417,21 +439,16 @@ Page {
                             }
                         }
 
-                        // Sign-up wizard (its steps join here).
+                        // Sign-up wizard.
                         ColumnLayout {
                             objectName: "signUpPanel"
                             Layout.fillWidth: true
                             visible: state.panel === AuthScreenState.SignUp
                             spacing: 8
 
-                            Button {
-                                objectName: "signUpBackToSignIn"
-                                Layout.alignment: Qt.AlignHCenter
-                                flat: true
-                                font.capitalization: Font.MixedCase
-                                text: qsTr("back_to_sign_in")
-                                enabled: !state.busy
-                                onClicked: state.returnToSignIn()
+                            SignUpWizard {
+                                Layout.fillWidth: true
+                                wizard: wizardState
                             }
                         }
                     }
