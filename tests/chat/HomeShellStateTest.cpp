@@ -139,6 +139,38 @@ void scriptChanges(const QJsonObject &answer)
         QJsonObject{{"match", "/chat/messages/changes"}, {"status", 200}, {"body", answer}, {"count", 1}});
 }
 
+// A conversation page answer with the ids first..last (names carry a tag).
+QJsonObject conversationPage(int first, int last, bool hasMore, std::optional<int> nextOffset, const QString &tag)
+{
+    QJsonArray items;
+    for (int id = first; id <= last; ++id) {
+        items.append(QJsonObject{{"conversation_id", QString::number(id)},
+            {"name", QStringLiteral("%1 %2").arg(tag).arg(id)}, {"user_id", QString::number(5000 + id)}, {"seen", true},
+            {"last_message", QJsonObject{{"message_id", QString::number(1000 - id)}}}});
+    }
+    QJsonObject data{{"items", items}, {"has_more", hasMore}};
+    if (nextOffset)
+        data.insert("next_offset", *nextOffset);
+    return QJsonObject{{"status", "success"}, {"message", ""}, {"data", data}};
+}
+
+void scriptConversations(const QJsonObject &answer)
+{
+    DevServer::control(QStringLiteral("next"),
+        QJsonObject{{"match", "/chat/conversations"}, {"status", 200}, {"body", answer}, {"count", 1}});
+}
+
+// The chat requests the devserver answered whose path contains the text.
+QList<QJsonObject> chatRequests(const QString &path)
+{
+    QList<QJsonObject> out;
+    const QJsonArray all = DevServer::control(QStringLiteral("chat/requests")).value("requests").toArray();
+    for (const QJsonValue &entry : all)
+        if (entry.toObject().value("url").toString().contains(path))
+            out.append(entry.toObject());
+    return out;
+}
+
 } // namespace
 
 class HomeShellStateTest : public QObject
@@ -479,6 +511,132 @@ private slots:
                      ->data(shell.state->messageModel()->index(0), MessageListModel::MessageIdRole)
                      .toString(),
             QStringLiteral("401"));
+    }
+
+    // Later pages stay when the refresh brings a shorter first page.
+    void refreshMergesIntoLaterPages()
+    {
+        // No socket: only the steps below ask for conversations.
+        DevServer::control(QStringLiteral("realtime"), QJsonObject{{"disabled", true}});
+        scriptConversations(conversationPage(1, 20, true, 20, "first")); // the load
+        scriptConversations(conversationPage(1, 20, true, 20, "first")); // its refresh
+        Shell shell;
+        QVERIFY(shell.waitIdle());
+        QCOMPARE(shell.state->conversations().size(), 20);
+
+        scriptConversations(conversationPage(21, 40, true, 40, "second"));
+        runTask(shell.state->loadMoreConversations());
+        scriptConversations(conversationPage(41, 45, true, 45, "third"));
+        runTask(shell.state->loadMoreConversations());
+        QCOMPARE(shell.state->conversations().size(), 45);
+        QCOMPARE(shell.state->conversationsNextOffset(), std::optional<qint64>(45));
+
+        // A load-more of rows already listed moves only the paging.
+        scriptConversations(conversationPage(41, 45, true, 50, "again"));
+        runTask(shell.state->loadMoreConversations());
+        QCOMPARE(shell.state->conversations().size(), 45);
+        QCOMPARE(shell.state->conversations().last().name(), QStringLiteral("third 45"));
+        QCOMPARE(shell.state->conversationsNextOffset(), std::optional<qint64>(50));
+
+        QSignalSpy resets(shell.state->conversationModel(), &QAbstractItemModel::modelReset);
+        scriptConversations(conversationPage(1, 20, true, 20, "fresh"));
+        runTask(shell.state->refresh());
+        QCOMPARE(shell.state->conversations().size(), 45);
+        QCOMPARE(shell.state->conversations().first().name(), QStringLiteral("fresh 1"));
+        QCOMPARE(shell.state->conversations().last().name(), QStringLiteral("third 45"));
+        QCOMPARE(shell.state->conversationsNextOffset(), std::optional<qint64>(50));
+        QVERIFY(shell.state->conversationsHasMore());
+
+        scriptConversations(conversationPage(1, 20, false, std::nullopt, "fresh"));
+        runTask(shell.state->refresh());
+        QCOMPARE(shell.state->conversations().size(), 45);
+        QVERIFY(!shell.state->conversationsNextOffset());
+        QVERIFY(!shell.state->conversationsHasMore());
+        QCOMPARE(shell.state->conversationModel()->count(), 45);
+        QCOMPARE(resets.count(), 0);
+
+        // A first page at least as long as the list replaces it.
+        scriptConversations(conversationPage(101, 150, true, 50, "long"));
+        runTask(shell.state->refresh());
+        QCOMPARE(shell.state->conversations().size(), 50);
+        QCOMPARE(shell.state->conversations().first().name(), QStringLiteral("long 101"));
+        QCOMPARE(shell.state->conversationsNextOffset(), std::optional<qint64>(50));
+        QCOMPARE(resets.count(), 0);
+        DevServer::control(QStringLiteral("realtime"), QJsonObject{{"disabled", false}});
+    }
+
+    void searchSendsTheTrimmedQuery()
+    {
+        Shell shell;
+        QVERIFY(shell.settle());
+        DevServer::control(QStringLiteral("chat/requests"), QJsonObject{{"clear", true}});
+        runTask(shell.state->searchConversations(QStringLiteral("  Chiara ")));
+        QCOMPARE(shell.state->searchQuery(), QStringLiteral("Chiara"));
+        const QList<QJsonObject> searches = chatRequests(QStringLiteral("/chat/conversations/search"));
+        QVERIFY(!searches.isEmpty());
+        QCOMPARE(searches.first().value("query").toObject().value("query").toString(), QStringLiteral("Chiara"));
+        QCOMPARE(shell.conversationIds(), (QStringList{"2"}));
+        QCOMPARE(shell.state->openConversationIdValue(), QStringLiteral("2"));
+
+        DevServer::control(QStringLiteral("chat/requests"), QJsonObject{{"clear", true}});
+        runTask(shell.state->searchConversations(QStringLiteral("   ")));
+        QVERIFY(chatRequests(QStringLiteral("/chat/conversations/search")).isEmpty());
+        QVERIFY(!chatRequests(QStringLiteral("/chat/conversations")).isEmpty());
+        QCOMPARE(shell.conversationIds().size(), 4);
+    }
+
+    void sharedMediaRequests()
+    {
+        Shell shell;
+        QVERIFY(shell.settle());
+        QVERIFY(shell.state->sharedMedia());
+        DevServer::control(QStringLiteral("chat/requests"), QJsonObject{{"clear", true}});
+        const std::optional<SharedMediaPage> page
+            = runTask(shell.state->loadSharedMediaPage(QStringLiteral(" photos "), 0));
+        QVERIFY(page);
+        runTask(shell.state->loadSharedMedia());
+        const QList<QJsonObject> requests = chatRequests(QStringLiteral("/chat/shared"));
+        QCOMPARE(requests.size(), 2);
+        const QJsonObject category = requests.at(0).value("query").toObject();
+        QCOMPARE(category.value("offset").toString(), QStringLiteral("0"));
+        QCOMPARE(category.value("limit").toString(), QStringLiteral("72"));
+        QCOMPARE(category.value("category").toString(), QStringLiteral("photos"));
+        const QJsonObject overview = requests.at(1).value("query").toObject();
+        QCOMPARE(overview.value("limit").toString(), QStringLiteral("120"));
+        QVERIFY(!overview.contains("offset"));
+        QVERIFY(!overview.contains("category"));
+    }
+
+    void failedRefreshShowsNothingAndTheNextOneRuns()
+    {
+        Shell shell;
+        QVERIFY(shell.settle());
+        DevServer::control(
+            QStringLiteral("next"), QJsonObject{{"match", "/chat/conversations"}, {"status", 500}, {"count", 1}});
+        const quint64 runs = shell.state->refreshRuns();
+        runTask(shell.state->refresh());
+        QCOMPARE(shell.state->refreshRuns(), runs + 1);
+        QCOMPARE(shell.conversationIds().size(), 4);
+        QVERIFY(!shell.state->statusText());
+        QVERIFY(!shell.state->refreshing());
+        runTask(shell.state->refresh());
+        QCOMPARE(shell.state->refreshRuns(), runs + 2);
+    }
+
+    void disposalStopsTheConnectionAndTimers()
+    {
+        Shell shell(QStringLiteral("1001"), pollingSettings(true));
+        QVERIFY(shell.settle());
+        QVERIFY(shell.state->pollTimerActive());
+        shell.state->dispose();
+        QVERIFY(shell.state->realtime()->disposed());
+        QVERIFY(!shell.state->pollTimerActive());
+        shell.state->onRealtimeEvent(
+            RealtimeEvent(QStringLiteral("event_server_new_message"), QJsonObject{{"conversation_id", 2}}));
+        QVERIFY(!shell.state->refreshPending());
+        const quint64 runs = shell.state->refreshRuns();
+        runTask(shell.state->refresh());
+        QCOMPARE(shell.state->refreshRuns(), runs);
     }
 
     void accountSwitchResetsAllButDoNotDisturb()
