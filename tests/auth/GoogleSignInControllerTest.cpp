@@ -35,18 +35,21 @@ class GoogleSignInControllerTest : public QObject
         co_return reply;
     }
 
-    // Opens the site's page, then the loopback page it redirects to.
-    QCoro::Task<void> playBrowser(QUrl url)
+    // Opens the site's page, then the loopback page it redirects to. Static:
+    // it may still run after the test object is gone.
+    static QCoro::Task<void> playBrowser(QPointer<GoogleSignInControllerTest> self, QUrl url)
     {
         QNetworkAccessManager network;
         QNetworkReply *page = co_await get(&network, url);
         const QUrl location = page->header(QNetworkRequest::LocationHeader).toUrl();
         page->deleteLater();
-        m_returnedTo.append(location);
+        if (self)
+            self->m_returnedTo.append(location);
         if (!location.isValid())
             co_return;
         QNetworkReply *back = co_await get(&network, location);
-        m_returnStatus.append(back->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
+        if (self)
+            self->m_returnStatus.append(back->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
         back->deleteLater();
     }
 
@@ -84,7 +87,7 @@ private slots:
         setBrowserLauncher([this](QUrl url) -> QCoro::Task<bool> {
             m_opened.append(url);
             if (m_browse)
-                startDetached(playBrowser(url), "test:browser");
+                startDetached(playBrowser(this, url), "test:browser");
             co_return true;
         });
     }
@@ -149,7 +152,7 @@ private slots:
         if (scenario == "page cancel") {
             setBrowserLauncher([this](QUrl url) -> QCoro::Task<bool> {
                 m_opened.append(url);
-                startDetached(playBrowser(QUrl(url.toString() + "&action=cancel")), "test:browser");
+                startDetached(playBrowser(this, QUrl(url.toString() + "&action=cancel")), "test:browser");
                 co_return true;
             });
         }

@@ -134,12 +134,14 @@ class GoogleSignInTest : public QObject
     bool m_browserOpens = true;
     int m_browserDelayMs = 0;
     QList<HttpAnswer> m_browserAnswers;
-    GoogleReturnServer *m_server = nullptr;
+    QPointer<GoogleReturnServer> m_server;
 
-    QCoro::Task<void> playBrowser(QUrl callback, QString query)
+    // Static: it may still run after the test object is gone.
+    static QCoro::Task<void> playBrowser(QPointer<GoogleSignInTest> self, QUrl callback, QString query)
     {
         const HttpAnswer answer = co_await fetch("GET", QUrl(callback.toString() + "?" + query));
-        m_browserAnswers.append(answer);
+        if (self)
+            self->m_browserAnswers.append(answer);
     }
 
     std::shared_ptr<GoogleSignInFlow> newFlow()
@@ -147,13 +149,15 @@ class GoogleSignInTest : public QObject
         GoogleSignInFlow::Collaborators collaborators = GoogleSignInFlow::Collaborators::standard();
         collaborators.timings.second = 20ms;
         collaborators.timings.browserLimit = 200ms;
-        collaborators.openBrowser = [this](QUrl url) -> QCoro::Task<bool> {
-            m_opened.append(url.toString());
-            if (m_browserDelayMs > 0)
-                co_await QCoro::sleepFor(std::chrono::milliseconds(m_browserDelayMs));
-            if (m_browserOpens && !m_browserReturn.isEmpty() && m_server)
-                startDetached(playBrowser(m_server->callbackUri(), m_browserReturn), "test:browser");
-            co_return m_browserOpens;
+        collaborators.openBrowser = [self = QPointer<GoogleSignInTest>(this)](QUrl url) -> QCoro::Task<bool> {
+            self->m_opened.append(url.toString());
+            if (self->m_browserDelayMs > 0)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(self->m_browserDelayMs));
+            if (!self)
+                co_return false;
+            if (self->m_browserOpens && !self->m_browserReturn.isEmpty() && self->m_server)
+                startDetached(playBrowser(self, self->m_server->callbackUri(), self->m_browserReturn), "test:browser");
+            co_return self->m_browserOpens;
         };
         auto flow = std::make_shared<GoogleSignInFlow>(m_service, collaborators);
         return flow;
@@ -442,7 +446,7 @@ private slots:
         if (scenario == "browser refuses")
             m_browserOpens = false;
         if (scenario == "browser silent")
-            m_browserDelayMs = 1000;
+            m_browserDelayMs = 400;
         if (scenario == "not linked")
             m_browserReturn = "flow=" + kFlow + "&error=account_not_linked";
         if (scenario == "browser cancel")
