@@ -1,5 +1,7 @@
 #include "auth/AuthSession.h"
 
+#include "core/JsonText.h"
+
 #include <QJsonDocument>
 
 #include <cmath>
@@ -21,26 +23,9 @@ bool strictTrue(const QJsonObject &json, const char *key)
 
 std::optional<QString> jsonTextForm(const QJsonValue &value)
 {
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Double: {
-        const double number = value.toDouble();
-        if (std::isfinite(number) && std::floor(number) == number && std::fabs(number) < 9.007199254740992e15)
-            return QString::number(static_cast<qint64>(number));
-        return QString::number(number, 'g', 17);
-    }
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        break;
-    }
-    return std::nullopt;
+    if (value.isNull() || value.isUndefined())
+        return std::nullopt;
+    return jsonValueText(value);
 }
 
 AuthNextStep parseAuthNextStep(const QJsonValue &value)

@@ -1,5 +1,7 @@
 #include "chat/JsonRead.h"
 
+#include "core/JsonText.h"
+
 #include "core/ApiConfig.h"
 
 #include <QJsonDocument>
@@ -13,30 +15,7 @@ namespace JsonRead {
 
 QString textForm(const QJsonValue &value)
 {
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Double: {
-        constexpr qint64 sentinel = std::numeric_limits<qint64>::min();
-        const qint64 whole = value.toInteger(sentinel);
-        if (whole != sentinel)
-            return QString::number(whole);
-        const double number = value.toDouble();
-        if (number == static_cast<double>(sentinel))
-            return QString::number(sentinel);
-        return QString::number(number, 'g', QLocale::FloatingPointShortest);
-    }
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        break;
-    }
-    return {};
+    return jsonValueText(value);
 }
 
 std::optional<qint64> parseDecimalInteger(QStringView text)

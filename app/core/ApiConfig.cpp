@@ -1,5 +1,6 @@
 #include "core/ApiConfig.h"
 #include "core/AppException.h"
+#include "core/JsonText.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -240,19 +241,7 @@ std::optional<QString> resolveMediaUrl(const QJsonValue &value)
 {
     if (value.isUndefined() || value.isNull())
         return std::nullopt;
-    QString text;
-    if (value.isString())
-        text = value.toString();
-    else if (value.isDouble()) {
-        const double d = value.toDouble();
-        text = (d == static_cast<double>(static_cast<qint64>(d))) ? QString::number(static_cast<qint64>(d))
-                                                                  : QString::number(d);
-    } else if (value.isBool())
-        text = value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    else
-        text = QString::fromUtf8(
-            QJsonDocument(value.isObject() ? QJsonDocument(value.toObject()) : QJsonDocument(value.toArray()))
-                .toJson(QJsonDocument::Compact));
+    QString text = jsonValueText(value);
     text = text.trimmed();
     if (text.isEmpty() || text.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0)
         return std::nullopt;

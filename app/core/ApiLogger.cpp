@@ -1,5 +1,7 @@
 #include "core/ApiLogger.h"
 
+#include "core/JsonText.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -67,12 +69,9 @@ void pretty(const QJsonValue &value, int depth, QString &out)
     case QJsonValue::String:
         out += quoted(value.toString());
         return;
-    case QJsonValue::Double: {
-        const double d = value.toDouble();
-        const auto asInt = static_cast<qint64>(d);
-        out += (static_cast<double>(asInt) == d) ? QString::number(asInt) : QString::number(d, 'g', 17);
+    case QJsonValue::Double:
+        out += jsonNumberText(value.toDouble());
         return;
-    }
     case QJsonValue::Bool:
         out += value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
         return;

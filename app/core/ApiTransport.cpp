@@ -2,6 +2,7 @@
 
 #include "core/ApiConfig.h"
 #include "core/AppException.h"
+#include "core/JsonText.h"
 #include "i18n/AppLanguage.h"
 
 #include <QCryptographicHash>
@@ -51,27 +52,10 @@ QString trimmedText(const QJsonValue &value)
     return value.isString() ? value.toString() : QString();
 }
 
+// "null" for a missing value, as the envelope's text form; otherwise the JSON text form.
 QString valueText(const QJsonValue &value)
 {
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Double: {
-        const double d = value.toDouble();
-        const auto i = static_cast<qint64>(d);
-        return static_cast<double>(i) == d ? QString::number(i) : QString::number(d);
-    }
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        return QStringLiteral("null");
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    }
-    return {};
+    return value.isNull() || value.isUndefined() ? QStringLiteral("null") : jsonValueText(value);
 }
 
 QNetworkRequest makeRequest(const QUrl &url, const ApiHeaders &headers)

@@ -1,6 +1,7 @@
 #include "core/AppSettings.h"
 
 #include "core/AppException.h"
+#include "core/JsonText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,12 +20,8 @@ std::optional<QString> textForm(const QJsonValue &value)
         return value.toString();
     case QJsonValue::Bool:
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double: {
-        const double number = value.toDouble();
-        if (std::isfinite(number) && number == std::trunc(number) && std::abs(number) < 1e15)
-            return QString::number(static_cast<qint64>(number));
-        return QString::number(number, 'g', 17);
-    }
+    case QJsonValue::Double:
+        return jsonNumberText(value.toDouble());
     default:
         return std::nullopt;
     }
