@@ -18,6 +18,9 @@ function(parlohaus_add_folder target)
     RESOURCE_PREFIX /qt/qml
     QML_FILES ${qml}
     RESOURCES ${ARG_RESOURCES}
+    # C++ types exposed to QML use QColor, QFont and QQuickItem; naming the
+    # module that declares them lets qmllint resolve them.
+    DEPENDENCIES QtQuick
     NO_PLUGIN_OPTIONAL
   )
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)

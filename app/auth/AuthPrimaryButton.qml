@@ -21,7 +21,7 @@ Button {
     topInset: 0
     bottomInset: 0
 
-    contentItem: Item {
+    contentItem: Item { // qmllint disable deferred-property-id
         implicitWidth: contentRow.implicitWidth
         implicitHeight: contentRow.implicitHeight
 
@@ -51,7 +51,8 @@ Button {
     }
 
     onClicked: {
-        if (typeof pressAction === "function")
-            pressAction();
+        const action = pressAction;
+        if (typeof action === "function")
+            action();
     }
 }

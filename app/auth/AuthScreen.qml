@@ -25,7 +25,7 @@ Page {
     }
 
     AuthScreenState {
-        id: state
+        id: screenState
         controller: screen.controller
         appName: screen.rootState ? screen.rootState.appName : ""
         googleLoginEnabled: screen.rootState ? screen.rootState.appSettings.googleLoginEnabled : false
@@ -45,11 +45,11 @@ Page {
 
     SignUpWizardState {
         id: wizardState
-        screen: state
+        screen: screenState
     }
 
     Connections {
-        target: state
+        target: screenState
         function onPasswordRecoveryRequested(initialEmail) {
             const dialog = recoveryDialog.createObject(screen, {
                 controller: screen.controller,
@@ -68,14 +68,14 @@ Page {
     // (clearing the code and password) come back only when they differ, so
     // an edit in progress is never overwritten.
     Connections {
-        target: state
+        target: screenState
         function onChanged() {
-            if (identifierField.text !== state.identifier)
-                identifierField.text = state.identifier;
-            if (passwordField.text !== state.password)
-                passwordField.text = state.password;
-            if (codeField.text !== state.code)
-                codeField.text = state.code;
+            if (identifierField.text !== screenState.identifier)
+                identifierField.text = screenState.identifier;
+            if (passwordField.text !== screenState.password)
+                passwordField.text = screenState.password;
+            if (codeField.text !== screenState.code)
+                codeField.text = screenState.code;
         }
     }
 
@@ -85,7 +85,7 @@ Page {
         context: Qt.WindowShortcut
         autoRepeat: true
         enabled: !appearanceMenu.visible && !languageMenu.visible
-        onActivated: state.escape()
+        onActivated: screenState.escape() // qmllint disable
     }
 
     FocusScope {
@@ -131,8 +131,8 @@ Page {
                             objectName: "appearance_" + modelData.mode
                             text: qsTr(modelData.key)
                             checkable: true
-                            checked: screen.rootState !== null && screen.rootState.themeMode === modelData.mode
-                            onTriggered: screen.rootState.changeThemeMode(modelData.mode)
+                            checked: screen.rootState !== null && screen.rootState.themeMode === modelData.mode // qmllint disable unqualified
+                            onTriggered: screen.rootState.changeThemeMode(modelData.mode) // qmllint disable unqualified
                         }
                     }
                 }
@@ -160,7 +160,7 @@ Page {
 
                     Label {
                         objectName: "languageButtonText"
-                        text: state.languageButtonText
+                        text: screenState.languageButtonText
                         textFormat: Text.PlainText
                         font: Theme.buttonFont
                         color: Theme.text
@@ -186,8 +186,8 @@ Page {
                             objectName: "language_" + modelData.code
                             text: modelData.nativeName
                             checkable: true
-                            checked: screen.rootState !== null && screen.rootState.localeName === modelData.locale
-                            onTriggered: screen.rootState.changeLanguage(modelData.locale)
+                            checked: screen.rootState !== null && screen.rootState.localeName === modelData.locale // qmllint disable unqualified
+                            onTriggered: screen.rootState.changeLanguage(modelData.locale) // qmllint disable unqualified
                         }
                     }
                 }
@@ -212,7 +212,7 @@ Page {
                 objectName: "authCard"
                 x: (scroller.width - width) / 2
                 y: Math.max(24, (scroller.contentHeight - height) / 2)
-                width: Math.min(state.cardWidth, scroller.width - 32)
+                width: Math.min(screenState.cardWidth, scroller.width - 32)
                 height: busyScope.implicitHeight + 56
                 radius: 16
                 color: Theme.surface
@@ -222,7 +222,7 @@ Page {
                 AuthBusyScope {
                     id: busyScope
                     objectName: "authBusyScope"
-                    busy: state.busy
+                    busy: screenState.busy
                     anchors.fill: parent
                     anchors.margins: 28
                     implicitHeight: content.implicitHeight
@@ -241,7 +241,7 @@ Page {
                             Layout.fillWidth: true
                             Layout.topMargin: 4
                             horizontalAlignment: Text.AlignHCenter
-                            text: state.title
+                            text: screenState.title
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             font: Theme.headlineSmall
@@ -252,7 +252,7 @@ Page {
                             objectName: "authSubtitle"
                             Layout.fillWidth: true
                             horizontalAlignment: Text.AlignHCenter
-                            text: state.subtitle
+                            text: screenState.subtitle
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             font: Theme.bodyMedium
@@ -261,7 +261,7 @@ Page {
 
                         AuthNotice {
                             objectName: "authError"
-                            readonly property string shownText: state.panel === AuthScreenState.SignUp ? wizardState.errorText : state.errorText
+                            readonly property string shownText: screenState.panel === AuthScreenState.SignUp ? wizardState.errorText : screenState.errorText
                             visible: shownText !== ""
                             message: shownText
                             error: true
@@ -271,7 +271,7 @@ Page {
                         ColumnLayout {
                             objectName: "signInPanel"
                             Layout.fillWidth: true
-                            visible: state.panel === AuthScreenState.SignIn
+                            visible: screenState.panel === AuthScreenState.SignIn
                             spacing: 8
 
                             AuthFieldLabel {
@@ -283,9 +283,9 @@ Page {
                                 fieldKey: "login-username"
                                 hint: qsTr("enter_email_or_username")
                                 prefixIcon: "icons/person.svg"
-                                errorText: state.identifierError
-                                onTextChanged: state.identifier = text
-                                onEdited: state.touch("identifier")
+                                errorText: screenState.identifierError
+                                onTextChanged: screenState.identifier = text
+                                onEdited: screenState.touch("identifier")
                                 onSubmitted: passwordField.focusInput()
                             }
 
@@ -299,15 +299,15 @@ Page {
                                 fieldKey: "login-password"
                                 hint: qsTr("enter_password")
                                 prefixIcon: "icons/lock.svg"
-                                obscured: state.passwordHidden
+                                obscured: screenState.passwordHidden
                                 suggestions: false
-                                visibilityIcon: state.passwordHidden ? "icons/visibility.svg" : "icons/visibility_off.svg"
-                                visibilityTooltip: state.passwordHidden ? qsTr("show_password") : qsTr("hide_password")
-                                errorText: state.passwordError
-                                onTextChanged: state.password = text
-                                onEdited: state.touch("password")
-                                onSubmitted: state.submitSignIn()
-                                onVisibilityToggled: state.togglePasswordHidden()
+                                visibilityIcon: screenState.passwordHidden ? "icons/visibility.svg" : "icons/visibility_off.svg"
+                                visibilityTooltip: screenState.passwordHidden ? qsTr("show_password") : qsTr("hide_password")
+                                errorText: screenState.passwordError
+                                onTextChanged: screenState.password = text
+                                onEdited: screenState.touch("password")
+                                onSubmitted: screenState.submitSignIn()
+                                onVisibilityToggled: screenState.togglePasswordHidden()
                             }
 
                             Flow {
@@ -319,9 +319,9 @@ Page {
                                     objectName: "rememberMe"
                                     width: Math.min(implicitWidth, parent.width)
                                     text: qsTr("remember_me")
-                                    checked: state.rememberMe
-                                    enabled: !state.busy
-                                    onToggled: state.rememberMe = checked
+                                    checked: screenState.rememberMe
+                                    enabled: !screenState.busy
+                                    onToggled: screenState.rememberMe = checked
                                 }
 
                                 Item {
@@ -335,30 +335,30 @@ Page {
                                     flat: true
                                     font.capitalization: Font.MixedCase
                                     text: qsTr("forgot_password")
-                                    enabled: !state.busy
-                                    onClicked: state.openPasswordRecovery()
+                                    enabled: !screenState.busy
+                                    onClicked: screenState.openPasswordRecovery()
                                 }
                             }
 
                             AuthPrimaryButton {
                                 objectName: "signInButton"
                                 text: qsTr("sign_in")
-                                busy: state.signInButtonBusy
-                                enabledFlag: state.signInButtonEnabled
-                                pressAction: () => state.submitSignIn()
+                                busy: screenState.signInButtonBusy
+                                enabledFlag: screenState.signInButtonEnabled
+                                pressAction: () => screenState.submitSignIn()
                             }
 
                             GoogleSignInButton {
                                 objectName: "login-google"
-                                visible: state.googleButtonVisible
-                                waiting: state.googleRunning
-                                enabledFlag: state.googleButtonEnabled
-                                pressAction: () => state.startGoogleSignIn()
+                                visible: screenState.googleButtonVisible
+                                waiting: screenState.googleRunning
+                                enabledFlag: screenState.googleButtonEnabled
+                                pressAction: () => screenState.startGoogleSignIn()
                             }
 
                             AuthNotice {
                                 objectName: "googleHint"
-                                visible: state.googleButtonVisible && state.googleRunning
+                                visible: screenState.googleButtonVisible && screenState.googleRunning
                                 message: qsTr("native_auth_google_browser_hint")
                                 error: false
                             }
@@ -366,11 +366,11 @@ Page {
                             Button {
                                 objectName: "googleCancel"
                                 Layout.alignment: Qt.AlignHCenter
-                                visible: state.googleButtonVisible && state.googleRunning
+                                visible: screenState.googleButtonVisible && screenState.googleRunning
                                 flat: true
                                 font.capitalization: Font.MixedCase
                                 text: qsTr("cancel")
-                                onClicked: state.cancelGoogleSignIn()
+                                onClicked: screenState.cancelGoogleSignIn()
                             }
 
                             RowLayout {
@@ -391,8 +391,8 @@ Page {
                                     flat: true
                                     font.capitalization: Font.MixedCase
                                     text: qsTr("sign_up")
-                                    enabled: !state.busy
-                                    onClicked: state.openSignUp()
+                                    enabled: !screenState.busy
+                                    onClicked: screenState.openSignUp()
                                 }
                             }
                         }
@@ -401,7 +401,7 @@ Page {
                         ColumnLayout {
                             objectName: "twoFactorPanel"
                             Layout.fillWidth: true
-                            visible: state.panel === AuthScreenState.TwoFactor
+                            visible: screenState.panel === AuthScreenState.TwoFactor
                             spacing: 8
 
                             AuthFieldLabel {
@@ -414,18 +414,18 @@ Page {
                                 hint: qsTr("enter_two_factor_code")
                                 prefixIcon: "icons/security.svg"
                                 numeric: true
-                                errorText: state.codeError
-                                onTextChanged: state.code = text
-                                onEdited: state.touch("code")
-                                onSubmitted: state.submitTwoFactor()
+                                errorText: screenState.codeError
+                                onTextChanged: screenState.code = text
+                                onEdited: screenState.touch("code")
+                                onSubmitted: screenState.submitTwoFactor()
                             }
 
                             AuthPrimaryButton {
                                 objectName: "continueButton"
                                 text: qsTr("continue_action")
-                                busy: state.busy
+                                busy: screenState.busy
                                 enabledFlag: true
-                                pressAction: () => state.submitTwoFactor()
+                                pressAction: () => screenState.submitTwoFactor()
                             }
 
                             Button {
@@ -434,8 +434,8 @@ Page {
                                 flat: true
                                 font.capitalization: Font.MixedCase
                                 text: qsTr("back_to_sign_in")
-                                enabled: !state.busy
-                                onClicked: state.returnToSignIn()
+                                enabled: !screenState.busy
+                                onClicked: screenState.returnToSignIn()
                             }
                         }
 
@@ -443,7 +443,7 @@ Page {
                         ColumnLayout {
                             objectName: "signUpPanel"
                             Layout.fillWidth: true
-                            visible: state.panel === AuthScreenState.SignUp
+                            visible: screenState.panel === AuthScreenState.SignUp
                             spacing: 8
 
                             SignUpWizard {
@@ -458,7 +458,7 @@ Page {
     }
 
     Component.onCompleted: {
-        if (state.panel === AuthScreenState.SignIn)
+        if (screenState.panel === AuthScreenState.SignIn)
             identifierField.focusInput();
     }
 }

@@ -53,7 +53,7 @@ ColumnLayout {
         selectByMouse: true
         activeFocusOnTab: true
         readonly property real startPadding: 44
-        readonly property real endPadding: root.visibilityIcon.toString() !== "" ? 48 : 12
+        readonly property real endPadding: String(root.visibilityIcon) !== "" ? 48 : 12
         leftPadding: I18n.rtl ? endPadding : startPadding
         rightPadding: I18n.rtl ? startPadding : endPadding
 
@@ -72,7 +72,7 @@ ColumnLayout {
         ToolButton {
             id: visibilityButton
             objectName: root.fieldKey + "-visibility"
-            visible: root.visibilityIcon.toString() !== ""
+            visible: String(root.visibilityIcon) !== ""
             enabled: input.enabled
             x: I18n.rtl ? 4 : input.width - width - 4
             anchors.verticalCenter: parent.verticalCenter

@@ -29,7 +29,7 @@ Button {
         opacity: button.enabled || button.waiting ? 1 : 0.6
     }
 
-    contentItem: Item {
+    contentItem: Item { // qmllint disable deferred-property-id
         implicitWidth: contentRow.implicitWidth
         implicitHeight: contentRow.implicitHeight
 
@@ -71,7 +71,8 @@ Button {
     }
 
     onClicked: {
-        if (typeof pressAction === "function")
-            pressAction();
+        const action = pressAction;
+        if (typeof action === "function")
+            action();
     }
 }

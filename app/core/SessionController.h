@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
 
@@ -18,6 +19,8 @@ QString authStatusName(AuthStatus status);
 class SessionController : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The session controller is created by the root view.")
     Q_PROPERTY(QString statusName READ statusName NOTIFY changed)
 
 public:

@@ -87,8 +87,8 @@ Page {
                         Layout.fillWidth: true
                         text: qsTr(modelData)
                         checkable: true
-                        checked: signIn.rootState !== null && signIn.rootState.themeMode === modelData
-                        onClicked: signIn.rootState.changeThemeMode(modelData)
+                        checked: signIn.rootState !== null && signIn.rootState.themeMode === modelData // qmllint disable unqualified
+                        onClicked: signIn.rootState.changeThemeMode(modelData) // qmllint disable unqualified
                     }
                 }
             }

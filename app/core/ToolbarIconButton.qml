@@ -42,7 +42,8 @@ ToolButton {
     }
 
     onClicked: {
-        if (typeof pressAction === "function")
-            pressAction();
+        const action = pressAction;
+        if (typeof action === "function")
+            action();
     }
 }
