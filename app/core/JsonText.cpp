@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <limits>
 
 QString jsonNumberText(double number)
 {
@@ -21,8 +22,15 @@ QString jsonValueText(const QJsonValue &value)
     switch (value.type()) {
     case QJsonValue::String:
         return value.toString();
-    case QJsonValue::Double:
+    case QJsonValue::Double: {
+        // A whole number the parser kept as a 64-bit integer keeps every digit
+        // (ids beyond 2^53); other numbers go through their double.
+        constexpr qint64 notWhole = std::numeric_limits<qint64>::min();
+        const qint64 whole = value.toInteger(notWhole);
+        if (whole != notWhole)
+            return QString::number(whole);
         return jsonNumberText(value.toDouble());
+    }
     case QJsonValue::Bool:
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Object:
