@@ -133,11 +133,14 @@ QCoro::Task<void> HomeShellState::pinMessage(std::optional<ChatMessage> message)
                 throw AppException(QStringLiteral("Invalid message id: %1").arg(message->messageId()));
             body.insert(QStringLiteral("message_id"), *messageNumber);
         }
-        co_await m_chatApi->sendNativeAction(message ? QStringLiteral("pin") : QStringLiteral("unpin"), body, g.token);
+        const QString action = message ? QStringLiteral("pin") : QStringLiteral("unpin");
+        co_await m_chatApi->sendNativeAction(action, body, g.token);
         if (g.stale() || m_openConversationId != conversationId)
             co_return;
         // The detail brings the new pinned message.
-        co_await openConversation(conversationId, m_openUserId, true);
+        const std::optional<QString> openId = conversationId;
+        const std::optional<QString> userId = m_openUserId;
+        co_await openConversation(openId, userId, true);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -96,8 +96,10 @@ QCoro::Task<void> HomeShellState::afterSend(SendMessageResult result, SendTarget
     if (here && !resultId.isEmpty())
         m_openConversationId = resultId;
     rebuild();
-    if (here && !resultId.isEmpty())
-        co_await openConversation(resultId, target.userId, true);
+    if (here && !resultId.isEmpty()) {
+        const std::optional<QString> openId = resultId;
+        co_await openConversation(openId, target.userId, true);
+    }
 }
 
 void HomeShellState::sendFailed(const SendTarget &target, bool HomeShellState::*busy, std::exception_ptr error)
@@ -138,9 +140,11 @@ QCoro::Task<void> HomeShellState::submitComposer()
     message.replyToMessageId = replyNumber(m_replyTarget);
     std::exception_ptr failure;
     try {
-        const SendMessageResult result = co_await m_chatApi->sendMessage(
-            target.conversationId.value_or(QString()), target.userId.value_or(QString()), target.token, message);
-        co_await afterSend(result, target, {&HomeShellState::m_sending, true, true, false, text});
+        const QString toConversation = target.conversationId.value_or(QString());
+        const QString toUser = target.userId.value_or(QString());
+        const SendMessageResult result = co_await m_chatApi->sendMessage(toConversation, toUser, target.token, message);
+        const AfterSend options{&HomeShellState::m_sending, true, true, false, text};
+        co_await afterSend(result, target, options);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -235,9 +239,11 @@ QCoro::Task<void> HomeShellState::sendSticker(ChatSticker sticker)
         message.sticker = sticker.image();
     std::exception_ptr failure;
     try {
-        const SendMessageResult result = co_await m_chatApi->sendMessage(
-            target.conversationId.value_or(QString()), target.userId.value_or(QString()), target.token, message);
-        co_await afterSend(result, target, {&HomeShellState::m_sending, false, false, false, QString()});
+        const QString toConversation = target.conversationId.value_or(QString());
+        const QString toUser = target.userId.value_or(QString());
+        const SendMessageResult result = co_await m_chatApi->sendMessage(toConversation, toUser, target.token, message);
+        const AfterSend options{&HomeShellState::m_sending, false, false, false, QString()};
+        co_await afterSend(result, target, options);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -287,9 +293,11 @@ QCoro::Task<void> HomeShellState::sendGifUrl(QString url)
         message.photo = gif;
     std::exception_ptr failure;
     try {
-        const SendMessageResult result = co_await m_chatApi->sendMessage(
-            target.conversationId.value_or(QString()), target.userId.value_or(QString()), target.token, message);
-        co_await afterSend(result, target, {&HomeShellState::m_sending, true, false, false, message.text});
+        const QString toConversation = target.conversationId.value_or(QString());
+        const QString toUser = target.userId.value_or(QString());
+        const SendMessageResult result = co_await m_chatApi->sendMessage(toConversation, toUser, target.token, message);
+        const AfterSend options{&HomeShellState::m_sending, true, false, false, message.text};
+        co_await afterSend(result, target, options);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -317,7 +325,8 @@ QCoro::Task<void> HomeShellState::pickGif()
         const std::optional<QJsonObject> chosen = co_await m_dialogs->pickFromMediaLibrary(request);
         if (!chosen || g.stale())
             co_return;
-        co_await sendGifUrl(chosen->value(QLatin1String("url")).toString());
+        const QString url = chosen->value(QLatin1String("url")).toString();
+        co_await sendGifUrl(url);
         co_return;
     }
     if (g.token.isEmpty() || m_uploading || m_sending)
@@ -347,9 +356,11 @@ QCoro::Task<void> HomeShellState::sendGifFile(QString path)
         message.photo = upload.source();
         // The composer's text goes along only while it is this conversation's.
         message.text = stillOpen(target) ? m_composerText.trimmed() : QString();
-        const SendMessageResult result = co_await m_chatApi->sendMessage(
-            target.conversationId.value_or(QString()), target.userId.value_or(QString()), target.token, message);
-        co_await afterSend(result, target, {&HomeShellState::m_uploading, true, false, false, message.text});
+        const QString toConversation = target.conversationId.value_or(QString());
+        const QString toUser = target.userId.value_or(QString());
+        const SendMessageResult result = co_await m_chatApi->sendMessage(toConversation, toUser, target.token, message);
+        const AfterSend options{&HomeShellState::m_uploading, true, false, false, message.text};
+        co_await afterSend(result, target, options);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -448,9 +459,11 @@ QCoro::Task<void> HomeShellState::attach(AttachmentKind kind)
             message.file = upload.attachment();
             break;
         }
-        const SendMessageResult result = co_await m_chatApi->sendMessage(
-            target.conversationId.value_or(QString()), target.userId.value_or(QString()), target.token, message);
-        co_await afterSend(result, target, {&HomeShellState::m_uploading, true, false, false, message.text});
+        const QString toConversation = target.conversationId.value_or(QString());
+        const QString toUser = target.userId.value_or(QString());
+        const SendMessageResult result = co_await m_chatApi->sendMessage(toConversation, toUser, target.token, message);
+        const AfterSend options{&HomeShellState::m_uploading, true, false, false, message.text};
+        co_await afterSend(result, target, options);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -532,8 +545,10 @@ QCoro::Task<void> HomeShellState::attachMany(AttachmentKind kind)
             message.videos = videos;
             message.files = files;
             message.replyToMessageId = replyNumber(m_replyTarget);
-            const SendMessageResult result = co_await m_chatApi->sendMessage(
-                target.conversationId.value_or(QString()), target.userId.value_or(QString()), target.token, message);
+            const QString toConversation = target.conversationId.value_or(QString());
+            const QString toUser = target.userId.value_or(QString());
+            const SendMessageResult result
+                = co_await m_chatApi->sendMessage(toConversation, toUser, target.token, message);
             if (!g.stale()) {
                 const bool here = stillOpen(target);
                 if (here) {
@@ -544,8 +559,10 @@ QCoro::Task<void> HomeShellState::attachMany(AttachmentKind kind)
                     const QString resultId = result.conversationId().trimmed().isEmpty()
                         ? trimmedOf(target.conversationId)
                         : result.conversationId();
-                    if (!resultId.isEmpty())
-                        co_await openConversation(resultId, target.userId, true);
+                    if (!resultId.isEmpty()) {
+                        const std::optional<QString> openId = resultId;
+                        co_await openConversation(openId, target.userId, true);
+                    }
                 }
                 if (!g.stale())
                     co_await reloadListsAndStories();
@@ -611,5 +628,7 @@ QCoro::Task<void> HomeShellState::openGroupMembers()
     co_await m_dialogs->showGroupMembers(g.token, thread);
     if (g.stale())
         co_return;
-    co_await openConversation(thread.conversationId(), m_openUserId, true);
+    const std::optional<QString> openId = thread.conversationId();
+    const std::optional<QString> userId = m_openUserId;
+    co_await openConversation(openId, userId, true);
 }

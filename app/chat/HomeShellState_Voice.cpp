@@ -16,6 +16,12 @@
 
 namespace {
 
+QCoro::Task<void> reloadMediaDevices(QPointer<HomeShellState> self)
+{
+    if (self)
+        co_await self->loadMediaDevices();
+}
+
 QString flagText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
@@ -71,10 +77,7 @@ QCoro::Task<void> HomeShellState::toggleVoiceRecording()
         SystemAccessActions::Workspace workspace;
         workspace.owner = this;
         workspace.notices = this;
-        workspace.loadMediaDevices = [self = QPointer<HomeShellState>(this)]() -> QCoro::Task<void> {
-            if (self)
-                co_await self->loadMediaDevices();
-        };
+        workspace.loadMediaDevices = [self = QPointer<HomeShellState>(this)] { return reloadMediaDevices(self); };
         workspace.translate = [](const QString &key) { return translate(key); };
         return NoticeAction{translate(QStringLiteral("open_settings")), [workspace] {
                                 startDetached(SystemAccessActions::grantMicrophoneAccess(workspace),
@@ -84,8 +87,11 @@ QCoro::Task<void> HomeShellState::toggleVoiceRecording()
 
     std::exception_ptr failure;
     try {
-        const DesktopMicrophonePermissionStatus access = co_await (
-            m_microphoneAccessRequest ? m_microphoneAccessRequest() : DesktopPermissions::requestMicrophone());
+        DesktopMicrophonePermissionStatus access;
+        if (m_microphoneAccessRequest)
+            access = co_await m_microphoneAccessRequest();
+        else
+            access = co_await DesktopPermissions::requestMicrophone();
         if (g.stale())
             co_return;
         if (access == DesktopMicrophonePermissionStatus::Denied
@@ -189,9 +195,11 @@ QCoro::Task<void> HomeShellState::stopAndSendVoiceNote()
         OutgoingMessage message;
         message.voiceNote = upload.source();
         message.text = stillOpen(target) ? m_composerText.trimmed() : QString();
-        const SendMessageResult result = co_await m_chatApi->sendMessage(
-            target.conversationId.value_or(QString()), target.userId.value_or(QString()), target.token, message);
-        co_await afterSend(result, target, {&HomeShellState::m_uploading, true, false, true, message.text});
+        const QString toConversation = target.conversationId.value_or(QString());
+        const QString toUser = target.userId.value_or(QString());
+        const SendMessageResult result = co_await m_chatApi->sendMessage(toConversation, toUser, target.token, message);
+        const AfterSend options{&HomeShellState::m_uploading, true, false, true, message.text};
+        co_await afterSend(result, target, options);
     } catch (...) {
         failure = std::current_exception();
     }
