@@ -1,14 +1,18 @@
-# parlohaus_add_folder(<target> URI <Qml.Uri> [DEPS <targets...>])
+# parlohaus_add_folder(<target> URI <Qml.Uri> [LAYERS <subfolders...>] [DEPS <targets...>])
 #
 # One app folder = one static library with its own QML module. Sources and
-# views are picked up from the folder itself (C++ and QML side by side), so
-# adding a file never means editing a shared list.
+# views are picked up from the folder itself and its LAYERS subfolders (C++
+# and QML side by side), so adding a file never means editing a shared list.
 function(parlohaus_add_folder target)
-  cmake_parse_arguments(ARG "" "URI" "DEPS;EXTRA_SOURCES;RESOURCES" ${ARGN})
-  file(GLOB cxx CONFIGURE_DEPENDS
-    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  file(GLOB qml RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS
-    ${CMAKE_CURRENT_SOURCE_DIR}/*.qml)
+  cmake_parse_arguments(ARG "" "URI" "DEPS;EXTRA_SOURCES;RESOURCES;LAYERS" ${ARGN})
+  set(cxx_globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  set(qml_globs ${CMAKE_CURRENT_SOURCE_DIR}/*.qml)
+  foreach(layer IN LISTS ARG_LAYERS)
+    list(APPEND cxx_globs ${CMAKE_CURRENT_SOURCE_DIR}/${layer}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${layer}/*.h)
+    list(APPEND qml_globs ${CMAKE_CURRENT_SOURCE_DIR}/${layer}/*.qml)
+  endforeach()
+  file(GLOB cxx CONFIGURE_DEPENDS ${cxx_globs})
+  file(GLOB qml RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${qml_globs})
   qt_add_library(${target} STATIC ${cxx} ${ARG_EXTRA_SOURCES})
   string(REPLACE "." "/" uri_path "${ARG_URI}")
   qt_add_qml_module(${target}
@@ -24,6 +28,10 @@ function(parlohaus_add_folder target)
     NO_PLUGIN_OPTIONAL
   )
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
+  # The generated QML type registrations include each header by its bare name.
+  foreach(layer IN LISTS ARG_LAYERS)
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${layer})
+  endforeach()
   target_link_libraries(${target} PUBLIC parlohaus_base ${ARG_DEPS})
   parlohaus_warnings(${target})
   parlohaus_pch(${target})

@@ -2,7 +2,7 @@
 // devserver fixtures, cycled, with fresh ids) and reports the time per
 // message and the throughput of the bare JSON parse and of parse + readers,
 // measured in the same run over the same bytes.
-#include "chat/ChatPages.h"
+#include "chat/model/ChatPages.h"
 #include "core/ApiConfig.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // Acknowledgement round trips per second and median latency of our Socket.IO
 // client beside the official Node client, both against the same local
 // socket.io server. Usage: bench_socketio [count]   (default 20000)
-#include "chat/socketio/SocketIoClient.h"
+#include "chat/realtime/socketio/SocketIoClient.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -94,7 +94,7 @@ int main(int argc, char **argv)
         return 1;
     }
     QProcess server;
-    server.start(node, {sourceDir + QStringLiteral("/tests/socketio/peer.mjs")});
+    server.start(node, {sourceDir + QStringLiteral("/tests/chat/realtime/socketio/peer.mjs")});
     QByteArray line;
     while (!line.contains('\n') && server.waitForReadyRead(20000))
         line += server.readAllStandardOutput();

@@ -3,8 +3,8 @@
 // never reset a model). The site is a small plain-HTTP server on the loopback
 // address in this process, so the figures hold the state's own work plus
 // three local round trips per refresh.
-#include "chat/ConversationListModel.h"
-#include "chat/HomeShellState.h"
+#include "chat/state/ConversationListModel.h"
+#include "chat/state/HomeShellState.h"
 #include "core/ApiConfig.h"
 
 #include <QCoreApplication>

@@ -1,15 +1,15 @@
 // One chat reader entry point over arbitrary bytes: whatever the server
 // sends, a reader returns a value or raises JsonTypeError, and never
 // crashes, leaks or reads out of bounds.
-#include "chat/AppCapabilities.h"
-#include "chat/ChatPages.h"
-#include "chat/ConversationThread.h"
-#include "chat/JsonRead.h"
-#include "chat/MessageChanges.h"
-#include "chat/MessageListOps.h"
-#include "chat/ReactionType.h"
-#include "chat/SharedMedia.h"
-#include "chat/Stickers.h"
+#include "chat/model/AppCapabilities.h"
+#include "chat/model/ChatPages.h"
+#include "chat/model/ConversationThread.h"
+#include "chat/model/JsonRead.h"
+#include "chat/model/MessageChanges.h"
+#include "chat/model/MessageListOps.h"
+#include "chat/model/ReactionType.h"
+#include "chat/model/SharedMedia.h"
+#include "chat/model/Stickers.h"
 #include "core/ApiConfig.h"
 
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 // Feeds one WebSocket text frame through every decoding step the client runs
 // on frames from the peer: Engine.IO packet, handshake, Socket.IO packet, and
 // the encoder on whatever decoded.
-#include "chat/socketio/SocketIoPacket.h"
+#include "chat/realtime/socketio/SocketIoPacket.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "ChatTestSupport.h"
+#include "chat/ChatTestSupport.h"
 
 namespace ChatTest {
 

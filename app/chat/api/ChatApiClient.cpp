@@ -1,6 +1,6 @@
-#include "chat/ChatApiClient.h"
+#include "chat/api/ChatApiClient.h"
 
-#include "chat/JsonRead.h"
+#include "chat/model/JsonRead.h"
 #include "core/ApiConfig.h"
 #include "core/ApiTransport.h"
 #include "core/AppException.h"

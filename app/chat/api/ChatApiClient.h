@@ -1,17 +1,17 @@
 #pragma once
 
-#include "chat/ChatCallHistoryEntry.h"
-#include "chat/ChatMessage.h"
-#include "chat/ChatPages.h"
-#include "chat/ChatRealtimeRelay.h"
-#include "chat/ConversationThread.h"
-#include "chat/MessageChanges.h"
-#include "chat/MessageFile.h"
-#include "chat/ReactionType.h"
-#include "chat/SendMessageResult.h"
-#include "chat/SharedMedia.h"
-#include "chat/Stickers.h"
-#include "chat/UploadResult.h"
+#include "chat/api/ChatRealtimeRelay.h"
+#include "chat/model/ChatCallHistoryEntry.h"
+#include "chat/model/ChatMessage.h"
+#include "chat/model/ChatPages.h"
+#include "chat/model/ConversationThread.h"
+#include "chat/model/MessageChanges.h"
+#include "chat/model/MessageFile.h"
+#include "chat/model/ReactionType.h"
+#include "chat/model/SendMessageResult.h"
+#include "chat/model/SharedMedia.h"
+#include "chat/model/Stickers.h"
+#include "chat/model/UploadResult.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

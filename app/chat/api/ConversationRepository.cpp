@@ -1,6 +1,6 @@
-#include "chat/ConversationRepository.h"
+#include "chat/api/ConversationRepository.h"
 
-#include "chat/ChatApiClient.h"
+#include "chat/api/ChatApiClient.h"
 #include "core/AppException.h"
 
 namespace {

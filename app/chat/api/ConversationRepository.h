@@ -1,10 +1,10 @@
 #pragma once
 
-#include "chat/ChatCallHistoryEntry.h"
-#include "chat/ChatContact.h"
-#include "chat/ChatPages.h"
-#include "chat/ConversationSummary.h"
-#include "chat/ConversationThread.h"
+#include "chat/model/ChatCallHistoryEntry.h"
+#include "chat/model/ChatContact.h"
+#include "chat/model/ChatPages.h"
+#include "chat/model/ConversationSummary.h"
+#include "chat/model/ConversationThread.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "chat/ReactionService.h"
+#include "chat/api/ReactionService.h"
 
-#include "chat/ChatApiClient.h"
+#include "chat/api/ChatApiClient.h"
 #include "core/AppException.h"
 
 #include <algorithm>

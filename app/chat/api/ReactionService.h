@@ -1,7 +1,7 @@
 #pragma once
 
-#include "chat/ChatMessage.h"
-#include "chat/ReactionType.h"
+#include "chat/model/ChatMessage.h"
+#include "chat/model/ReactionType.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "chat/AppCapabilities.h"
+#include "chat/model/AppCapabilities.h"
 
-#include "chat/JsonRead.h"
+#include "chat/model/JsonRead.h"
 #include "i18n/AppTranslations.h"
 
 #include <algorithm>

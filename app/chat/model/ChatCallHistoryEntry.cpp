@@ -1,6 +1,6 @@
-#include "chat/ChatCallHistoryEntry.h"
+#include "chat/model/ChatCallHistoryEntry.h"
 
-#include "chat/JsonRead.h"
+#include "chat/model/JsonRead.h"
 
 using namespace JsonRead;
 

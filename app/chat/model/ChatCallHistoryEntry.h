@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chat/ChatCallUser.h"
+#include "chat/model/ChatCallUser.h"
 
 #include <QJsonObject>
 #include <QList>

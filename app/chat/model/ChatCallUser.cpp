@@ -1,6 +1,6 @@
-#include "chat/ChatCallUser.h"
+#include "chat/model/ChatCallUser.h"
 
-#include "chat/JsonRead.h"
+#include "chat/model/JsonRead.h"
 
 using namespace JsonRead;
 

@@ -1,6 +1,6 @@
-#include "chat/ChatContact.h"
+#include "chat/model/ChatContact.h"
 
-#include "chat/JsonRead.h"
+#include "chat/model/JsonRead.h"
 
 using namespace JsonRead;
 

@@ -1,7 +1,7 @@
-#include "chat/ChatMessage.h"
+#include "chat/model/ChatMessage.h"
 
-#include "chat/JsonRead.h"
-#include "chat/MessageText.h"
+#include "chat/model/JsonRead.h"
+#include "chat/model/MessageText.h"
 
 #include <QJsonArray>
 

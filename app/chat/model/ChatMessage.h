@@ -1,8 +1,8 @@
 #pragma once
 
-#include "chat/MessageFile.h"
-#include "chat/MessageSummary.h"
-#include "chat/StoryMessageAction.h"
+#include "chat/model/MessageFile.h"
+#include "chat/model/MessageSummary.h"
+#include "chat/model/StoryMessageAction.h"
 
 #include <QJsonObject>
 #include <QList>

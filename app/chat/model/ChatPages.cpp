@@ -1,6 +1,6 @@
-#include "chat/ChatPages.h"
+#include "chat/model/ChatPages.h"
 
-#include "chat/JsonRead.h"
+#include "chat/model/JsonRead.h"
 
 using namespace JsonRead;
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "chat/ChatContact.h"
-#include "chat/ChatMessage.h"
-#include "chat/ConversationSummary.h"
+#include "chat/model/ChatContact.h"
+#include "chat/model/ChatMessage.h"
+#include "chat/model/ConversationSummary.h"
 
 #include <QJsonObject>
 #include <QList>

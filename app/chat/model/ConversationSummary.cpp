@@ -1,6 +1,6 @@
-#include "chat/ConversationSummary.h"
+#include "chat/model/ConversationSummary.h"
 
-#include "chat/JsonRead.h"
+#include "chat/model/JsonRead.h"
 
 #include <algorithm>
 

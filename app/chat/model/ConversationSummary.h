@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chat/MessageSummary.h"
+#include "chat/model/MessageSummary.h"
 
 #include <QJsonObject>
 #include <QList>

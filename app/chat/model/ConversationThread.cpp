@@ -1,7 +1,7 @@
-#include "chat/ConversationThread.h"
+#include "chat/model/ConversationThread.h"
 
-#include "chat/ConversationSummary.h"
-#include "chat/JsonRead.h"
+#include "chat/model/ConversationSummary.h"
+#include "chat/model/JsonRead.h"
 
 using namespace JsonRead;
 

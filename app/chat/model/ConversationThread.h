@@ -1,7 +1,7 @@
 #pragma once
 
-#include "chat/ChatContact.h"
-#include "chat/ChatMessage.h"
+#include "chat/model/ChatContact.h"
+#include "chat/model/ChatMessage.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "chat/JsonRead.h"
+#include "chat/model/JsonRead.h"
 
 #include "core/JsonText.h"
 

@@ -1,6 +1,6 @@
-#include "chat/MessageChanges.h"
+#include "chat/model/MessageChanges.h"
 
-#include "chat/JsonRead.h"
+#include "chat/model/JsonRead.h"
 
 using namespace JsonRead;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chat/ChatMessage.h"
+#include "chat/model/ChatMessage.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "chat/MessageFile.h"
+#include "chat/model/MessageFile.h"
 
-#include "chat/JsonRead.h"
+#include "chat/model/JsonRead.h"
 
 using namespace JsonRead;
 

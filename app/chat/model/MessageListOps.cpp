@@ -1,6 +1,6 @@
-#include "chat/MessageListOps.h"
+#include "chat/model/MessageListOps.h"
 
-#include "chat/JsonRead.h"
+#include "chat/model/JsonRead.h"
 
 #include <QHash>
 #include <QSet>

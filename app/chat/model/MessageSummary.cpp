@@ -1,7 +1,7 @@
-#include "chat/MessageSummary.h"
+#include "chat/model/MessageSummary.h"
 
-#include "chat/JsonRead.h"
-#include "chat/MessageText.h"
+#include "chat/model/JsonRead.h"
+#include "chat/model/MessageText.h"
 
 using namespace JsonRead;
 

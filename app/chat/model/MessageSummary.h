@@ -1,7 +1,7 @@
 #pragma once
 
-#include "chat/MessageFile.h"
-#include "chat/StoryMessageAction.h"
+#include "chat/model/MessageFile.h"
+#include "chat/model/StoryMessageAction.h"
 
 #include <QJsonObject>
 #include <QString>

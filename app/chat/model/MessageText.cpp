@@ -1,4 +1,4 @@
-#include "chat/MessageText.h"
+#include "chat/model/MessageText.h"
 
 #include <QRegularExpression>
 

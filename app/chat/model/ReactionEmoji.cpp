@@ -1,4 +1,4 @@
-#include "chat/ReactionEmoji.h"
+#include "chat/model/ReactionEmoji.h"
 
 QString reactionEmoji(const QString &key)
 {

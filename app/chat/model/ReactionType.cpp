@@ -1,6 +1,6 @@
-#include "chat/ReactionType.h"
+#include "chat/model/ReactionType.h"
 
-#include "chat/JsonRead.h"
+#include "chat/model/JsonRead.h"
 
 #include <algorithm>
 

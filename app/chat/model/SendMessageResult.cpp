@@ -1,6 +1,6 @@
-#include "chat/SendMessageResult.h"
+#include "chat/model/SendMessageResult.h"
 
-#include "chat/JsonRead.h"
+#include "chat/model/JsonRead.h"
 
 using namespace JsonRead;
 

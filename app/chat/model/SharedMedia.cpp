@@ -1,7 +1,7 @@
-#include "chat/SharedMedia.h"
+#include "chat/model/SharedMedia.h"
 
-#include "chat/JsonRead.h"
-#include "chat/MessageText.h"
+#include "chat/model/JsonRead.h"
+#include "chat/model/MessageText.h"
 
 using namespace JsonRead;
 

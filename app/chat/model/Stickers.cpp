@@ -1,6 +1,6 @@
-#include "chat/Stickers.h"
+#include "chat/model/Stickers.h"
 
-#include "chat/JsonRead.h"
+#include "chat/model/JsonRead.h"
 
 #include <QHash>
 

@@ -1,8 +1,8 @@
-#include "chat/StoryMessageAction.h"
+#include "chat/model/StoryMessageAction.h"
 
-#include "chat/JsonRead.h"
-#include "chat/MessageText.h"
-#include "chat/ReactionEmoji.h"
+#include "chat/model/JsonRead.h"
+#include "chat/model/MessageText.h"
+#include "chat/model/ReactionEmoji.h"
 
 using namespace JsonRead;
 

@@ -1,6 +1,6 @@
-#include "chat/UploadResult.h"
+#include "chat/model/UploadResult.h"
 
-#include "chat/JsonRead.h"
+#include "chat/model/JsonRead.h"
 
 using namespace JsonRead;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chat/MessageFile.h"
+#include "chat/model/MessageFile.h"
 
 #include <QJsonObject>
 #include <QString>

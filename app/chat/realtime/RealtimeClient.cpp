@@ -1,6 +1,6 @@
-#include "chat/RealtimeClient.h"
+#include "chat/realtime/RealtimeClient.h"
 
-#include "chat/socketio/SocketIoClient.h"
+#include "chat/realtime/socketio/SocketIoClient.h"
 #include "core/ApiConfig.h"
 #include "core/ApiLogger.h"
 #include "core/ApiTransport.h"

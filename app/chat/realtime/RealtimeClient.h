@@ -1,9 +1,9 @@
 #pragma once
 
-#include "chat/ChatRealtimeRelay.h"
-#include "chat/RealtimeEvent.h"
-#include "chat/RealtimeSocketEndpoint.h"
-#include "chat/socketio/SocketIoClient.h"
+#include "chat/api/ChatRealtimeRelay.h"
+#include "chat/realtime/RealtimeEvent.h"
+#include "chat/realtime/RealtimeSocketEndpoint.h"
+#include "chat/realtime/socketio/SocketIoClient.h"
 
 #include <QJsonObject>
 #include <QObject>

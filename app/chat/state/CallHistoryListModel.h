@@ -1,7 +1,7 @@
 #pragma once
 
-#include "chat/ChatCallHistoryEntry.h"
-#include "chat/KeyedListModel.h"
+#include "chat/model/ChatCallHistoryEntry.h"
+#include "chat/state/KeyedListModel.h"
 
 #include <QtQml/qqmlregistration.h>
 

@@ -1,4 +1,4 @@
-#include "chat/ChatNotificationSink.h"
+#include "chat/state/ChatNotificationSink.h"
 
 #include "core/DetachedTask.h"
 #include "core/LocalNotificationService.h"

@@ -1,4 +1,4 @@
-#include "chat/ContactListModel.h"
+#include "chat/state/ContactListModel.h"
 
 QVariant ContactListModel::data(const QModelIndex &index, int role) const
 {

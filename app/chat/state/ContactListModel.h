@@ -1,7 +1,7 @@
 #pragma once
 
-#include "chat/ChatContact.h"
-#include "chat/KeyedListModel.h"
+#include "chat/model/ChatContact.h"
+#include "chat/state/KeyedListModel.h"
 
 #include <QtQml/qqmlregistration.h>
 

@@ -1,4 +1,4 @@
-#include "chat/ConversationListModel.h"
+#include "chat/state/ConversationListModel.h"
 
 QVariant ConversationListModel::data(const QModelIndex &index, int role) const
 {

@@ -2,13 +2,13 @@
 // the newest messages, the change feed, older pages, shared content, the two
 // list edits the realtime dispatch and the message actions share, and the
 // composer pickers' loads.
-#include "chat/ChatApiClient.h"
-#include "chat/ConversationRepository.h"
-#include "chat/HomeShellState.h"
-#include "chat/JsonRead.h"
-#include "chat/MessageListOps.h"
-#include "chat/ReactionService.h"
-#include "chat/RealtimeClient.h"
+#include "chat/api/ChatApiClient.h"
+#include "chat/api/ConversationRepository.h"
+#include "chat/api/ReactionService.h"
+#include "chat/model/JsonRead.h"
+#include "chat/model/MessageListOps.h"
+#include "chat/realtime/RealtimeClient.h"
+#include "chat/state/HomeShellState.h"
 #include "core/AppException.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chat/ConversationThread.h"
+#include "chat/model/ConversationThread.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -1,9 +1,9 @@
 // The workspace's conversation and contact lists: the full load with the
 // call history and the selection to open, the refresh's merge of a fresh
 // first page, search and the two load-more actions.
-#include "chat/ChatApiClient.h"
-#include "chat/ConversationRepository.h"
-#include "chat/HomeShellState.h"
+#include "chat/api/ChatApiClient.h"
+#include "chat/api/ConversationRepository.h"
+#include "chat/state/HomeShellState.h"
 #include "core/AppException.h"
 
 #include <QSet>

@@ -1,8 +1,8 @@
 // New-message notifications: which messages are announced (each once, only
 // in the background, never with do-not-disturb or for a muted conversation)
 // and the tracking that keeps what was already there from being announced.
-#include "chat/HomeShellState.h"
-#include "chat/MessageText.h"
+#include "chat/model/MessageText.h"
+#include "chat/state/HomeShellState.h"
 
 void HomeShellState::seedNotificationTracking(const QList<ConversationSummary> &conversations)
 {

@@ -2,10 +2,10 @@
 // (delete, archive, pin), and choosing or dropping the reply target.
 // Reactions, archiving and pinning change the copies on screen first and
 // restore them when the server refuses; deletions wait for the server.
-#include "chat/ChatApiClient.h"
-#include "chat/HomeShellState.h"
-#include "chat/JsonRead.h"
-#include "chat/ReactionService.h"
+#include "chat/api/ChatApiClient.h"
+#include "chat/api/ReactionService.h"
+#include "chat/model/JsonRead.h"
+#include "chat/state/HomeShellState.h"
 #include "core/AppException.h"
 #include "i18n/AppTranslations.h"
 

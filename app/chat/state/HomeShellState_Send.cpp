@@ -5,10 +5,10 @@
 // A send is bound to the session and the conversation it started in: its
 // answer is applied only while the session is the same, and shown only while
 // that conversation is still the open one. A failed send keeps the composer.
-#include "chat/ChatApiClient.h"
-#include "chat/HomeShellState.h"
-#include "chat/JsonRead.h"
-#include "chat/RealtimeClient.h"
+#include "chat/api/ChatApiClient.h"
+#include "chat/model/JsonRead.h"
+#include "chat/realtime/RealtimeClient.h"
+#include "chat/state/HomeShellState.h"
 #include "core/AppException.h"
 #include "i18n/AppTranslations.h"
 

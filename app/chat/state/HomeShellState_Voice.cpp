@@ -2,9 +2,9 @@
 // stops it, uploads the file and sends it with the composer's text. A note
 // goes to the session and conversation it was started in; after a session
 // change it is dropped.
-#include "chat/ChatApiClient.h"
-#include "chat/HomeShellState.h"
-#include "chat/VoiceNoteCaptureRecorder.h"
+#include "chat/api/ChatApiClient.h"
+#include "chat/state/HomeShellState.h"
+#include "chat/voice/VoiceNoteCaptureRecorder.h"
 #include "core/AppException.h"
 #include "core/DetachedTask.h"
 #include "core/SystemAccessActions.h"

@@ -1,4 +1,4 @@
-#include "chat/MessageListModel.h"
+#include "chat/state/MessageListModel.h"
 
 QVariant MessageListModel::data(const QModelIndex &index, int role) const
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "chat/ChatMessage.h"
-#include "chat/KeyedListModel.h"
+#include "chat/model/ChatMessage.h"
+#include "chat/state/KeyedListModel.h"
 
 #include <QtQml/qqmlregistration.h>
 

@@ -1,4 +1,4 @@
-#include "chat/VoiceNoteCaptureRecorder.h"
+#include "chat/voice/VoiceNoteCaptureRecorder.h"
 
 #include "core/AppException.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "chat/VoiceNoteEncoder.h"
-#include "chat/VoiceNoteRecorder.h"
+#include "chat/voice/VoiceNoteEncoder.h"
+#include "chat/voice/VoiceNoteRecorder.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

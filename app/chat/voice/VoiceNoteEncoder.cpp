@@ -1,4 +1,4 @@
-#include "chat/VoiceNoteEncoder.h"
+#include "chat/voice/VoiceNoteEncoder.h"
 
 #include "core/AppException.h"
 

@@ -1,4 +1,4 @@
-#include "chat/VoiceNoteRecorder.h"
+#include "chat/voice/VoiceNoteRecorder.h"
 
 #include "core/AppException.h"
 

@@ -1,9 +1,9 @@
-#include "ChatTestSupport.h"
-#include "chat/ChatPages.h"
-#include "chat/JsonRead.h"
-#include "chat/MessageListOps.h"
-#include "chat/MessageText.h"
-#include "chat/ReactionEmoji.h"
+#include "chat/ChatTestSupport.h"
+#include "chat/model/ChatPages.h"
+#include "chat/model/JsonRead.h"
+#include "chat/model/MessageListOps.h"
+#include "chat/model/MessageText.h"
+#include "chat/model/ReactionEmoji.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "ChatTestSupport.h"
-#include "chat/ChatPages.h"
-#include "chat/ConversationThread.h"
-#include "chat/JsonRead.h"
-#include "chat/MessageChanges.h"
+#include "chat/ChatTestSupport.h"
+#include "chat/model/ChatPages.h"
+#include "chat/model/ConversationThread.h"
+#include "chat/model/JsonRead.h"
+#include "chat/model/MessageChanges.h"
 #include "support/TestSupport.h"
 
 using ChatTest::parse;

@@ -1,5 +1,5 @@
-#include "chat/JsonRead.h"
-#include "ChatTestSupport.h"
+#include "chat/model/JsonRead.h"
+#include "chat/ChatTestSupport.h"
 #include "support/TestSupport.h"
 
 using namespace JsonRead;

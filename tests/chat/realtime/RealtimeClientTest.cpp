@@ -1,4 +1,4 @@
-#include "chat/RealtimeClient.h"
+#include "chat/realtime/RealtimeClient.h"
 #include "core/ApiConfig.h"
 #include "core/ApiTransport.h"
 #include "core/AppException.h"

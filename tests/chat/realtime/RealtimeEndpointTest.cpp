@@ -1,4 +1,4 @@
-#include "chat/RealtimeClient.h"
+#include "chat/realtime/RealtimeClient.h"
 #include "support/TestSupport.h"
 
 // Which bootstrap answers describe an acceptable socket endpoint.

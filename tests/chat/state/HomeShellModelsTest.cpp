@@ -1,8 +1,8 @@
 // The workspace state's list models (row by row, never a reset) and its
 // notification rules, without a server.
-#include "chat/ConversationListModel.h"
-#include "chat/HomeShellState.h"
-#include "chat/MessageListModel.h"
+#include "chat/state/ConversationListModel.h"
+#include "chat/state/HomeShellState.h"
+#include "chat/state/MessageListModel.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractItemModelTester>

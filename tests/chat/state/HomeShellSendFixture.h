@@ -2,9 +2,9 @@
 
 // A workspace for a fixture member against the devserver, with scripted
 // views and notices, and a second member listening on its own socket.
-#include "chat/ChatApiClient.h"
-#include "chat/HomeShellState.h"
-#include "chat/RealtimeClient.h"
+#include "chat/api/ChatApiClient.h"
+#include "chat/realtime/RealtimeClient.h"
+#include "chat/state/HomeShellState.h"
 #include "i18n/AppTranslations.h"
 #include "support/TestSupport.h"
 

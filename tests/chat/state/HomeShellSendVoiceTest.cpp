@@ -4,7 +4,7 @@
 // note belongs to.
 #include "HomeShellSendFixture.h"
 
-#include "chat/VoiceNoteEncoder.h"
+#include "chat/voice/VoiceNoteEncoder.h"
 #include "core/AppException.h"
 
 #include <QFile>

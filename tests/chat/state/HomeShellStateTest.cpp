@@ -1,9 +1,9 @@
 // The workspace chat state against the devserver: start, realtime dispatch and
 // the refresh debounce, polling, opening, the change feed, paging, the session
 // reset, stale answers and notifications.
-#include "chat/HomeShellState.h"
-#include "chat/ChatApiClient.h"
-#include "chat/RealtimeClient.h"
+#include "chat/state/HomeShellState.h"
+#include "chat/api/ChatApiClient.h"
+#include "chat/realtime/RealtimeClient.h"
 #include "support/TestSupport.h"
 
 #include <QSignalSpy>

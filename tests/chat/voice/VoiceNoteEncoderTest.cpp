@@ -1,5 +1,5 @@
-#include "chat/VoiceNoteEncoder.h"
-#include "chat/VoiceNoteRecorder.h"
+#include "chat/voice/VoiceNoteEncoder.h"
+#include "chat/voice/VoiceNoteRecorder.h"
 #include "core/AppException.h"
 #include "support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "chat/socketio/SocketIoClient.h"
+#include "chat/realtime/socketio/SocketIoClient.h"
 
 #include <QJsonDocument>
 #include <QNetworkRequest>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chat/socketio/SocketIoPacket.h"
+#include "chat/realtime/socketio/SocketIoPacket.h"
 
 #include <QHash>
 #include <QJsonArray>

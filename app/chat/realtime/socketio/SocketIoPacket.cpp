@@ -1,4 +1,4 @@
-#include "chat/socketio/SocketIoPacket.h"
+#include "chat/realtime/socketio/SocketIoPacket.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #include "SocketIoPeer.h"
 
-#include "chat/socketio/SocketIoClient.h"
+#include "chat/realtime/socketio/SocketIoClient.h"
 #include "support/TestSupport.h"
 
 #include <QFile>

@@ -62,5 +62,5 @@ QString SocketIoPeer::sourceDir()
 
 QString SocketIoPeer::scriptPath()
 {
-    return sourceDir() + QStringLiteral("/tests/socketio/peer.mjs");
+    return sourceDir() + QStringLiteral("/tests/chat/realtime/socketio/peer.mjs");
 }

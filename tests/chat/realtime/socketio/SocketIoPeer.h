@@ -8,7 +8,7 @@
 
 #include <memory>
 
-// Runs tests/socketio/peer.mjs (a Node socket.io 4 server) for one test and
+// Runs tests/chat/realtime/socketio/peer.mjs (a Node socket.io 4 server) for one test and
 // stops it afterwards.
 class SocketIoPeer
 {

@@ -11,7 +11,7 @@ import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const devserver = process.env.PARLOHAUS_DEVSERVER_DIR || join(here, '..', '..', 'devserver');
+const devserver = process.env.PARLOHAUS_DEVSERVER_DIR || join(here, '..', '..', '..', '..', 'devserver');
 const require = createRequire(join(devserver, 'package.json'));
 const { Server } = require('socket.io');
 
