@@ -45,4 +45,5 @@ endfunction()
 # precompiled header (reusing one PCH across targets breaks on differing flags).
 function(parlohaus_pch target)
   target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/app/pch/pch.h)
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:Clang>:-Xclang -fno-pch-timestamp>)
 endfunction()
