@@ -182,13 +182,6 @@ struct Tag
                 return a.value;
         return QString();
     }
-    bool hasAttribute(const QString &wanted) const
-    {
-        for (const Attribute &a : attributes)
-            if (a.name == wanted)
-                return true;
-        return false;
-    }
 };
 
 // Reads a start or end tag at `at` ("<" first). False when no well-formed tag
@@ -360,11 +353,11 @@ private:
             // Links do not nest: a new one ends the one still open.
             if (m_open.contains(QLatin1String("a")))
                 endTag(QStringLiteral("a"));
-            const QString target = tag.hasAttribute(QStringLiteral("href"))
-                ? safeLinkTarget(tag.attribute(QStringLiteral("href")))
-                : QString();
-            if (!target.isEmpty())
-                open += QStringLiteral(" href=\"%1\"").arg(escapeAttribute(target));
+            // A link without a safe target is no link: its text stays as text.
+            const QString target = safeLinkTarget(tag.attribute(QStringLiteral("href")));
+            if (target.isEmpty())
+                return;
+            open += QStringLiteral(" href=\"%1\"").arg(escapeAttribute(target));
         }
         emitMarkup(open + QLatin1Char('>'));
         m_open.append(tag.name);

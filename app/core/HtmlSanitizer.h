@@ -17,7 +17,8 @@ struct HtmlSanitizeOptions
 // The allow-list sanitiser for message, ticket and other server HTML.
 //
 // Kept: the tags a message body may use (allowedHtmlTags()), without any
-// attribute, except an href on <a> whose scheme is http, https or mailto.
+// attribute, except an href on <a> whose scheme is http, https or mailto; a
+// link without such a target loses its tags and keeps its text.
 // Dropped with their content: script, style, head and title; comments,
 // declarations and processing instructions. Any other element loses its tags
 // and keeps its text. A "<" that does not open a tag, and a "&" that does not

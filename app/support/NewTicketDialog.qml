@@ -22,6 +22,9 @@ Dialog {
     focus: true
     title: qsTr("new_support_ticket")
     anchors.centerIn: parent
+    width: Math.min(520 + 2 * 24, parent ? parent.width - 32 : 568)
+    height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
+    font.family: Theme.fontFamily
     padding: 24
     topPadding: 8
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
@@ -52,7 +55,6 @@ Dialog {
 
     ColumnLayout {
         anchors.fill: parent
-        implicitWidth: 520
         spacing: 6
 
         Label {
@@ -160,6 +162,7 @@ Dialog {
                 objectName: "newTicketCancel"
                 flat: true
                 text: qsTr("cancel")
+                font.capitalization: Font.MixedCase
                 onClicked: dialog.close()
             }
 
@@ -167,6 +170,7 @@ Dialog {
                 objectName: "newTicketCreate"
                 highlighted: true
                 text: qsTr("create")
+                font.capitalization: Font.MixedCase
                 icon.source: "icons/add.svg"
                 onClicked: dialog.create()
             }

@@ -93,6 +93,7 @@ Item {
                 objectName: "supportNewTicket"
                 highlighted: true
                 text: qsTr("new_ticket")
+                font.capitalization: Font.MixedCase
                 enabled: !supportState.creating
                 icon.source: supportState.creating ? "" : "icons/add.svg"
                 onClicked: page.openNewTicket()

@@ -1,5 +1,6 @@
 import QtQuick
 import Parlohaus.Core
+import Parlohaus.Support
 
 // A ticket or reply body: its sanitised rich text, or "No message yet." when
 // it has none. Links open outside the app (http, https and mail only).
@@ -10,11 +11,10 @@ Text {
     // Sanitised HTML (SupportTicketView / SupportReplyView); empty when blank.
     property string html
 
-    text: body.html !== "" ? body.html : qsTr("no_message_yet")
+    text: body.html !== "" ? SupportRules.linkStyled(body.html, Theme.brand) : qsTr("no_message_yet")
     textFormat: body.html !== "" ? Text.RichText : Text.PlainText
     wrapMode: Text.Wrap
     color: Theme.text
-    linkColor: Theme.brand
     font.family: Theme.fontFamily
     font.pixelSize: Theme.bodyMedium.pixelSize
     font.weight: Font.DemiBold

@@ -85,6 +85,11 @@ QString supportMessageError(const QString &message)
     return message.trimmed().size() < 10 ? QStringLiteral("message_too_short") : QString();
 }
 
+QString SupportRules::linkStyled(const QString &html, const QColor &link) const
+{
+    return QStringLiteral("<style>a { color: %1; }</style>").arg(link.name(QColor::HexRgb)) + html;
+}
+
 QColor SupportRules::brand(bool dark) const
 {
     return AppPalette::brand(dark);

@@ -69,6 +69,9 @@ public:
     Q_INVOKABLE qreal stackedListHeight(qreal height) const { return supportStackedListHeight(height); }
     Q_INVOKABLE QString subjectError(const QString &subject) const { return supportSubjectError(subject); }
     Q_INVOKABLE QString messageError(const QString &message) const { return supportMessageError(message); }
+    // Sanitised rich text with its links drawn in the given colour (rich
+    // text takes the link colour from a style sheet, not from the item).
+    Q_INVOKABLE QString linkStyled(const QString &html, const QColor &link) const;
     // The brand colour for the page's brightness.
     Q_INVOKABLE QColor brand(bool dark) const;
     // The colour at the given opacity.

@@ -64,6 +64,7 @@ Item {
             Layout.topMargin: 4
             visible: panel.actionLabel !== "" && typeof panel.action === "function"
             text: panel.actionLabel
+            font.capitalization: Font.MixedCase
             highlighted: true
             onClicked: {
                 const run = panel.action;

@@ -71,22 +71,14 @@ Rectangle {
                 model: pane.pageState.filterChips
 
                 // qmllint disable unqualified
-                delegate: Button {
+                delegate: SupportFilterChip {
                     id: chip
                     required property var modelData
-                    required property int index
 
                     objectName: "supportFilterChip-" + (chip.modelData.value === "" ? "all" : chip.modelData.value)
+                    dark: pane.dark
                     text: SupportText.status(chip.modelData.value, chip.modelData.label)
-                    checkable: true
-                    checked: chip.modelData.selected
-                    flat: !chip.modelData.selected
-                    highlighted: chip.modelData.selected
-                    topInset: 0
-                    bottomInset: 0
-                    implicitHeight: 32
-                    font.pixelSize: 12
-                    font.weight: Font.DemiBold
+                    selected: chip.modelData.selected
                     onClicked: pane.pageState.chooseFilter(chip.modelData.value)
                 }
                 // qmllint enable unqualified
@@ -132,6 +124,7 @@ Rectangle {
                     anchors.bottom: parent.bottom
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: qsTr("load_more")
+                    font.capitalization: Font.MixedCase
                     enabled: !pane.pageState.loadingMore
                     icon.source: pane.pageState.loadingMore ? "" : "icons/refresh.svg"
                     onClicked: pane.pageState.loadMore()
