@@ -28,14 +28,18 @@ ItemDelegate {
 
     padding: 12
     highlighted: row.selected
+    // Rows are reached with Tab and opened with Space or Enter.
+    focusPolicy: Qt.StrongFocus
     onClicked: row.chosen(row.ticketId)
+    Keys.onReturnPressed: row.chosen(row.ticketId)
+    Keys.onEnterPressed: row.chosen(row.ticketId)
 
     background: Rectangle {
         radius: 14
         color: row.selected ? SupportRules.tint(row.brand, row.dark ? 0.18 : 0.09)
             : row.hovered ? Theme.hoverTint : "transparent"
-        border.width: 1
-        border.color: row.selected ? SupportRules.tint(row.brand, 0.55) : Theme.border
+        border.width: row.visualFocus ? 2 : 1
+        border.color: row.selected || row.visualFocus ? SupportRules.tint(row.brand, 0.55) : Theme.border
     }
 
     contentItem: RowLayout {

@@ -310,6 +310,33 @@ private slots:
         QTRY_VERIFY(detailItem(QStringLiteral("sendReplyButton"))->hasActiveFocus());
     }
 
+    void everyControlIsReachableWithTab()
+    {
+        open(false, ada);
+        waitForTicket(501);
+        click(item(QStringLiteral("supportSearchField")));
+        QStringList reached;
+        for (int i = 0; i < 80; ++i) {
+            QTest::keyClick(m_view.get(), Qt::Key_Tab);
+            QQuickItem *focused = m_view->activeFocusItem();
+            for (QQuickItem *at = focused; at; at = at->parentItem()) {
+                if (!at->objectName().isEmpty()) {
+                    reached.append(at->objectName());
+                    break;
+                }
+            }
+        }
+        for (const char *name : {"supportSearchField", "supportSearchButton", "supportFilterChip-all",
+                 "supportFilterChip-pending", "ticketRow-501", "ticketRow-502", "ticketStatusDropdown", "replyField",
+                 "sendReplyButton", "supportRefresh", "supportNewTicket"}) {
+            QVERIFY2(reached.contains(QString::fromLatin1(name)), name);
+        }
+        // Enter on a focused row opens its ticket.
+        item(QStringLiteral("ticketRow-502"))->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(m_view.get(), Qt::Key_Return);
+        waitForTicket(502);
+    }
+
     void newTicketForm()
     {
         open(false, ada);
