@@ -65,6 +65,14 @@ void attachEngine(QQmlEngine *engine);
 AppLanguage currentUiLanguage();
 bool isRightToLeft();
 
+// Qt's own translation of `language` (standard dialog buttons, the non-native
+// file dialog): the files of its catalogs found in `directory`, Qt's
+// translation folder by default. Qt translates only some of the thirteen
+// languages, and some only in part; the list is empty for English and for a
+// language Qt lacks.
+// switchUiLocale() loads these for the new language and drops the previous ones.
+QStringList qtTranslationFiles(const AppLanguage &language, const QString &directory = {});
+
 } // namespace AppTranslations
 
 // The text of `key` in the current UI locale, with the fallback to English;
@@ -77,6 +85,7 @@ QString translateWithParams(const QString &key, const QList<QPair<QString, QStri
 
 // Switches the UI locale: every view looks its texts up again, the
 // application's layout direction follows the language, the content of every
-// Quick window (popups included) is mirrored for a right-to-left language, and
-// QLocale's default becomes the locale.
+// Quick window (popups included) is mirrored for a right-to-left language,
+// QLocale's default becomes the locale, and Qt's own translation of the
+// language replaces the previous one.
 void switchUiLocale(const AppLocale &locale);

@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(textOf(root.get(), "blocked"),
             AppTranslations::textFor(arabic, "blocked_users_count")
                 .replace("@count", "3")
-                .replace("@userLabel", "users"));
+                .replace("@userLabel", AppTranslations::textFor(arabic, "blocked_user_plural")));
 
         switchUiLocale(AppLocale{"en", ""});
         QCOMPARE(textOf(root.get(), "plain"), QStringLiteral("Load more"));
