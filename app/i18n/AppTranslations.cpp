@@ -261,6 +261,14 @@ QString fillParams(const QString &text, const QList<QPair<QString, QString>> &pa
     return result;
 }
 
+QString fillForDisplay(const QString &text, const QList<QPair<QString, QString>> &params)
+{
+    QString filled = fillParams(text, params);
+    if (text.startsWith(QLatin1Char('@')) && isRightToLeft())
+        filled.prepend(QChar(0x200F));
+    return filled;
+}
+
 void attachEngine(QQmlEngine *engine)
 {
     if (!engine)
@@ -318,7 +326,7 @@ QString translate(const QString &key)
 QString translateWithParams(const QString &key, const QList<QPair<QString, QString>> &params)
 {
     const QString text = translate(key);
-    return params.isEmpty() ? text : AppTranslations::fillParams(text, params);
+    return params.isEmpty() ? text : AppTranslations::fillForDisplay(text, params);
 }
 
 void switchUiLocale(const AppLocale &locale)

@@ -55,6 +55,12 @@ QString textFor(const std::optional<AppLocale> &locale, const QString &key);
 // with the value (verbatim; each step works on the result of the previous one).
 QString fillParams(const QString &text, const QList<QPair<QString, QString>> &params);
 
+// fillParams() for a text shown in the current UI language. In a right-to-left
+// language a text that starts with a placeholder gets a right-to-left mark
+// (U+200F) in front, so that a Latin name at its start does not turn the whole
+// line left to right; the values themselves go in verbatim.
+QString fillForDisplay(const QString &text, const QList<QPair<QString, QString>> &params);
+
 // Lets switchUiLocale() re-evaluate the translated bindings of `engine`. The
 // engines of QQuickViews and of windows created from QML are found without
 // it; attaching one twice is harmless. The engine is dropped when destroyed.

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QProcessEnvironment>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickView>
@@ -289,6 +290,67 @@ private slots:
         }
         QVERIFY2(!sides.isEmpty(), "no named item off the centre to check the mirroring with");
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    // Arabic texts that carry Latin names, as the workspace shows them, in a
+    // picture for a person to check their reading order.
+    void arabicTextsWithLatinNames()
+    {
+        switchUiLocale(AppLocale{QStringLiteral("ar"), QString()});
+        const QStringList texts{
+            translateWithParams(
+                QStringLiteral("desktop_typing"), {{QStringLiteral("names"), QStringLiteral("Ada Lovelace")}}),
+            translateWithParams(
+                QStringLiteral("desktop_seen"), {{QStringLiteral("names"), QStringLiteral("Ada, Grace")}}),
+            translateWithParams(
+                QStringLiteral("block_user_confirmation"), {{QStringLiteral("name"), QStringLiteral("Nadia Kowal")}}),
+            translateWithParams(
+                QStringLiteral("delete_conversation_body"), {{QStringLiteral("name"), QStringLiteral("Design team")}}),
+            translateWithParams(QStringLiteral("blocked_users_count"),
+                {{QStringLiteral("count"), QStringLiteral("5")},
+                    {QStringLiteral("userLabel"), translate(QStringLiteral("blocked_user_plural"))}}),
+        };
+        m_view = std::make_unique<QQuickView>();
+        m_view->resize(640, 320);
+        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
+        QQmlComponent component(m_view->engine());
+        component.setData(R"(
+            import QtQuick
+            import QtQuick.Controls
+            Rectangle {
+                property var texts: []
+                color: "white"
+                LayoutMirroring.enabled: true
+                LayoutMirroring.childrenInherit: true
+                Column {
+                    anchors.fill: parent
+                    anchors.margins: 16
+                    spacing: 12
+                    Repeater {
+                        model: texts
+                        Label {
+                            required property string modelData
+                            width: parent.width
+                            text: modelData
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            font.pixelSize: 18
+                        }
+                    }
+                }
+            })",
+            QUrl(QStringLiteral("qrc:/test/ArabicNames.qml")));
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        auto *root
+            = qobject_cast<QQuickItem *>(component.createWithInitialProperties({{QStringLiteral("texts"), texts}}));
+        QVERIFY(root);
+        root->setParentItem(m_view->contentItem());
+        root->setSize(m_view->size());
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        for (const QString &text : texts)
+            QVERIFY2(!text.contains(QLatin1Char('@')), qPrintable(text));
+        saveShot(QStringLiteral("arabic-latin-names"));
     }
 };
 

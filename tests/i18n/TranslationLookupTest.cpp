@@ -214,6 +214,16 @@ private slots:
                                          << "API Base: <b>&amp; load_more";
         QTest::newRow("unknown key") << "en"
                                      << "nope_@count" << Params{{"count", "1"}} << "nope_1";
+        // A right-to-left line that starts with a name keeps its direction.
+        QTest::newRow("Arabic starting with a name")
+            << "ar"
+            << "desktop_typing" << Params{{"names", "Ada"}} << QString::fromUtf8("\u200FAda يكتب…");
+        QTest::newRow("Arabic starting in Arabic")
+            << "ar"
+            << "desktop_seen" << Params{{"names", "Ada"}} << QString::fromUtf8("شاهدها Ada");
+        QTest::newRow("left to right starting with a name")
+            << "en"
+            << "desktop_typing" << Params{{"names", "Ada"}} << QString::fromUtf8("Ada is typing…");
     }
     void withParams()
     {
