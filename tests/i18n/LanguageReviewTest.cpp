@@ -220,6 +220,10 @@ private:
             }
             if (at->inherits("QQuickText") && !at->property("text").toString().isEmpty() && clippedAway(at))
                 problems.append(QStringLiteral("text clipped away: %1").arg(pathOf(at)));
+            // Other elided texts (a long placeholder) are listed for the person
+            // who looks through the screenshots.
+            if (at->inherits("QQuickText") && at->property("truncated").toBool() && !isControlLabel(at))
+                qInfo().noquote() << language << "elided text:" << at->property("text").toString() << pathOf(at);
             if (at->inherits("QQuickText") && at->property("truncated").toBool() && isControlLabel(at))
                 problems.append(
                     QStringLiteral("elided label \"%1\": %2").arg(at->property("text").toString(), pathOf(at)));
