@@ -184,9 +184,15 @@ struct Tag
     }
 };
 
-// Reads a start or end tag at `at` ("<" first). False when no well-formed tag
-// starts there (the "<" is then text).
-bool readTag(QStringView in, qsizetype at, Tag &tag)
+// What starts at a "<".
+enum class TagRead {
+    tag, // a whole start or end tag
+    text, // no tag starts here: the "<" is text
+    unfinished, // a tag that the input ends inside
+};
+
+// Reads a start or end tag at `at` ("<" first).
+TagRead readTag(QStringView in, qsizetype at, Tag &tag)
 {
     qsizetype i = at + 1;
     if (i < in.size() && in[i] == QLatin1Char('/')) {
@@ -194,7 +200,7 @@ bool readTag(QStringView in, qsizetype at, Tag &tag)
         ++i;
     }
     if (i >= in.size() || !isAsciiAlpha(in[i]))
-        return false;
+        return TagRead::text;
     const qsizetype nameFrom = i;
     while (i < in.size() && !isHtmlSpace(in[i]) && in[i] != QLatin1Char('/') && in[i] != QLatin1Char('>'))
         ++i;
@@ -203,10 +209,10 @@ bool readTag(QStringView in, qsizetype at, Tag &tag)
         while (i < in.size() && (isHtmlSpace(in[i]) || in[i] == QLatin1Char('/')))
             ++i;
         if (i >= in.size())
-            return false;
+            return TagRead::unfinished;
         if (in[i] == QLatin1Char('>')) {
             tag.end = i + 1;
-            return true;
+            return TagRead::tag;
         }
         const qsizetype attrFrom = i;
         while (i < in.size() && !isHtmlSpace(in[i]) && in[i] != QLatin1Char('/') && in[i] != QLatin1Char('>')
@@ -229,7 +235,7 @@ bool readTag(QStringView in, qsizetype at, Tag &tag)
                 while (i < in.size() && in[i] != quote)
                     ++i;
                 if (i >= in.size())
-                    return false;
+                    return TagRead::unfinished;
                 attribute.value = in.mid(valueFrom, i - valueFrom).toString();
                 ++i;
             } else {
@@ -242,7 +248,7 @@ bool readTag(QStringView in, qsizetype at, Tag &tag)
         if (!tag.closing)
             tag.attributes.append(attribute);
     }
-    return false;
+    return TagRead::unfinished;
 }
 
 // Where the content of a dropped element ends: just past its end tag, or
@@ -309,9 +315,17 @@ private:
             return end < 0 ? m_in.size() : end + 1;
         }
         Tag tag;
-        if (!readTag(m_in, at, tag)) {
+        switch (readTag(m_in, at, tag)) {
+        case TagRead::text:
             m_text += QLatin1String("&lt;");
             return at + 1;
+        case TagRead::unfinished:
+            // As a browser does: a tag the input ends inside is dropped with
+            // the rest (reading it again from each later "<" would take
+            // quadratic time on hostile input).
+            return m_in.size();
+        case TagRead::tag:
+            break;
         }
         if (tag.closing)
             endTag(tag.name);
@@ -348,6 +362,10 @@ private:
             emitMarkup(QStringLiteral("<%1 />").arg(tag.name));
             return;
         }
+        // Deeper nesting only keeps the text: the open list stays short, so
+        // hostile input cannot make each end tag a long search.
+        if (m_open.size() >= maxDepth)
+            return;
         QString open = QLatin1Char('<') + tag.name;
         if (tag.name == QLatin1String("a")) {
             // Links do not nest: a new one ends the one still open.
@@ -406,6 +424,8 @@ private:
         m_out += m_options.colourEmoji ? wrapEmojiRuns(m_text) : m_text;
         m_text.clear();
     }
+
+    static constexpr qsizetype maxDepth = 64;
 
     QStringView m_in;
     const HtmlSanitizeOptions &m_options;

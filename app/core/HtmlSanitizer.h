@@ -22,8 +22,10 @@ struct HtmlSanitizeOptions
 // Dropped with their content: script, style, head and title; comments,
 // declarations and processing instructions. Any other element loses its tags
 // and keeps its text. A "<" that does not open a tag, and a "&" that does not
-// start an entity, are text. The output is well-formed (every tag it opens is
-// closed, in order) and keeps the entities of the input.
+// start an entity, are text; a tag that the input ends inside goes with the
+// rest, as in a browser. Tags nested deeper than 64 keep only their text. The
+// output is well-formed (every tag it opens is closed, in order) and keeps the
+// entities of the input. It takes time linear in the input.
 //
 // Rich text shown from the output loads nothing by itself: it holds no image,
 // style sheet or other resource reference.

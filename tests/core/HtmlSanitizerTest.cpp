@@ -112,7 +112,9 @@ private slots:
         QTest::newRow("less-than before a digit") << "a<3 and <"
                                                   << "a&lt;3 and &lt;";
         QTest::newRow("tag never closed") << "x <p class=\"y"
-                                          << "x &lt;p class=\"y";
+                                          << "x ";
+        QTest::newRow("quote never closed") << "x <b title='y>z</b> w"
+                                            << "x ";
         QTest::newRow("greater-than") << "a > b"
                                       << "a &gt; b";
         QTest::newRow("stray ampersand") << "Tom & Jerry &; &#; &#xZ;"
@@ -174,6 +176,23 @@ private slots:
                     qPrintable(input + " -> " + out));
             }
         }
+    }
+
+    // Hostile sizes: very deep nesting keeps only the text below 64 levels,
+    // and tags that never end take the rest with them (in one pass).
+    void hostileSizes()
+    {
+        const QString deep = QString(QStringLiteral("<b>")).repeated(100'000) + QStringLiteral("x")
+            + QString(QStringLiteral("</i>")).repeated(100'000);
+        const QString out = sanitizeHtml(deep, plain());
+        QCOMPARE(out,
+            QString(QStringLiteral("<b>")).repeated(64) + QStringLiteral("x")
+                + QString(QStringLiteral("</b>")).repeated(64));
+        QCOMPARE(sanitizeHtml(QStringLiteral("keep ") + QString(QStringLiteral("<a x='")).repeated(50'000), plain()),
+            QStringLiteral("keep "));
+        QCOMPARE(
+            sanitizeHtml(QString(QStringLiteral("<!--")).repeated(50'000) + QStringLiteral("x"), plain()), QString());
+        QCOMPARE(sanitizeHtml(QString(QStringLiteral("a</script")).repeated(50'000), plain()), QStringLiteral("a"));
     }
 
     void emojiRunsInTheColourFont()
