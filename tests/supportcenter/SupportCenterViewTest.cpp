@@ -39,6 +39,17 @@ QQuickItem *findItem(QObject *root, const QString &name)
     return nullptr;
 }
 
+// The texts of every item with that name below `root`.
+void collectTexts(QQuickItem *root, const QString &name, QStringList &out)
+{
+    if (!root)
+        return;
+    if (root->objectName() == name)
+        out.append(root->property("text").toString());
+    for (QQuickItem *child : root->childItems())
+        collectTexts(child, name, out);
+}
+
 bool shown(QQuickItem *item)
 {
     return item && item->isVisible() && item->opacity() > 0;
@@ -250,6 +261,26 @@ private slots:
         waitForTicket(505);
         QVERIFY(!detailItem(QStringLiteral("replyBox"))->isVisible());
         QCOMPARE(textOf(detailItem(QStringLiteral("replyCount"))), QStringLiteral("1"));
+        QVERIFY(!detailItem(QStringLiteral("noRepliesNote"))->isVisible());
+        // A blank text and no replies.
+        m_state->openTicket(507);
+        waitForTicket(507);
+        QCOMPARE(textOf(detailItem(QStringLiteral("originalMessageText"))), QStringLiteral("No message yet."));
+        QVERIFY(shown(detailItem(QStringLiteral("noRepliesNote"))));
+        QCOMPARE(textOf(detailItem(QStringLiteral("replyCount"))), QStringLiteral("0"));
+        // Authors: names, and "Support agent" for an agent's reply without one.
+        m_state->openTicket(501);
+        waitForTicket(501);
+        QStringList authors;
+        collectTexts(item(QStringLiteral("detailSlotCurrent")), QStringLiteral("replyAuthor"), authors);
+        QCOMPARE(authors.mid(0, 3),
+            (QStringList{
+                QStringLiteral("Chiara Ferri"), QStringLiteral("Ada Lindqvist"), QStringLiteral("Support agent")}));
+        QCOMPARE(textOf(detailItem(QStringLiteral("originalRequester"))), QStringLiteral("Ada Lindqvist"));
+        // A ticket shown without its requester.
+        m_state->openTicket(502);
+        waitForTicket(502);
+        QCOMPARE(textOf(detailItem(QStringLiteral("originalRequester"))), QStringLiteral("Requester"));
     }
 
     void statusDropdown()
