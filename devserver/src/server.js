@@ -19,9 +19,10 @@ import { authRouter } from './routes/auth.js';
 import { chatRouter } from './routes/chat.js';
 import { googleRouter } from './routes/google.js';
 import { signupRouter } from './routes/signup.js';
+import { supportRouter } from './routes/support.js';
 
 // Feature modules register their routes here as they are added.
-const FEATURES = [appRouter, authRouter, realtimeRouter, signupRouter, googleRouter, chatRouter];
+const FEATURES = [appRouter, authRouter, realtimeRouter, signupRouter, googleRouter, chatRouter, supportRouter];
 
 function ensureSecrets(dataDir) {
   const file = join(dataDir, 'secrets.json');
