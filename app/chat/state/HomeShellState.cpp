@@ -13,6 +13,8 @@
 #include <QGuiApplication>
 #include <QTime>
 
+#include <utility>
+
 namespace {
 
 // The realtime client's API calls go through the chat client's pipeline.
@@ -53,6 +55,7 @@ HomeShellState::HomeShellState(WorkspaceSession *session, QObject *parent)
             start(refresh(), "refresh");
     });
     connect(&m_pollTimer, &QTimer::timeout, this, &HomeShellState::pollTick);
+    m_announced = current();
 }
 
 HomeShellState::~HomeShellState()
@@ -368,8 +371,10 @@ QCoro::Task<void> HomeShellState::refresh()
     } catch (...) {
         // A failed refresh shows nothing; the next event or tick tries again.
     }
-    if (g.self && g.self->sessionToken() == g.token)
+    if (g.self && g.self->sessionToken() == g.token) {
         g.self->m_refreshing = false;
+        g.self->rebuild();
+    }
 }
 
 void HomeShellState::restartPollTimer()
@@ -485,6 +490,50 @@ void HomeShellState::showNotice(const QString &text, int durationMs, std::option
         m_noticePresenter->showNotice(text, durationMs, std::move(action));
 }
 
+// ---- change notification ------------------------------------------------------
+
+HomeShellState::Announced HomeShellState::current() const
+{
+    Announced now;
+    now.view
+        = ViewGroup{m_section, m_conversationFilter, m_listRequested, m_infoPanelOpen, m_doNotDisturb, m_statusText};
+    now.lists = ListsGroup{m_loadingConversations, m_loadingMoreConversations, m_loadingMoreContacts,
+        m_conversationsHasMore, m_contactsHasMore, m_refreshing, m_listError, m_searchQuery};
+    now.conversation = ConversationGroup{m_openingConversation, m_loadingOlderMessages, m_olderMessagesHasMore,
+        m_openConversationId, m_openUserId, m_threadRevision, m_loadingSharedMedia, m_sharedMediaError, m_pinning,
+        m_archiving, m_deletingConversation};
+    now.composer = ComposerGroup{m_replyTarget, m_editTarget, m_sending, m_uploading};
+    now.recording = RecordingGroup{m_recording, recordingSeconds()};
+    now.capabilities = m_capabilities;
+    return now;
+}
+
+void HomeShellState::rebuild()
+{
+    // Everything is compared before anything is emitted: a handler may change
+    // the state again, and its own rebuild then compares with this one.
+    Announced now = current();
+    const Announced before = std::exchange(m_announced, now);
+    const bool view = !(now.view == before.view);
+    const bool lists = !(now.lists == before.lists);
+    const bool conversation = !(now.conversation == before.conversation);
+    const bool composer = !(now.composer == before.composer);
+    const bool recording = !(now.recording == before.recording);
+    const bool capabilities = !(now.capabilities == before.capabilities);
+    if (view)
+        emit viewChanged();
+    if (lists)
+        emit listsChanged();
+    if (conversation)
+        emit conversationChanged();
+    if (composer)
+        emit composerChanged();
+    if (recording)
+        emit recordingChanged();
+    if (capabilities)
+        emit capabilitiesChanged();
+}
+
 // ---- model fields -------------------------------------------------------------
 
 void HomeShellState::setConversations(QList<ConversationSummary> conversations)
@@ -508,6 +557,7 @@ void HomeShellState::setCallHistory(QList<ChatCallHistoryEntry> entries)
 void HomeShellState::setOpenThread(std::optional<ConversationThread> thread)
 {
     m_openThread = std::move(thread);
+    ++m_threadRevision;
     m_messageModel->sync(m_openThread ? m_openThread->messages() : QList<ChatMessage>());
 }
 

@@ -88,50 +88,50 @@ class HomeShellState : public QObject, public NoticePresenter
     QML_UNCREATABLE("The workspace state is made by the program.")
 
     // View state.
-    Q_PROPERTY(int section READ section WRITE setSection NOTIFY rebuilt)
-    Q_PROPERTY(int conversationFilter READ conversationFilter WRITE setConversationFilter NOTIFY rebuilt)
-    Q_PROPERTY(bool listRequested READ listRequested WRITE setListRequested NOTIFY rebuilt)
-    Q_PROPERTY(bool infoPanelOpen READ infoPanelOpen WRITE setInfoPanelOpen NOTIFY rebuilt)
-    Q_PROPERTY(bool doNotDisturb READ doNotDisturb WRITE setDoNotDisturb NOTIFY rebuilt)
-    Q_PROPERTY(QString statusText READ statusTextValue NOTIFY rebuilt)
+    Q_PROPERTY(int section READ section WRITE setSection NOTIFY viewChanged)
+    Q_PROPERTY(int conversationFilter READ conversationFilter WRITE setConversationFilter NOTIFY viewChanged)
+    Q_PROPERTY(bool listRequested READ listRequested WRITE setListRequested NOTIFY viewChanged)
+    Q_PROPERTY(bool infoPanelOpen READ infoPanelOpen WRITE setInfoPanelOpen NOTIFY viewChanged)
+    Q_PROPERTY(bool doNotDisturb READ doNotDisturb WRITE setDoNotDisturb NOTIFY viewChanged)
+    Q_PROPERTY(QString statusText READ statusTextValue NOTIFY viewChanged)
     // Chat state.
     Q_PROPERTY(ConversationListModel *conversations READ conversationModel CONSTANT)
     Q_PROPERTY(ConversationFilterModel *filteredConversations READ filteredConversationModel CONSTANT)
     Q_PROPERTY(ContactListModel *contacts READ contactModel CONSTANT)
     Q_PROPERTY(MessageListModel *messages READ messageModel CONSTANT)
     Q_PROPERTY(CallHistoryListModel *callHistory READ callHistoryModel CONSTANT)
-    Q_PROPERTY(bool loadingConversations READ loadingConversations NOTIFY rebuilt)
-    Q_PROPERTY(bool openingConversation READ openingConversation NOTIFY rebuilt)
-    Q_PROPERTY(bool loadingMoreConversations READ loadingMoreConversations NOTIFY rebuilt)
-    Q_PROPERTY(bool loadingMoreContacts READ loadingMoreContacts NOTIFY rebuilt)
-    Q_PROPERTY(bool loadingOlderMessages READ loadingOlderMessages NOTIFY rebuilt)
-    Q_PROPERTY(bool conversationsHasMore READ conversationsHasMore NOTIFY rebuilt)
-    Q_PROPERTY(bool contactsHasMore READ contactsHasMore NOTIFY rebuilt)
-    Q_PROPERTY(bool olderMessagesHasMore READ olderMessagesHasMore NOTIFY rebuilt)
-    Q_PROPERTY(bool sending READ sending NOTIFY rebuilt)
-    Q_PROPERTY(bool uploading READ uploading NOTIFY rebuilt)
-    Q_PROPERTY(bool recording READ recording NOTIFY rebuilt)
-    Q_PROPERTY(bool refreshing READ refreshing NOTIFY rebuilt)
-    Q_PROPERTY(QString listError READ listErrorValue NOTIFY rebuilt)
-    Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY rebuilt)
-    Q_PROPERTY(QString openConversationId READ openConversationIdValue NOTIFY rebuilt)
-    Q_PROPERTY(QString openUserId READ openUserIdValue NOTIFY rebuilt)
-    Q_PROPERTY(bool hasOpenThread READ hasOpenThread NOTIFY rebuilt)
-    Q_PROPERTY(ConversationThread openThread READ openThreadValue NOTIFY rebuilt)
-    Q_PROPERTY(bool loadingSharedMedia READ loadingSharedMedia NOTIFY rebuilt)
-    Q_PROPERTY(QString sharedMediaError READ sharedMediaErrorValue NOTIFY rebuilt)
-    Q_PROPERTY(AppCapabilities capabilities READ capabilities NOTIFY rebuilt)
+    Q_PROPERTY(bool loadingConversations READ loadingConversations NOTIFY listsChanged)
+    Q_PROPERTY(bool openingConversation READ openingConversation NOTIFY conversationChanged)
+    Q_PROPERTY(bool loadingMoreConversations READ loadingMoreConversations NOTIFY listsChanged)
+    Q_PROPERTY(bool loadingMoreContacts READ loadingMoreContacts NOTIFY listsChanged)
+    Q_PROPERTY(bool loadingOlderMessages READ loadingOlderMessages NOTIFY conversationChanged)
+    Q_PROPERTY(bool conversationsHasMore READ conversationsHasMore NOTIFY listsChanged)
+    Q_PROPERTY(bool contactsHasMore READ contactsHasMore NOTIFY listsChanged)
+    Q_PROPERTY(bool olderMessagesHasMore READ olderMessagesHasMore NOTIFY conversationChanged)
+    Q_PROPERTY(bool sending READ sending NOTIFY composerChanged)
+    Q_PROPERTY(bool uploading READ uploading NOTIFY composerChanged)
+    Q_PROPERTY(bool recording READ recording NOTIFY recordingChanged)
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY listsChanged)
+    Q_PROPERTY(QString listError READ listErrorValue NOTIFY listsChanged)
+    Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY listsChanged)
+    Q_PROPERTY(QString openConversationId READ openConversationIdValue NOTIFY conversationChanged)
+    Q_PROPERTY(QString openUserId READ openUserIdValue NOTIFY conversationChanged)
+    Q_PROPERTY(bool hasOpenThread READ hasOpenThread NOTIFY conversationChanged)
+    Q_PROPERTY(ConversationThread openThread READ openThreadValue NOTIFY conversationChanged)
+    Q_PROPERTY(bool loadingSharedMedia READ loadingSharedMedia NOTIFY conversationChanged)
+    Q_PROPERTY(QString sharedMediaError READ sharedMediaErrorValue NOTIFY conversationChanged)
+    Q_PROPERTY(AppCapabilities capabilities READ capabilities NOTIFY capabilitiesChanged)
     // Composer.
     Q_PROPERTY(QString composerText READ composerText WRITE setComposerText NOTIFY composerTextChanged)
-    Q_PROPERTY(bool hasReplyTarget READ hasReplyTarget NOTIFY rebuilt)
-    Q_PROPERTY(ChatMessage replyTarget READ replyTargetValue NOTIFY rebuilt)
-    Q_PROPERTY(bool hasEditTarget READ hasEditTarget NOTIFY rebuilt)
-    Q_PROPERTY(ChatMessage editTarget READ editTargetValue NOTIFY rebuilt)
+    Q_PROPERTY(bool hasReplyTarget READ hasReplyTarget NOTIFY composerChanged)
+    Q_PROPERTY(ChatMessage replyTarget READ replyTargetValue NOTIFY composerChanged)
+    Q_PROPERTY(bool hasEditTarget READ hasEditTarget NOTIFY composerChanged)
+    Q_PROPERTY(ChatMessage editTarget READ editTargetValue NOTIFY composerChanged)
     // Sending, voice notes and actions.
-    Q_PROPERTY(bool pinning READ pinning NOTIFY rebuilt)
-    Q_PROPERTY(bool archiving READ archiving NOTIFY rebuilt)
-    Q_PROPERTY(bool deletingConversation READ deletingConversation NOTIFY rebuilt)
-    Q_PROPERTY(int recordingSeconds READ recordingSeconds NOTIFY rebuilt)
+    Q_PROPERTY(bool pinning READ pinning NOTIFY conversationChanged)
+    Q_PROPERTY(bool archiving READ archiving NOTIFY conversationChanged)
+    Q_PROPERTY(bool deletingConversation READ deletingConversation NOTIFY conversationChanged)
+    Q_PROPERTY(int recordingSeconds READ recordingSeconds NOTIFY recordingChanged)
 
 public:
     enum class WorkspaceSection { chats, calls, contacts, settings, helpSupport };
@@ -437,9 +437,15 @@ public:
     const NeighbourState &neighbours() const { return m_neighbours; }
 
 signals:
-    // Any change of the state that the views read (the lists change through
-    // their models).
-    void rebuilt();
+    // The views' properties notify per group, so that a ticking recording or
+    // a typing line re-evaluates only the bindings that show it (the lists
+    // change through their models).
+    void viewChanged(); // section, filter, list and panel flags, status text
+    void listsChanged(); // list loading and paging flags, list error, query
+    void conversationChanged(); // the open conversation, its paging and actions
+    void composerChanged(); // reply and edit targets, sending, uploading
+    void recordingChanged(); // the voice recording and its ticker
+    void capabilitiesChanged();
     void composerTextChanged();
 
 private:
@@ -454,7 +460,71 @@ private:
     };
     Guard guard() { return Guard{QPointer<HomeShellState>(this), sessionToken()}; }
 
-    void rebuild() { emit rebuilt(); }
+    // Tells the views what changed since the last call: each group whose
+    // values differ from what was last announced emits its signal.
+    void rebuild();
+    // What the views were last told, one value per group.
+    struct ViewGroup
+    {
+        int section = 0;
+        int conversationFilter = 0;
+        bool listRequested = false;
+        bool infoPanelOpen = true;
+        bool doNotDisturb = false;
+        std::optional<QString> statusText;
+        bool operator==(const ViewGroup &) const = default;
+    };
+    struct ListsGroup
+    {
+        bool loadingConversations = true;
+        bool loadingMoreConversations = false;
+        bool loadingMoreContacts = false;
+        bool conversationsHasMore = false;
+        bool contactsHasMore = false;
+        bool refreshing = false;
+        std::optional<QString> listError;
+        QString searchQuery;
+        bool operator==(const ListsGroup &) const = default;
+    };
+    struct ConversationGroup
+    {
+        bool openingConversation = false;
+        bool loadingOlderMessages = false;
+        bool olderMessagesHasMore = false;
+        std::optional<QString> openConversationId;
+        std::optional<QString> openUserId;
+        quint64 threadRevision = 0;
+        bool loadingSharedMedia = false;
+        std::optional<QString> sharedMediaError;
+        bool pinning = false;
+        bool archiving = false;
+        bool deletingConversation = false;
+        bool operator==(const ConversationGroup &) const = default;
+    };
+    struct ComposerGroup
+    {
+        std::optional<ChatMessage> replyTarget;
+        std::optional<ChatMessage> editTarget;
+        bool sending = false;
+        bool uploading = false;
+        bool operator==(const ComposerGroup &) const = default;
+    };
+    struct RecordingGroup
+    {
+        bool recording = false;
+        int recordingSeconds = 0;
+        bool operator==(const RecordingGroup &) const = default;
+    };
+    struct Announced
+    {
+        ViewGroup view;
+        ListsGroup lists;
+        ConversationGroup conversation;
+        ComposerGroup composer;
+        RecordingGroup recording;
+        AppCapabilities capabilities;
+    };
+    Announced current() const;
     void setConversations(QList<ConversationSummary> conversations);
     void setContacts(QList<ChatContact> contacts);
     void setCallHistory(QList<ChatCallHistoryEntry> entries);
@@ -589,6 +659,9 @@ private:
     QString m_composerUserId;
 
     NeighbourState m_neighbours;
+    // Counts every replacement of the open thread (the views re-read it).
+    quint64 m_threadRevision = 0;
+    Announced m_announced;
 
     // Sending, voice notes and actions.
     HomeShellDialogs *m_dialogs = nullptr;
