@@ -16,9 +16,11 @@
 #include "chat/state/CallHistoryListModel.h"
 #include "chat/state/ChatNotificationSink.h"
 #include "chat/state/ContactListModel.h"
+#include "chat/state/ConversationActionGates.h"
 #include "chat/state/ConversationListModel.h"
 #include "chat/state/HomeShellDialogs.h"
 #include "chat/state/MessageListModel.h"
+#include "chat/state/StoryStripSource.h"
 #include "chat/state/WorkspaceSession.h"
 #include "chat/voice/VoiceNoteRecorder.h"
 #include "core/AppSettings.h"
@@ -32,6 +34,7 @@
 #include <QSet>
 #include <QString>
 #include <QTimer>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
@@ -121,6 +124,22 @@ class HomeShellState : public QObject, public NoticePresenter
     Q_PROPERTY(bool loadingSharedMedia READ loadingSharedMedia NOTIFY conversationChanged)
     Q_PROPERTY(QString sharedMediaError READ sharedMediaErrorValue NOTIFY conversationChanged)
     Q_PROPERTY(AppCapabilities capabilities READ capabilities NOTIFY capabilitiesChanged)
+    // The view side of the chat state: the rail's unread count, the sidebar's
+    // highlighted entry, the pane's action labels and gates.
+    Q_PROPERTY(int unreadCount READ unreadCount NOTIFY listsChanged)
+    Q_PROPERTY(QString selectedEntryKey READ selectedEntryKey NOTIFY conversationChanged)
+    Q_PROPERTY(QVariantMap actionLabels READ actionLabels NOTIFY capabilitiesChanged)
+    Q_PROPERTY(ConversationActionGates actionGates READ actionGates NOTIFY capabilitiesChanged)
+    // The signed-in member.
+    Q_PROPERTY(QString currentUserId READ currentUserId NOTIFY userChanged)
+    Q_PROPERTY(QString currentUserName READ currentUserName NOTIFY userChanged)
+    Q_PROPERTY(QString currentUserPicture READ currentUserPicture NOTIFY userChanged)
+    // The stories strip (empty and idle until the stories subsystem is set).
+    Q_PROPERTY(QAbstractItemModel *stories READ storyModel NOTIFY storiesChanged)
+    Q_PROPERTY(bool storiesAvailable READ storiesAvailable NOTIFY storiesChanged)
+    Q_PROPERTY(bool storiesLoading READ storiesLoading NOTIFY storiesChanged)
+    Q_PROPERTY(QString storiesError READ storiesErrorValue NOTIFY storiesChanged)
+    Q_PROPERTY(bool hasMyStory READ hasMyStory NOTIFY storiesChanged)
     // Composer.
     Q_PROPERTY(QString composerText READ composerText WRITE setComposerText NOTIFY composerTextChanged)
     Q_PROPERTY(bool hasReplyTarget READ hasReplyTarget NOTIFY composerChanged)
@@ -157,8 +176,10 @@ public:
     // The calls subsystem's check for a new incoming call; it completes only
     // after a call screen it presents has closed. Unset: nothing to check.
     void setIncomingCallCheck(std::function<QCoro::Task<void>()> check) { m_incomingCallCheck = std::move(check); }
-    // The stories subsystem's strip load (silent flag). Unset: nothing loads.
-    void setStoriesLoader(std::function<QCoro::Task<void>(bool silent)> loader) { m_storiesLoader = std::move(loader); }
+    // The stories subsystem's strip; not owned. Unset: the strip stays empty
+    // and its actions do nothing.
+    void setStoryStrip(StoryStripSource *strip);
+    StoryStripSource *storyStrip() const { return m_storyStrip; }
 
     ChatApiClient *chatApi() const { return m_chatApi; }
     RealtimeClient *realtime() const { return m_realtime; }
@@ -189,6 +210,9 @@ public:
 
     QString sessionToken() const;
     QString currentUserId() const;
+    // The member's user name ("You" without a session) and picture address.
+    QString currentUserName() const;
+    QString currentUserPicture() const;
     const QString &tokenSnapshot() const { return m_tokenSnapshot; }
     bool appInForeground() const { return m_appInForeground; }
 
@@ -326,12 +350,41 @@ public:
     QCoro::Task<void> checkIncomingCall();
     QCoro::Task<void> loadStories(bool silent = false);
     QCoro::Task<void> loadMediaDevices();
+    // The blocked users from offset 0, or the next page with loadMore.
+    QCoro::Task<void> loadBlockedUsers(bool loadMore = false, bool silent = false);
+    // Whether the settings section has nothing yet of the device lists and
+    // of the blocked users (the calls and user-safety subsystems fill them).
+    bool mediaDeviceListsEmpty() const;
+    bool blockedUsersEmpty() const;
+    // The strip's actions (nothing without a strip).
+    Q_INVOKABLE void openStories();
+    Q_INVOKABLE void openStoryComposer();
+    Q_INVOKABLE void openStoryViewer(int row);
     // Ends a running voice recording and its ticker (nothing is sent).
     void stopVoiceRecording();
 
     // The workspace's transient notice; the text also goes to statusText.
     void showNotice(const QString &text, int durationMs = NoticeDurations::standardMs,
         std::optional<NoticeAction> action = std::nullopt) override;
+
+    // ---- the view side (HomeShellView.cpp) ----------------------------------
+    // Switches the section: chats and contacts show the list with the filter
+    // back at "All", the others hide it; settings starts its first loads.
+    Q_INVOKABLE void selectSection(int index);
+    // Conversations whose seen flag is false, archived ones included.
+    int unreadCount() const { return m_unreadCount; }
+    // "c:" and the selected conversation id, else "u:" and the selected user
+    // id, else "".
+    QString selectedEntryKey() const;
+    // The labels of the chat actions: the server's, else the "desktop_" keys'.
+    QVariantMap actionLabels() const;
+    ConversationActionGates actionGates() const { return ConversationActionGates::of(m_capabilities, m_openThread); }
+    QAbstractItemModel *storyModel() const;
+    bool storiesAvailable() const { return m_storyStrip != nullptr; }
+    bool storiesLoading() const { return m_storyStrip && m_storyStrip->loading(); }
+    std::optional<QString> storiesError() const;
+    QString storiesErrorValue() const { return storiesError().value_or(QString()); }
+    bool hasMyStory() const { return m_storyStrip && m_storyStrip->hasMyStory(); }
 
     // ---- readable state --------------------------------------------------
     int section() const { return m_section; }
@@ -416,11 +469,6 @@ public:
         bool callStarting = false;
         bool callScreenShown = false;
         QSet<QString> presentedCallIds;
-        // Stories.
-        bool storiesLoading = false;
-        bool storiesPublishing = false;
-        bool hasMyStory = false;
-        std::optional<QString> storiesError;
         // User safety.
         bool blockedUsersLoading = false;
         bool blockedUsersLoadingMore = false;
@@ -445,7 +493,9 @@ signals:
     void conversationChanged(); // the open conversation, its paging and actions
     void composerChanged(); // reply and edit targets, sending, uploading
     void recordingChanged(); // the voice recording and its ticker
-    void capabilitiesChanged();
+    void capabilitiesChanged(); // capabilities, labels and gates
+    void userChanged(); // the signed-in member's id, name and picture
+    void storiesChanged(); // the strip's flags (its rows change through its model)
     void composerTextChanged();
 
 private:
@@ -484,6 +534,7 @@ private:
         bool refreshing = false;
         std::optional<QString> listError;
         QString searchQuery;
+        int unreadCount = 0;
         bool operator==(const ListsGroup &) const = default;
     };
     struct ConversationGroup
@@ -515,6 +566,20 @@ private:
         int recordingSeconds = 0;
         bool operator==(const RecordingGroup &) const = default;
     };
+    struct CapabilitiesGroup
+    {
+        AppCapabilities capabilities;
+        ConversationActionGates gates;
+        QString languageCode; // the labels' fallback texts
+        bool operator==(const CapabilitiesGroup &) const = default;
+    };
+    struct UserGroup
+    {
+        QString id;
+        QString name;
+        QString picture;
+        bool operator==(const UserGroup &) const = default;
+    };
     struct Announced
     {
         ViewGroup view;
@@ -522,7 +587,8 @@ private:
         ConversationGroup conversation;
         ComposerGroup composer;
         RecordingGroup recording;
-        AppCapabilities capabilities;
+        CapabilitiesGroup capabilities;
+        UserGroup user;
     };
     Announced current() const;
     void setConversations(QList<ConversationSummary> conversations);
@@ -580,7 +646,9 @@ private:
     HomeShellDurations m_durations;
     std::function<int()> m_wallClockSecond;
     std::function<QCoro::Task<void>()> m_incomingCallCheck;
-    std::function<QCoro::Task<void>(bool)> m_storiesLoader;
+    QPointer<StoryStripSource> m_storyStrip;
+    // The rows of the strip while no stories subsystem is set.
+    QAbstractItemModel *m_noStories;
     AppSettings m_appSettings;
     QString m_languageCode;
 
@@ -661,6 +729,7 @@ private:
     NeighbourState m_neighbours;
     // Counts every replacement of the open thread (the views re-read it).
     quint64 m_threadRevision = 0;
+    int m_unreadCount = 0;
     Announced m_announced;
 
     // Sending, voice notes and actions.
