@@ -521,6 +521,9 @@ void HomeShellState::setDoNotDisturb(bool on)
 
 void HomeShellState::showNotice(const QString &text, int durationMs, std::optional<NoticeAction> action)
 {
+    // A step that ends after the workspace closed has nobody to tell.
+    if (m_disposed)
+        return;
     m_statusText = text;
     rebuild();
     if (m_noticePresenter)

@@ -647,8 +647,6 @@ private:
     std::function<int()> m_wallClockSecond;
     std::function<QCoro::Task<void>()> m_incomingCallCheck;
     QPointer<StoryStripSource> m_storyStrip;
-    // The rows of the strip while no stories subsystem is set.
-    QAbstractItemModel *m_noStories;
     AppSettings m_appSettings;
     QString m_languageCode;
 
@@ -657,6 +655,8 @@ private:
     ContactListModel *m_contactModel;
     MessageListModel *m_messageModel;
     CallHistoryListModel *m_callHistoryModel;
+    // The rows of the strip while no stories subsystem is set.
+    QAbstractItemModel *m_noStories;
 
     QTimer m_refreshDebounce;
     QTimer m_pollTimer;
