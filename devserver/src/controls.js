@@ -65,7 +65,8 @@ export class ActivityLog {
   middleware(members) {
     return (req, res, next) => {
       const member = members.optionalMember(req);
-      this.add({ kind: 'request', method: req.method, path: req.path, user_id: member ? String(member.user_id) : null });
+      this.add({ kind: 'request', method: req.method, path: req.path, query: req.query,
+        user_id: member ? String(member.user_id) : null });
       next();
     };
   }

@@ -375,9 +375,11 @@ public:
     int unreadCount() const { return m_unreadCount; }
     // "c:" and the selected conversation id, else "u:" and the selected user
     // id, else "".
-    QString selectedEntryKey() const;
+    QString selectedEntryKey() const { return selectedEntryKeyFor(openConversationIdValue(), openUserIdValue()); }
+    static QString selectedEntryKeyFor(const QString &conversationId, const QString &userId);
     // The labels of the chat actions: the server's, else the "desktop_" keys'.
-    QVariantMap actionLabels() const;
+    QVariantMap actionLabels() const { return actionLabelsFor(m_capabilities); }
+    static QVariantMap actionLabelsFor(const AppCapabilities &capabilities);
     ConversationActionGates actionGates() const { return ConversationActionGates::of(m_capabilities, m_openThread); }
     QAbstractItemModel *storyModel() const;
     bool storiesAvailable() const { return m_storyStrip != nullptr; }

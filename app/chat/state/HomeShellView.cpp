@@ -24,23 +24,21 @@ void HomeShellState::selectSection(int index)
         start(loadBlockedUsers(false, false), "loadBlockedUsers");
 }
 
-QString HomeShellState::selectedEntryKey() const
+QString HomeShellState::selectedEntryKeyFor(const QString &conversationId, const QString &userId)
 {
-    const QString conversationId = openConversationIdValue();
     if (!conversationId.isEmpty())
         return QStringLiteral("c:") + conversationId;
-    const QString userId = openUserIdValue();
     if (!userId.isEmpty())
         return QStringLiteral("u:") + userId;
     return QString();
 }
 
-QVariantMap HomeShellState::actionLabels() const
+QVariantMap HomeShellState::actionLabelsFor(const AppCapabilities &capabilities)
 {
     QVariantMap labels;
     for (const char *key : {"pages", "group", "archive", "reply", "pin", "unpin"}) {
         const QString name = QString::fromLatin1(key);
-        labels.insert(name, m_capabilities.label(name, QStringLiteral("desktop_") + name));
+        labels.insert(name, capabilities.label(name, QStringLiteral("desktop_") + name));
     }
     return labels;
 }
