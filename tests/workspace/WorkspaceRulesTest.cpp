@@ -210,7 +210,9 @@ private slots:
         QTest::newRow("not a count") << en << time << "a minute ago"
                                      << "a minute ago";
         QTest::newRow("arabic minutes") << ar << time << "5 minutes ago"
-                                        << "منذ 5 دقيقة";
+                                        << "منذ 5 من الدقائق";
+        QTest::newRow("arabic reaction") << ar << preview << "Reacted ❤ to a story"
+                                         << "تفاعل بـ ❤ مع قصة";
     }
 
     void shownPreviewAndTime()
@@ -310,7 +312,7 @@ private slots:
         QSignalSpy changed(&entries, &QAbstractItemModel::dataChanged);
         switchUiLocale(AppLocale{QStringLiteral("ar"), QString()});
         QVERIFY(!changed.isEmpty());
-        QCOMPARE(role(0, ConversationEntryModel::TimeRole).toString(), QStringLiteral("منذ 5 دقيقة"));
+        QCOMPARE(role(0, ConversationEntryModel::TimeRole).toString(), QStringLiteral("منذ 5 من الدقائق"));
 
         ContactListModel contacts;
         contacts.sync({ChatContact::fromJson(QJsonObject{{"user_id", "1003"}, {"user_name", "chiara"},
