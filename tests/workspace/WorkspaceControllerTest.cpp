@@ -2,6 +2,7 @@
 // the confirmation, the section switch, Ctrl+K's state side, the app menu's
 // entries, and that nothing reaches a workspace that has ended.
 #include "workspace/WorkspaceController.h"
+#include "chat/realtime/RealtimeClient.h"
 #include "core/DetachedTask.h"
 #include "support/TestSupport.h"
 
@@ -12,6 +13,15 @@
 #include <chrono>
 
 namespace {
+
+class FixedSession : public WorkspaceSession
+{
+public:
+    QString token;
+    QString userId;
+    QString sessionToken() const override { return token; }
+    QString currentUserId() const override { return userId; }
+};
 
 // Becomes true once `ms` have passed (a condition for QTRY_VERIFY).
 class Later
@@ -214,6 +224,55 @@ private slots:
         workspace.openInfoPanel();
         QVERIFY(!state->infoPanelOpen());
         QCOMPARE(dialogs.size(), 0);
+    }
+
+    // Signed out: the state ends at once, without resetting itself for no
+    // session, and starts nothing afterwards.
+    void signOutEndsTheStateWithoutReset()
+    {
+        if (!DevServer::installConfig())
+            QSKIP("needs the devserver fixture (PARLOHAUS_CONFIG)");
+        DevServer::control(QStringLiteral("reset"));
+        FixedSession session;
+        session.userId = QStringLiteral("1001");
+        session.token = DevServer::sessionFor(session.userId);
+        HomeShellState state(&session);
+        AppSettings settings;
+        settings.chatPollingEnabled = false;
+        state.setAppSettings(settings);
+        QList<std::pair<std::optional<QString>, bool>> calls;
+        state.setCallStarter([&calls](std::optional<QString> userId, bool video) { calls.append({userId, video}); });
+        state.initialize();
+        QTRY_VERIFY_WITH_TIMEOUT(state.realtime()->readyToEmit(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(state.hasOpenThread() && !state.loadingConversations() && !state.refreshing()
+                && !state.openingConversation() && !state.refreshPending(),
+            10000);
+
+        // The call buttons reach the calls subsystem while the state runs.
+        state.startVideoCall(QStringLiteral(" 1002 "));
+        state.startAudioCall(QString());
+        QCOMPARE(calls.size(), 2);
+        QCOMPARE(calls.at(0).first, std::optional<QString>(QStringLiteral("1002")));
+        QVERIFY(calls.at(0).second);
+        QCOMPARE(calls.at(1).first, std::nullopt);
+
+        const QString snapshot = state.tokenSnapshot();
+        const quint64 refreshes = state.refreshRuns();
+        QSignalSpy lists(&state, &HomeShellState::listsChanged);
+        session.token.clear();
+        state.sessionChanged();
+        QVERIFY(!state.isMounted());
+        QCOMPARE(state.tokenSnapshot(), snapshot); // no reset for the empty token
+        QVERIFY(!state.loadingConversations());
+        QVERIFY(!state.conversations().isEmpty());
+        QVERIFY(!state.realtime()->readyToEmit());
+        QVERIFY(!state.pollTimerActive());
+        QCOMPARE(lists.size(), 0);
+
+        state.startRefresh();
+        state.startAudioCall(QStringLiteral("1002"));
+        QCOMPARE(state.refreshRuns(), refreshes);
+        QCOMPARE(calls.size(), 2);
     }
 
     void appMenuEntries()

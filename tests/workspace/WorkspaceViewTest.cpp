@@ -448,6 +448,29 @@ private slots:
         QTRY_VERIFY(!openPopup(QStringLiteral("appMenu")));
     }
 
+    // A failed first load shows its text in the list's error state; a
+    // refresh brings the list.
+    void listErrorState()
+    {
+        DevServer::control(QStringLiteral("next"),
+            QJsonObject{{"match", "/chat/conversations"}, {"status", 500}, {"count", 1},
+                {"body", QJsonObject{{"status", "error"}, {"message", "The list is resting."}}}});
+        openRoot();
+        signIn(QStringLiteral("ada"));
+        QTRY_VERIFY(shown(QStringLiteral("listError")));
+        QVERIFY(!shown(QStringLiteral("listSpinner")));
+        QCOMPARE(
+            findIn(item(QStringLiteral("listError")), QStringLiteral("emptyStateTitle"))->property("text").toString(),
+            QStringLiteral("Unable to load conversations"));
+        QCOMPARE(findIn(item(QStringLiteral("listError")), QStringLiteral("emptyStateSubtitle"))
+                     ->property("text")
+                     .toString(),
+            QStringLiteral("The list is resting."));
+        click(QStringLiteral("refreshButton"));
+        QTRY_COMPARE(item(QStringLiteral("conversationList"))->property("count").toInt(), 4);
+        QVERIFY(!shown(QStringLiteral("listError")));
+    }
+
     // A short list pulls the next pages at once; a failed page is not asked
     // for again until the list reloads.
     void pagingFollowsShortLists()

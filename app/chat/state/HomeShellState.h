@@ -140,6 +140,9 @@ class HomeShellState : public QObject, public NoticePresenter
     Q_PROPERTY(bool storiesLoading READ storiesLoading NOTIFY storiesChanged)
     Q_PROPERTY(QString storiesError READ storiesErrorValue NOTIFY storiesChanged)
     Q_PROPERTY(bool hasMyStory READ hasMyStory NOTIFY storiesChanged)
+    // Calls can be started (the calls subsystem is set); call buttons show
+    // disabled until then.
+    Q_PROPERTY(bool callsAvailable READ callsAvailable NOTIFY hooksChanged)
     // Composer.
     Q_PROPERTY(QString composerText READ composerText WRITE setComposerText NOTIFY composerTextChanged)
     Q_PROPERTY(bool hasReplyTarget READ hasReplyTarget NOTIFY composerChanged)
@@ -180,6 +183,12 @@ public:
     // and its actions do nothing.
     void setStoryStrip(StoryStripSource *strip);
     StoryStripSource *storyStrip() const { return m_storyStrip; }
+
+    // The calls subsystem's start of an outgoing call, to the given user or
+    // (none) to the open conversation's peer. Unset: calls cannot start.
+    using CallStarter = std::function<void(std::optional<QString> userId, bool video)>;
+    void setCallStarter(CallStarter starter);
+    bool callsAvailable() const { return bool(m_callStarter); }
 
     ChatApiClient *chatApi() const { return m_chatApi; }
     RealtimeClient *realtime() const { return m_realtime; }
@@ -356,6 +365,10 @@ public:
     // of the blocked users (the calls and user-safety subsystems fill them).
     bool mediaDeviceListsEmpty() const;
     bool blockedUsersEmpty() const;
+    // The call buttons (nothing while calls are not available); a blank user
+    // id means the open conversation's peer.
+    Q_INVOKABLE void startAudioCall(const QString &userId = QString());
+    Q_INVOKABLE void startVideoCall(const QString &userId = QString());
     // The strip's actions (nothing without a strip).
     Q_INVOKABLE void openStories();
     Q_INVOKABLE void openStoryComposer();
@@ -498,6 +511,7 @@ signals:
     void capabilitiesChanged(); // capabilities, labels and gates
     void userChanged(); // the signed-in member's id, name and picture
     void storiesChanged(); // the strip's flags (its rows change through its model)
+    void hooksChanged(); // a neighbouring subsystem was set
     void composerTextChanged();
 
 private:
@@ -649,6 +663,7 @@ private:
     std::function<int()> m_wallClockSecond;
     std::function<QCoro::Task<void>()> m_incomingCallCheck;
     QPointer<StoryStripSource> m_storyStrip;
+    CallStarter m_callStarter;
     AppSettings m_appSettings;
     QString m_languageCode;
 

@@ -43,6 +43,37 @@ QVariantMap HomeShellState::actionLabelsFor(const AppCapabilities &capabilities)
     return labels;
 }
 
+// ---- calls ------------------------------------------------------------------------
+
+void HomeShellState::setCallStarter(CallStarter starter)
+{
+    m_callStarter = std::move(starter);
+    emit hooksChanged();
+}
+
+namespace {
+
+// A blank user id leaves the callee to the calls subsystem (the open peer).
+std::optional<QString> calleeOf(const QString &userId)
+{
+    const QString id = userId.trimmed();
+    return id.isEmpty() ? std::nullopt : std::optional(id);
+}
+
+} // namespace
+
+void HomeShellState::startAudioCall(const QString &userId)
+{
+    if (isMounted() && m_callStarter)
+        m_callStarter(calleeOf(userId), false);
+}
+
+void HomeShellState::startVideoCall(const QString &userId)
+{
+    if (isMounted() && m_callStarter)
+        m_callStarter(calleeOf(userId), true);
+}
+
 // ---- stories --------------------------------------------------------------------
 
 void HomeShellState::setStoryStrip(StoryStripSource *strip)
