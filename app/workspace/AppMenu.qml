@@ -79,7 +79,10 @@ Menu {
 
     component Divider: MenuSeparator {
         height: 16
+        topPadding: 7
+        bottomPadding: 8
         contentItem: Rectangle {
+            implicitWidth: 200
             implicitHeight: 1
             color: Tones.border
         }

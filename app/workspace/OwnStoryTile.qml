@@ -72,9 +72,11 @@ AbstractButton {
         id: label
         objectName: "ownStoryLabel"
         anchors.top: ring.bottom
-        anchors.topMargin: 4
+        anchors.topMargin: 2
         width: parent.width
         horizontalAlignment: Text.AlignHCenter
+        // Two lines fit below the ring within the strip's 86 px.
+        lineHeight: 0.85
         text: I18n.languageCode, qsTr("add_story")
         textFormat: Text.PlainText
         wrapMode: Text.Wrap

@@ -51,9 +51,11 @@ AbstractButton {
     Text {
         objectName: "storyLabel"
         anchors.top: ring.bottom
-        anchors.topMargin: 4
+        anchors.topMargin: 2
         width: parent.width
         horizontalAlignment: Text.AlignHCenter
+        // Two lines fit below the ring within the strip's 86 px.
+        lineHeight: 0.85
         text: tile.label
         textFormat: Text.PlainText
         wrapMode: Text.Wrap

@@ -600,8 +600,14 @@ private slots:
         signIn(QStringLiteral("ada"));
         m_root->changeThemeMode(QStringLiteral("light"));
         saveShot(QStringLiteral("workspace-1280-en-light"));
-        resizeTo(868);
-        saveShot(QStringLiteral("workspace-900-en-light"));
+        // The other widths of the layout table.
+        for (const int width : {1700, 1320, 1100, 990, 900}) {
+            resizeTo(width);
+            if (width == 990)
+                click(QStringLiteral("navEntry-calls"));
+            saveShot(QStringLiteral("workspace-%1-en-light").arg(width));
+        }
+        click(QStringLiteral("navEntry-chats"));
 
         resizeTo(1248);
         m_root->changeThemeMode(QStringLiteral("dark"));
