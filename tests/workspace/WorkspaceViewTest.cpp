@@ -169,6 +169,9 @@ class WorkspaceViewTest : public QObject
 
     void click(const QString &name)
     {
+        // Lays out what changed since the last frame (a resize, a section),
+        // so the target is where it will be drawn.
+        m_view->grabWindow();
         QQuickItem *target = item(name);
         QVERIFY2(target, qPrintable(name));
         QVERIFY2(target->isVisible(), qPrintable(name));
@@ -452,11 +455,15 @@ private slots:
     // refresh brings the list.
     void listErrorState()
     {
+        // No realtime connection, so no refresh follows the load at once
+        // (polling refreshes after its interval).
+        DevServer::control(QStringLiteral("realtime"), QJsonObject{{"disabled", true}});
         DevServer::control(QStringLiteral("next"),
             QJsonObject{{"match", "/chat/conversations"}, {"status", 500}, {"count", 1},
                 {"body", QJsonObject{{"status", "error"}, {"message", "The list is resting."}}}});
         openRoot();
-        signIn(QStringLiteral("ada"));
+        QVERIFY(runTask(m_controller->signIn(QStringLiteral("ada"), kPassword, false)));
+        QTRY_COMPARE(screenName(), QStringLiteral("homeShell"));
         QTRY_VERIFY(shown(QStringLiteral("listError")));
         QVERIFY(!shown(QStringLiteral("listSpinner")));
         QCOMPARE(
