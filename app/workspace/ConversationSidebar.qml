@@ -57,7 +57,8 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 iconSource: "qrc:/qt/qml/Parlohaus/Workspace/icons/refresh.svg"
                 tooltip: I18n.languageCode, qsTr("refresh_conversations")
-                pressAction: () => sidebar.workspace.refresh()
+                // Disabled while the list loads.
+                pressAction: sidebar.loadingList ? null : () => sidebar.workspace.refresh()
             }
             ToolbarIconButton {
                 id: startButton
