@@ -7,7 +7,7 @@ import { existsSync, mkdirSync, readFileSync, renameSync, writeFileSync } from '
 import { join, resolve } from 'node:path';
 import { parseArgs } from 'node:util';
 import { ensureCertificates } from './certs.js';
-import { controlsRouter, FaultInjector } from './controls.js';
+import { ActivityLog, controlsRouter, FaultInjector } from './controls.js';
 import { API_BASE, ENDPOINTS } from './endpoints.js';
 import { fail } from './envelope.js';
 import { loadFixtures } from './fixtures.js';
@@ -42,10 +42,12 @@ export function createSite({ dataDir, testControls = false, secrets, fixtures = 
     fixtures,
     members: new Members(fixtures.members),
     faults: new FaultInjector(),
+    activity: new ActivityLog(),
     resetHooks: [],
     origin: '',
   };
   state.resetHooks.push(() => state.members.reset());
+  state.resetHooks.push(() => state.activity.reset());
 
   const app = express();
   app.disable('x-powered-by');
@@ -54,6 +56,7 @@ export function createSite({ dataDir, testControls = false, secrets, fixtures = 
   app.use('/uploads', express.static(join(dataDir, 'uploads'), { dotfiles: 'deny', index: false }));
 
   const api = express.Router();
+  if (testControls) api.use(state.activity.middleware(state.members));
   api.use(state.faults.middleware());
   api.use(requireSignedRequest({ credential: secrets.credential, secret: secrets.signatureSeed }));
   api.use(express.json({ limit: '2mb' }));
