@@ -232,14 +232,20 @@ Item {
                 enabled: state.actionsEnabled
                 onClicked: state.sendPressed()
 
-                background: Rectangle {
-                    radius: width / 2
+                background: Item {
                     opacity: send.enabled ? 1 : 0.6
-                    color: Tones.border
-                    gradient: state.sendFilled ? fill : null
 
-                    AccentGradient {
-                        id: fill
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: width / 2
+                        visible: state.sendFilled
+                        gradient: AccentGradient {}
+                    }
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: width / 2
+                        visible: !state.sendFilled
+                        color: Tones.border
                     }
                 }
                 contentItem: Item {
