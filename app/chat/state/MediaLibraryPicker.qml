@@ -64,162 +64,166 @@ Dialog {
         font: Theme.titleMedium
     }
 
-    contentItem: ColumnLayout {
+    contentItem: Item {
         implicitWidth: 500
         implicitHeight: 430
-        spacing: 10
 
-        TextField {
-            id: search
-            objectName: "mediaLibrarySearch"
-            Layout.fillWidth: true
-            leftPadding: 40
-            placeholderText: I18n.languageCode, qsTr("desktop_search")
-            text: picker.searchText
-            onTextEdited: picker.searchText = text
-            Keys.onDownPressed: {
-                list.forceActiveFocus();
-                list.currentIndex = 0;
-            }
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 10
 
-            IconImage {
-                anchors.left: parent.left
-                anchors.leftMargin: 10
-                anchors.verticalCenter: parent.verticalCenter
-                width: 20
-                height: 20
-                sourceSize: Qt.size(20, 20)
-                source: dialog.icon("search")
-                color: Tones.muted
-            }
-        }
+            TextField {
+                id: search
+                objectName: "mediaLibrarySearch"
+                Layout.fillWidth: true
+                leftPadding: 40
+                placeholderText: I18n.languageCode, qsTr("desktop_search")
+                text: picker.searchText
+                onTextEdited: picker.searchText = text
+                Keys.onDownPressed: {
+                    list.forceActiveFocus();
+                    list.currentIndex = 0;
+                }
 
-        Row {
-            objectName: "mediaLibraryTabs"
-            visible: picker.showsTabs
-            spacing: 8
-
-            Repeater {
-                model: [
-                    {
-                        "tab": "trending",
-                        "key": "desktop_trending",
-                        "shown": picker.trendingEnabled
-                    },
-                    {
-                        "tab": "library",
-                        "key": "desktop_library",
-                        "shown": picker.libraryEnabled
-                    }
-                ]
-
-                delegate: Button {
-                    required property var modelData
-                    objectName: "mediaLibraryTab_" + modelData.tab
-                    visible: modelData.shown
-                    checkable: true
-                    checked: picker.tab === modelData.tab
-                    flat: !checked
-                    text: I18n.languageCode, qsTr(modelData.key)
-                    onClicked: picker.tab = modelData.tab
+                IconImage {
+                    anchors.left: parent.left
+                    anchors.leftMargin: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 20
+                    height: 20
+                    sourceSize: Qt.size(20, 20)
+                    source: dialog.icon("search")
+                    color: Tones.muted
                 }
             }
-        }
 
-        ProgressBar {
-            objectName: "mediaLibraryProgress"
-            Layout.fillWidth: true
-            visible: picker.loading
-            indeterminate: true
-        }
+            Row {
+                objectName: "mediaLibraryTabs"
+                visible: picker.showsTabs
+                spacing: 8
 
-        Text {
-            objectName: "mediaLibraryError"
-            Layout.fillWidth: true
-            visible: picker.error !== ""
-            text: picker.error
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            color: Theme.error
-            font: Theme.bodyMedium
-        }
-
-        ListView {
-            id: list
-            objectName: "mediaLibraryList"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            clip: true
-            model: picker.items
-            keyNavigationEnabled: true
-            ScrollBar.vertical: ScrollBar {}
-            Keys.onReturnPressed: dialog.choose(currentIndex)
-            Keys.onEnterPressed: dialog.choose(currentIndex)
-
-            delegate: ItemDelegate {
-                id: row
-
-                required property int index
-                required property string title
-                required property string subtitle
-                required property string picture
-                required property bool showsPicture
-
-                objectName: "mediaLibraryRow_" + index
-                width: ListView.view.width
-                height: 68
-                highlighted: ListView.isCurrentItem && list.activeFocus
-                onClicked: dialog.choose(index)
-
-                contentItem: RowLayout {
-                    spacing: 12
-
-                    Rectangle {
-                        Layout.preferredWidth: 52
-                        Layout.preferredHeight: 52
-                        radius: 8
-                        clip: true
-                        color: Tones.field
-
-                        Image {
-                            id: thumb
-                            objectName: "mediaLibraryPicture"
-                            anchors.fill: parent
-                            visible: row.showsPicture && status !== Image.Error
-                            fillMode: Image.PreserveAspectCrop
-                            asynchronous: true
-                            source: row.showsPicture ? NetworkImages.source(row.picture) : ""
+                Repeater {
+                    model: [
+                        {
+                            "tab": "trending",
+                            "key": "desktop_trending",
+                            "shown": picker.trendingEnabled
+                        },
+                        {
+                            "tab": "library",
+                            "key": "desktop_library",
+                            "shown": picker.libraryEnabled
                         }
-                        IconImage {
-                            anchors.centerIn: parent
-                            visible: !thumb.visible
-                            width: 24
-                            height: 24
-                            sourceSize: Qt.size(24, 24)
-                            source: dialog.icon(row.showsPicture ? "image" : "music")
-                            color: Tones.muted
-                        }
+                    ]
+
+                    delegate: Button {
+                        required property var modelData
+                        objectName: "mediaLibraryTab_" + modelData.tab
+                        visible: modelData.shown
+                        checkable: true
+                        checked: picker.tab === modelData.tab
+                        flat: !checked
+                        text: I18n.languageCode, qsTr(modelData.key)
+                        onClicked: picker.tab = modelData.tab
                     }
-                    ColumnLayout {
-                        Layout.fillWidth: true
-                        spacing: 2
+                }
+            }
 
-                        Text {
-                            Layout.fillWidth: true
-                            text: row.title
-                            textFormat: Text.PlainText
-                            elide: Text.ElideRight
-                            color: Tones.title
-                            font: Theme.bodyLarge
+            ProgressBar {
+                objectName: "mediaLibraryProgress"
+                Layout.fillWidth: true
+                visible: picker.loading
+                indeterminate: true
+            }
+
+            Text {
+                objectName: "mediaLibraryError"
+                Layout.fillWidth: true
+                visible: picker.error !== ""
+                text: picker.error
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Theme.error
+                font: Theme.bodyMedium
+            }
+
+            ListView {
+                id: list
+                objectName: "mediaLibraryList"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                model: picker.items
+                keyNavigationEnabled: true
+                ScrollBar.vertical: ScrollBar {}
+                Keys.onReturnPressed: dialog.choose(currentIndex)
+                Keys.onEnterPressed: dialog.choose(currentIndex)
+
+                delegate: ItemDelegate {
+                    id: row
+
+                    required property int index
+                    required property string title
+                    required property string subtitle
+                    required property string picture
+                    required property bool showsPicture
+
+                    objectName: "mediaLibraryRow_" + index
+                    width: ListView.view.width
+                    height: 68
+                    highlighted: ListView.isCurrentItem && list.activeFocus
+                    onClicked: dialog.choose(index)
+
+                    contentItem: RowLayout {
+                        spacing: 12
+
+                        Rectangle {
+                            Layout.preferredWidth: 52
+                            Layout.preferredHeight: 52
+                            radius: 8
+                            clip: true
+                            color: Tones.field
+
+                            Image {
+                                id: thumb
+                                objectName: "mediaLibraryPicture"
+                                anchors.fill: parent
+                                visible: row.showsPicture && status !== Image.Error
+                                fillMode: Image.PreserveAspectCrop
+                                asynchronous: true
+                                source: row.showsPicture ? NetworkImages.source(row.picture) : ""
+                            }
+                            IconImage {
+                                anchors.centerIn: parent
+                                visible: !thumb.visible
+                                width: 24
+                                height: 24
+                                sourceSize: Qt.size(24, 24)
+                                source: dialog.icon(row.showsPicture ? "image" : "music")
+                                color: Tones.muted
+                            }
                         }
-                        Text {
+                        ColumnLayout {
                             Layout.fillWidth: true
-                            visible: row.subtitle !== ""
-                            text: row.subtitle
-                            textFormat: Text.PlainText
-                            elide: Text.ElideRight
-                            color: Tones.muted
-                            font: Theme.bodySmall
+                            spacing: 2
+
+                            Text {
+                                Layout.fillWidth: true
+                                text: row.title
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                color: Tones.title
+                                font: Theme.bodyLarge
+                            }
+                            Text {
+                                Layout.fillWidth: true
+                                visible: row.subtitle !== ""
+                                text: row.subtitle
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                color: Tones.muted
+                                font: Theme.bodySmall
+                            }
                         }
                     }
                 }
