@@ -77,6 +77,15 @@ Item {
                 checkOlder();
         }
         onMovementEnded: checkOlder()
+        // Rows get their heights as they are laid out: a list at its end stays there.
+        onContentHeightChanged: {
+            if (atEnd)
+                positionViewAtEnd();
+        }
+        onHeightChanged: {
+            if (atEnd)
+                positionViewAtEnd();
+        }
 
         header: Item {
             objectName: "olderMessagesItem"
