@@ -2,8 +2,8 @@
 
 #include "auth/AuthController.h"
 #include "chat/api/ChatApiClient.h"
-#include "core/AppRootState.h"
 #include "core/AppPreferences.h"
+#include "core/AppRootState.h"
 #include "core/DetachedTask.h"
 #include "workspace/EmojiCatalog.h"
 #include "workspace/WorkspaceRules.h"
@@ -432,9 +432,17 @@ QCoro::Task<QVariant> WorkspaceController::openModal(QUrl view, QVariantMap prop
     m_modals.insert(id, waiter.data());
     emit modalRequested(id, view, properties);
     // The view may have answered at once (it failed to open).
-    if (waiter && waiter->done)
-        co_return waiter->result;
+    if (waiter && waiter->done) {
+        const QVariant answer = waiter->result;
+        delete waiter.data();
+        co_return answer;
+    }
+    // The awaited signal resumes this step through a call queued on the
+    // waiter, so the waiter lives until then: ended earlier (a wait loop that
+    // runs deferred deletions first), it would take the resumption with it.
     const std::optional<QVariant> result = co_await qCoro(waiter.data(), &ModalWaiter::finished);
+    if (waiter)
+        waiter->deleteLater();
     co_return result.value_or(QVariant());
 }
 
@@ -447,11 +455,8 @@ void WorkspaceController::finishModal(int id, const QVariant &result)
     waiter->done = true;
     waiter->result = result;
     emit modalClosed(id);
-    // Resumes the waiting step, which may end this object.
-    QPointer<ModalWaiter> guard = waiter;
+    // Resumes the waiting step, which ends the waiter.
     emit waiter->finished(result);
-    if (guard)
-        guard->deleteLater();
 }
 
 // ---- HomeShellDialogs ---------------------------------------------------------------------------
@@ -491,18 +496,19 @@ QCoro::Task<QString> WorkspaceController::pickFile(ChatFileType type)
 QCoro::Task<QStringList> WorkspaceController::pickFiles(ChatFileType type)
 {
     const QVariant answer = co_await openModal(workspaceView(QStringLiteral("FilePickerDialog")),
-        QVariantMap{{QStringLiteral("nameFilters"), WorkspaceText::fileNameFilters(type)},
-            {QStringLiteral("multiple"), true}});
+        QVariantMap{
+            {QStringLiteral("nameFilters"), WorkspaceText::fileNameFilters(type)}, {QStringLiteral("multiple"), true}});
     co_return pickedPaths(answer);
 }
 
 QCoro::Task<std::optional<QJsonObject>> WorkspaceController::pickFromMediaLibrary(MediaLibraryRequest request)
 {
-    const QVariant answer = co_await openModal(QUrl(QStringLiteral("qrc:/qt/qml/Parlohaus/Chat/state/MediaLibraryPicker.qml")),
-        QVariantMap{{QStringLiteral("apiClient"), QVariant::fromValue<QObject *>(m_state->chatApi())},
-            {QStringLiteral("token"), request.token}, {QStringLiteral("path"), request.path},
-            {QStringLiteral("title"), request.title}, {QStringLiteral("libraryEnabled"), request.libraryTab},
-            {QStringLiteral("trendingEnabled"), request.trendingTab}});
+    const QVariant answer
+        = co_await openModal(QUrl(QStringLiteral("qrc:/qt/qml/Parlohaus/Chat/state/MediaLibraryPicker.qml")),
+            QVariantMap{{QStringLiteral("apiClient"), QVariant::fromValue<QObject *>(m_state->chatApi())},
+                {QStringLiteral("token"), request.token}, {QStringLiteral("path"), request.path},
+                {QStringLiteral("title"), request.title}, {QStringLiteral("libraryEnabled"), request.libraryTab},
+                {QStringLiteral("trendingEnabled"), request.trendingTab}});
     const QVariantMap chosen = answer.toMap();
     if (chosen.isEmpty())
         co_return std::nullopt;
