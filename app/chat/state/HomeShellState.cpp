@@ -33,7 +33,15 @@ HomeShellState::HomeShellState(WorkspaceSession *session, QObject *parent)
       m_filteredModel(new ConversationFilterModel(this)),
       m_contactModel(new ContactListModel(this)),
       m_messageModel(new MessageListModel(this)),
-      m_callHistoryModel(new CallHistoryListModel(this))
+      m_callHistoryModel(new CallHistoryListModel(this)),
+      m_mediaDevices(new MediaDeviceState(
+          MediaDeviceState::Workspace{[this] { return isMounted(); },
+              [this](const QString &text) {
+                  m_statusText = text;
+                  rebuild();
+              },
+              [this] { return voiceNoteRecorder(); }, [this] { return m_appSettings.agoraAppId; }},
+          this))
 {
     m_realtime = new RealtimeClient([] { return QUrl(apiBaseUrl()); },
         [api = QPointer<ChatApiClient>(m_chatApi)](QString path, QJsonObject body, QString token) {
@@ -442,6 +450,8 @@ void HomeShellState::setSection(int section)
         return;
     m_section = section;
     rebuild();
+    if (section == int(WorkspaceSection::settings))
+        m_mediaDevices->loadIfEmpty();
 }
 
 void HomeShellState::setConversationFilter(int filter)
@@ -529,11 +539,7 @@ QCoro::Task<void> HomeShellState::loadStories(bool silent)
 
 QCoro::Task<void> HomeShellState::loadMediaDevices()
 {
-    // The device lists arrive with the calls subsystem; until then the mark
-    // only shows that nothing is loading.
-    m_neighbours.mediaDevicesLoading = false;
-    rebuild();
-    co_return;
+    co_await m_mediaDevices->load();
 }
 
 void HomeShellState::stopVoiceRecording()

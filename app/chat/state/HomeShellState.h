@@ -18,6 +18,7 @@
 #include "chat/state/ContactListModel.h"
 #include "chat/state/ConversationListModel.h"
 #include "chat/state/HomeShellDialogs.h"
+#include "chat/state/MediaDeviceState.h"
 #include "chat/state/MessageListModel.h"
 #include "chat/state/WorkspaceSession.h"
 #include "chat/voice/VoiceNoteRecorder.h"
@@ -132,6 +133,8 @@ class HomeShellState : public QObject, public NoticePresenter
     Q_PROPERTY(bool archiving READ archiving NOTIFY rebuilt)
     Q_PROPERTY(bool deletingConversation READ deletingConversation NOTIFY rebuilt)
     Q_PROPERTY(int recordingSeconds READ recordingSeconds NOTIFY rebuilt)
+    // Media devices (their own notifications).
+    Q_PROPERTY(MediaDeviceState *mediaDevices READ mediaDevices CONSTANT)
 
 public:
     enum class WorkspaceSection { chats, calls, contacts, settings, helpSupport };
@@ -275,8 +278,11 @@ public:
         m_microphoneAccessRequest = std::move(request);
     }
     // The voice-note input chosen in the settings (none: the default input).
-    const std::optional<QString> &voiceNoteInputDeviceId() const { return m_voiceNoteInputDeviceId; }
-    void setVoiceNoteInputDeviceId(std::optional<QString> id) { m_voiceNoteInputDeviceId = std::move(id); }
+    const std::optional<QString> &voiceNoteInputDeviceId() const
+    {
+        return m_mediaDevices->current().voiceNoteInputDeviceId;
+    }
+    void setVoiceNoteInputDeviceId(std::optional<QString> id) { m_mediaDevices->setVoiceNoteInputDeviceId(std::move(id)); }
     static bool isValidGifUrl(const QString &url);
 
     QCoro::Task<void> submitComposer();
@@ -325,7 +331,9 @@ public:
     // ---- neighbouring subsystems -----------------------------------------
     QCoro::Task<void> checkIncomingCall();
     QCoro::Task<void> loadStories(bool silent = false);
+    // The stored device choices and the device lists (never throws).
     QCoro::Task<void> loadMediaDevices();
+    MediaDeviceState *mediaDevices() const { return m_mediaDevices; }
     // Ends a running voice recording and its ticker (nothing is sent).
     void stopVoiceRecording();
 
@@ -430,8 +438,6 @@ public:
         std::optional<QString> unblockingUserId;
         bool blocking = false;
         bool reporting = false;
-        // Media devices: the loading mark (the chosen ids and lists are kept).
-        bool mediaDevicesLoading = false;
     };
     NeighbourState &neighbours() { return m_neighbours; }
     const NeighbourState &neighbours() const { return m_neighbours; }
@@ -519,6 +525,7 @@ private:
     ContactListModel *m_contactModel;
     MessageListModel *m_messageModel;
     CallHistoryListModel *m_callHistoryModel;
+    MediaDeviceState *m_mediaDevices;
 
     QTimer m_refreshDebounce;
     QTimer m_pollTimer;
@@ -595,7 +602,6 @@ private:
     VoiceNoteRecorder *m_voiceRecorder = nullptr;
     std::unique_ptr<VoiceNoteRecorder> m_desktopRecorder;
     std::function<QCoro::Task<DesktopMicrophonePermissionStatus>()> m_microphoneAccessRequest;
-    std::optional<QString> m_voiceNoteInputDeviceId;
     // The session and conversation a running recording goes to.
     std::optional<SendTarget> m_voiceTarget;
 };
