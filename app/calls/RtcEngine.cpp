@@ -104,6 +104,7 @@ QString rtcName(RtcLocalVideoReason reason)
         {RtcLocalVideoReason::deviceNotFound, "device_not_found"},
         {RtcLocalVideoReason::deviceBusy, "device_busy"},
         {RtcLocalVideoReason::screenCaptureFailed, "screen_capture_failed"},
+        {RtcLocalVideoReason::screenCaptureWindowClosed, "screen_capture_window_closed"},
     };
     return nameIn(names, reason);
 }

@@ -118,7 +118,7 @@ enum class RtcUserOfflineReason { quit, dropped };
 
 enum class RtcVideoSourceType { cameraPrimary, screenPrimary };
 enum class RtcLocalVideoState { stopped, capturing, encoding, failed };
-enum class RtcLocalVideoReason { ok, failure, deviceNotFound, deviceBusy, screenCaptureFailed };
+enum class RtcLocalVideoReason { ok, failure, deviceNotFound, deviceBusy, screenCaptureFailed, screenCaptureWindowClosed };
 enum class RtcMediaDeviceType { audioRecording, audioPlayout, videoCapture };
 enum class RtcMediaDeviceState { active, disabled, notPresent, unplugged };
 
@@ -251,8 +251,8 @@ public:
     virtual QCoro::Task<void> setVideoDevice(QString deviceId) = 0;
 
     // Handlers are not owned; unregister one before deleting it.
-    void registerEventHandler(RtcEventHandler *handler);
-    void unregisterEventHandler(RtcEventHandler *handler);
+    virtual void registerEventHandler(RtcEventHandler *handler);
+    virtual void unregisterEventHandler(RtcEventHandler *handler);
     const QList<RtcEventHandler *> &eventHandlers() const { return m_handlers; }
 
     virtual QCoro::Task<void> setClientRole(RtcClientRole role) = 0;

@@ -61,6 +61,7 @@ export function rtcRelay(state) {
   const relay = {
     io: null,
     refuseJoins: false,
+    stalled: new Set(), // events left unanswered (test controls)
     channels: new Map(), // channel -> Map(uid -> socket)
     mint: (options) => mintRtcToken(state.rtcSecret, { appId: relay.appId(), ...options }),
     appId: () => String(state.fixtures.appSettings?.settings?.agoraAppId || ''),
@@ -136,8 +137,10 @@ export function rtcRelay(state) {
     });
     io.on('connection', (socket) => {
       const answer = (ack, value) => (typeof ack === 'function' ? ack(value) : undefined);
+      // Every event is acknowledged, unless the test controls stall it.
+      const on = (name, handler) => socket.on(name, (...args) => (relay.stalled.has(name) ? undefined : handler(...args)));
 
-      socket.on('rtc_join', (payload, ack) => {
+      on('rtc_join', (payload, ack) => {
         const channel = payload?.channel;
         const uid = payload?.uid;
         if (relay.refuseJoins) return answer(ack, refusal('join_refused', 'The site refuses calls right now.'));
@@ -161,7 +164,7 @@ export function rtcRelay(state) {
         for (const [otherUid, other] of members) if (otherUid !== uid) other.emit('rtc_peer_joined', { uid });
       });
 
-      socket.on('rtc_signal', (payload, ack) => {
+      on('rtc_signal', (payload, ack) => {
         const { channel, uid } = socket.data;
         if (channel === undefined) return answer(ack, refusal('not_joined', 'Join a channel first.'));
         const kind = payload?.kind;
@@ -191,7 +194,7 @@ export function rtcRelay(state) {
         answer(ack, { status: 'ok' });
       });
 
-      socket.on('rtc_renew_token', (payload, ack) => {
+      on('rtc_renew_token', (payload, ack) => {
         const { channel, uid } = socket.data;
         if (channel === undefined) return answer(ack, refusal('not_joined', 'Join a channel first.'));
         const checked = check(payload?.token, socket.data.appId, channel, uid);
@@ -201,7 +204,7 @@ export function rtcRelay(state) {
         answer(ack, { status: 'ok', expires_at: checked.claims.expires_at });
       });
 
-      socket.on('rtc_leave', (payload, ack) => {
+      on('rtc_leave', (payload, ack) => {
         if (typeof payload === 'function') [ack, payload] = [payload, undefined];
         depart(socket, 'quit');
         answer(ack, { status: 'ok' });
@@ -214,6 +217,7 @@ export function rtcRelay(state) {
 
   state.resetHooks.push(() => {
     relay.refuseJoins = false;
+    relay.stalled.clear();
     if (relay.io) for (const socket of relay.io.of('/').sockets.values()) socket.disconnect(true);
     relay.channels.clear();
   });
@@ -258,6 +262,11 @@ export function rtcControls(state) {
   // {refuse: true} makes every join fail with "join_refused".
   router.post('/rtc/refuse', (req, res) => {
     relay().refuseJoins = !!req.body?.refuse;
+    res.json({ ok: true });
+  });
+  // {events: [...]}: those client events go unanswered (an empty list ends it).
+  router.post('/rtc/stall', (req, res) => {
+    relay().stalled = new Set(Array.isArray(req.body?.events) ? req.body.events.map(String) : []);
     res.json({ ok: true });
   });
   // Who is in which channel.

@@ -166,6 +166,15 @@ describe('call relay', () => {
     assert.deepEqual((await control(site, 'rtc/state')).channels, { room: [1] });
   });
 
+  it('leaves events unanswered while told to stall them', async () => {
+    await control(site, 'rtc/stall', { events: ['rtc_join'] });
+    const socket = await connect({ token: await token(site, 'room', 1), app_id: appId });
+    let answered = false;
+    socket.emit('rtc_join', { channel: 'room', uid: 1 }, () => { answered = true; });
+    assert.deepEqual(await request(socket, 'rtc_leave', {}), { status: 'ok' }); // later events still answer
+    assert.equal(answered, false);
+  });
+
   it('refuses joins while told to', async () => {
     await control(site, 'rtc/refuse', { refuse: true });
     assert.equal((await member('room', 1)).joined.code, 'join_refused');

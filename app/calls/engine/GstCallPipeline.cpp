@@ -31,9 +31,12 @@ void logLine(const QString &text)
     qDebug().noquote() << "[CALL][GST]" << text;
 }
 
+// A capsfilter element for raw pictures of one size and rate (an element,
+// not the "! caps !" shorthand, which cannot end a bin description).
 QString rawVideoCaps(int width, int height, int frameRate)
 {
-    return QStringLiteral("video/x-raw,format=I420,width=%1,height=%2,framerate=%3/1,pixel-aspect-ratio=1/1")
+    return QStringLiteral(
+        "capsfilter caps=\"video/x-raw,format=I420,width=%1,height=%2,framerate=%3/1,pixel-aspect-ratio=1/1\"")
         .arg(width)
         .arg(height)
         .arg(frameRate);
@@ -849,7 +852,9 @@ void GstCallPipeline::startScreen(const ScreenCapture &capture)
         throw RtcError(RtcErrorCode::notReady, QStringLiteral("Video is off in this call."));
     stopScreen();
     QString target;
+    std::unique_ptr<ScreenSources::WindowCaptureGuard> guard;
     if (capture.windowId) {
+        guard = std::make_unique<ScreenSources::WindowCaptureGuard>();
         target = QStringLiteral("xid=%1").arg(*capture.windowId);
     } else {
         const QRect r = capture.region;
@@ -884,6 +889,7 @@ void GstCallPipeline::startScreen(const ScreenCapture &capture)
     }
     m_screenBin = bin;
     m_screenPad = pad;
+    m_windowGuard = std::move(guard);
 }
 
 void GstCallPipeline::stopScreen()
@@ -902,6 +908,7 @@ void GstCallPipeline::stopScreen()
     gst_bin_remove(GST_BIN(m_pipeline), bin);
     gst_element_release_request_pad(m_selector, pad);
     gst_object_unref(pad);
+    m_windowGuard.reset();
 }
 
 quint64 GstCallPipeline::remoteAudioBuffers() const

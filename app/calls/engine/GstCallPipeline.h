@@ -2,6 +2,7 @@
 
 #include "calls/RtcEngine.h"
 #include "calls/engine/RtcSignallingClient.h"
+#include "calls/engine/ScreenSources.h"
 
 #include <QRect>
 #include <QString>
@@ -152,4 +153,7 @@ private:
     bool m_remoteSet = false;
     int m_testPattern = 0;
     QList<RtcSignal> m_pendingCandidates;
+    // Declared last: X errors about a shared window stay harmless until the
+    // pipeline has stopped.
+    std::unique_ptr<ScreenSources::WindowCaptureGuard> m_windowGuard;
 };

@@ -52,6 +52,8 @@ GstRtcEngine::Options GstRtcEngine::Options::fromRuntimeConfig()
 
 GstRtcEngine::GstRtcEngine(Options options, QObject *parent) : RtcEngine(parent), m_options(std::move(options))
 {
+    m_windowWatch.setInterval(500);
+    connect(&m_windowWatch, &QTimer::timeout, this, &GstRtcEngine::checkSharedWindow);
     const QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
     if (dispatcher && !dispatcher->inherits("QEventDispatcherGlib"))
         logLine(QStringLiteral("The event loop does not run the GLib context; media messages will not arrive."));
@@ -546,7 +548,9 @@ QCoro::Task<void> GstRtcEngine::startScreenCapture(RtcVideoSourceType, RtcScreen
         if (!ScreenSources::windowExists(configuration.windowId))
             throw RtcError(RtcErrorCode::invalidArgument, QStringLiteral("The window to share is no longer there."));
         capture.windowId = configuration.windowId;
+        m_sharedWindow = configuration.windowId;
     } else {
+        m_sharedWindow = 0;
         const std::optional<QRect> region = ScreenSources::screenRect(configuration.displayId);
         if (!region)
             throw RtcError(RtcErrorCode::invalidArgument, QStringLiteral("The screen to share is no longer there."));
@@ -557,13 +561,38 @@ QCoro::Task<void> GstRtcEngine::startScreenCapture(RtcVideoSourceType, RtcScreen
     capture.showPointer = configuration.params.captureMouseCursor;
     ensurePipeline();
     m_pipeline->startScreen(capture);
+    if (m_sharedWindow)
+        m_windowWatch.start();
+    else
+        m_windowWatch.stop();
     applySelections();
     co_return;
+}
+
+void GstRtcEngine::checkSharedWindow()
+{
+    if (!m_pipeline || !m_pipeline->screenRunning() || !m_sharedWindow) {
+        m_windowWatch.stop();
+        return;
+    }
+    if (ScreenSources::windowExists(m_sharedWindow))
+        return;
+    logLine(QStringLiteral("The shared window was closed; its capture ends."));
+    m_windowWatch.stop();
+    m_sharedWindow = 0;
+    m_pipeline->stopScreen();
+    applySelections();
+    dispatch([](RtcEventHandler &handler) {
+        handler.onLocalVideoStateChanged(RtcVideoSourceType::screenPrimary, RtcLocalVideoState::failed,
+            RtcLocalVideoReason::screenCaptureWindowClosed);
+    });
 }
 
 QCoro::Task<void> GstRtcEngine::stopScreenCapture(RtcVideoSourceType)
 {
     requireInitialized();
+    m_windowWatch.stop();
+    m_sharedWindow = 0;
     if (m_pipeline && m_pipeline->screenRunning()) {
         m_pipeline->stopScreen();
         applySelections();

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QSslConfiguration>
+#include <QTimer>
 #include <QUrl>
 #include <QVideoSink>
 
@@ -105,6 +106,8 @@ private:
     void onLocalFrame(const QVideoFrame &frame);
     void onRemoteFrame(const QVideoFrame &frame);
     void updateDeviceWatch();
+    // A shared window that closed ends the capture.
+    void checkSharedWindow();
 
     Options m_options;
     bool m_initialized = false;
@@ -132,6 +135,8 @@ private:
     QPointer<RtcSignallingClient> m_signalling;
     std::unique_ptr<GstCallPipeline> m_pipeline;
     std::unique_ptr<GstDeviceWatch> m_deviceWatch;
+    QTimer m_windowWatch;
+    qint64 m_sharedWindow = 0;
     QPointer<QVideoSink> m_localSink;
     QHash<quint32, QPointer<QVideoSink>> m_remoteSinks;
 };

@@ -68,7 +68,8 @@ GstElement *parseBin(const QString &description, const char *name)
         g_clear_error(&failure);
         if (bin)
             gst_object_unref(bin);
-        throw RtcError(RtcErrorCode::mediaFailed, QStringLiteral("A media branch could not be built: %1").arg(text));
+        throw RtcError(RtcErrorCode::mediaFailed,
+            QStringLiteral("A media branch could not be built: %1 (%2)").arg(text, description));
     }
     if (name)
         gst_object_set_name(GST_OBJECT(bin), name);

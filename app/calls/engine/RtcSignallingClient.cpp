@@ -140,7 +140,8 @@ QCoro::Task<void> RtcSignallingClient::open(QString token, QString appId)
     SocketIoOptions options;
     options.path = m_options.path;
     options.autoConnect = false;
-    options.timeout = m_options.timeoutMs;
+    // The client's own limit is the one that counts (timedOut); the socket's is a backstop.
+    options.timeout = m_options.timeoutMs * 2;
     options.auth = QJsonObject{{QStringLiteral("token"), token}, {QStringLiteral("app_id"), appId}};
     options.sslConfiguration = m_options.sslConfiguration;
     SocketIoClient *socket = new SocketIoClient(m_options.origin, options, this);

@@ -6,10 +6,14 @@
 #include <QScreen>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <QDebug>
+
+#include <X11/Xlib.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -126,9 +130,65 @@ QList<RtcScreenSource> windowSources(RtcSize thumbnailBox)
     return sources;
 }
 
+// How many window captures run, the program's own X display, and the X
+// error handler that was there before ours.
+struct CaptureErrors
+{
+    std::mutex mutex;
+    int captures = 0;
+    Display *programDisplay = nullptr;
+    XErrorHandler previous = nullptr;
+};
+
+CaptureErrors &captureErrors()
+{
+    static CaptureErrors errors;
+    return errors;
+}
+
+// Runs on whichever thread made the failing X request (the capture's).
+int onXError(Display *display, XErrorEvent *event)
+{
+    CaptureErrors &errors = captureErrors();
+    XErrorHandler previous = nullptr;
+    {
+        std::lock_guard lock(errors.mutex);
+        // The capture has its own display connection: while a window capture
+        // runs (or stops), its errors mean the window has gone.
+        if (errors.captures > 0 && display != errors.programDisplay) {
+            qDebug().noquote() << QStringLiteral("[CALL][GST] The shared window is gone (X error %1 on 0x%2).")
+                                      .arg(int(event->error_code))
+                                      .arg(event->resourceid, 0, 16);
+            return 0;
+        }
+        previous = errors.previous;
+    }
+    return previous ? previous(display, event) : 0;
+}
+
 } // namespace
 
 namespace ScreenSources {
+
+WindowCaptureGuard::WindowCaptureGuard()
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        XErrorHandler previous = XSetErrorHandler(onXError);
+        std::lock_guard lock(captureErrors().mutex);
+        captureErrors().previous = previous;
+        captureErrors().programDisplay = x11 ? x11->display() : nullptr;
+    });
+    std::lock_guard lock(captureErrors().mutex);
+    ++captureErrors().captures;
+}
+
+WindowCaptureGuard::~WindowCaptureGuard()
+{
+    std::lock_guard lock(captureErrors().mutex);
+    --captureErrors().captures;
+}
 
 bool available()
 {

@@ -20,4 +20,18 @@ std::optional<QRect> screenRect(qint64 displayId);
 // The X11 window still exists (a window can close between listing and sharing).
 bool windowExists(qint64 windowId);
 
+// While one is alive, X errors on connections other than the program's
+// own (the capture's: the shared window was closed) are logged instead of
+// ending the program, which is what Xlib does with them by default. Errors
+// on the program's own connection go to the handler that was there before.
+// Keep it until the capture has stopped (stopping makes requests too).
+class WindowCaptureGuard
+{
+public:
+    WindowCaptureGuard();
+    ~WindowCaptureGuard();
+    WindowCaptureGuard(const WindowCaptureGuard &) = delete;
+    WindowCaptureGuard &operator=(const WindowCaptureGuard &) = delete;
+};
+
 } // namespace ScreenSources
