@@ -155,7 +155,8 @@ QCoro::Task<QList<RtcScreenSource>> FakeRtcEngine::getScreenCaptureSources(
                                                                   .arg(icon.width)
                                                                   .arg(icon.height)
                                                                   .arg(flag(includeScreen)));
-    co_return screenSources;
+    // A copy: QCoro 0.8 moves from an lvalue that is co_returned.
+    co_return QList<RtcScreenSource>(screenSources);
 }
 
 QCoro::Task<void> FakeRtcEngine::startScreenCapture(

@@ -372,7 +372,10 @@ void onConnectionState(GObject *webrtc, GParamSpec *, gpointer data)
     if (!mapped)
         return;
     BridgeRef bridge = bridgeOf(data).shared_from_this();
-    bridge->post([bridge, mapped](GstCallPipeline &) {
+    bridge->post([bridge, mapped](GstCallPipeline &pipeline) {
+        // Pictures sent before the media path was up were lost: start the peer's decoding now.
+        if (mapped->first == RtcConnectionState::connected)
+            pipeline.forceKeyFrame();
         if (bridge->events.connectionState)
             bridge->events.connectionState(mapped->first, mapped->second);
     });
@@ -638,16 +641,18 @@ void GstCallPipeline::buildVideoSend()
         QStringLiteral(
             "videoconvert ! videoscale ! videorate ! tee name=videotee "
             "videotee. ! queue leaky=downstream max-size-buffers=2 max-size-bytes=0 max-size-time=0 ! "
-            "valve name=localvalve drop=true ! videoconvert ! video/x-raw,format=RGBA ! "
-            "appsink name=localsink sync=false max-buffers=1 drop=true "
+            "valve name=localvalve drop=true drop-mode=transform-to-gap ! videoconvert ! video/x-raw,format=RGBA ! "
+            "appsink name=localsink sync=false async=false max-buffers=1 drop=true "
             "videotee. ! queue leaky=downstream max-size-buffers=2 max-size-bytes=0 max-size-time=0 ! "
-            "vp8enc deadline=1 cpu-used=8 end-usage=cbr target-bitrate=1500000 keyframe-max-dist=60 ! "
+            "vp8enc name=videoencoder deadline=1 cpu-used=8 end-usage=cbr target-bitrate=1500000 keyframe-max-dist=60 ! "
             "rtpvp8pay pt=97 ! capsfilter caps=\"%1\"")
             .arg(QString::fromLatin1(kVideoRtpCaps)),
         "videosend");
     gst_bin_add(GST_BIN(m_pipeline), send);
     m_localValve = gst_bin_get_by_name(GST_BIN(send), "localvalve");
     gst_object_unref(m_localValve);
+    m_videoEncoder = gst_bin_get_by_name(GST_BIN(send), "videoencoder");
+    gst_object_unref(m_videoEncoder);
     GstElement *localSink = gst_bin_get_by_name(GST_BIN(send), "localsink");
     attachFrameSink(localSink, m_bridge, false);
     gst_object_unref(localSink);
@@ -715,6 +720,8 @@ void GstCallPipeline::onLocalDescription(int type, GstStructure *reply)
     gst_webrtc_session_description_free(description);
     if (m_bridge->events.localSignal)
         m_bridge->events.localSignal(signal);
+    if (!offer && m_bridge->events.negotiated)
+        m_bridge->events.negotiated();
 }
 
 void GstCallPipeline::applyRemote(const RtcSignal &signal)
@@ -760,8 +767,11 @@ void GstCallPipeline::onRemoteDescriptionSet(bool wasOffer)
     const QList<RtcSignal> waiting = std::exchange(m_pendingCandidates, {});
     for (const RtcSignal &candidate : waiting)
         applyRemote(candidate);
-    if (!wasOffer)
+    if (!wasOffer) {
+        if (m_bridge->events.negotiated)
+            m_bridge->events.negotiated();
         return;
+    }
     GstPromise *promise = promiseFor(m_bridge, [](GstCallPipeline &pipeline, GstStructure *reply) {
         pipeline.onLocalDescription(GST_WEBRTC_SDP_TYPE_ANSWER, reply);
     });
@@ -909,6 +919,15 @@ void GstCallPipeline::stopScreen()
     gst_element_release_request_pad(m_selector, pad);
     gst_object_unref(pad);
     m_windowGuard.reset();
+}
+
+void GstCallPipeline::forceKeyFrame()
+{
+    if (!m_videoEncoder)
+        return;
+    GstPad *pad = gst_element_get_static_pad(m_videoEncoder, "src");
+    gst_pad_send_event(pad, gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0));
+    gst_object_unref(pad);
 }
 
 quint64 GstCallPipeline::remoteAudioBuffers() const

@@ -246,6 +246,10 @@ void GstRtcEngine::ensurePipeline()
         dispatch([=](RtcEventHandler &handler) { handler.onLocalVideoStateChanged(source, state, reason); });
     };
     events.cameraReady = [this] { dispatch([](RtcEventHandler &handler) { handler.onCameraReady(); }); };
+    events.negotiated = [this] {
+        logLine(QStringLiteral("Media negotiated with %1").arg(m_peerUid.value_or(0)));
+        emit mediaNegotiated();
+    };
 
     m_pipeline = GstCallPipeline::create(settings, std::move(events), this);
     m_pipeline->setLocalPreview(!m_localSink.isNull());

@@ -83,6 +83,8 @@ public:
 signals:
     // The peer's sound level (dB, RMS of the loudest channel), ten times a second.
     void remoteAudioLevelChanged(quint32 uid, double rmsDb);
+    // Offer and answer are in place with the peer; media follows once ICE connects.
+    void mediaNegotiated();
 
 protected:
     QCoro::Task<void> releaseEngine() override;

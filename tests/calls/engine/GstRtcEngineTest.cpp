@@ -81,19 +81,21 @@ GstRtcEngine::Options engineOptions(int tone)
     return options;
 }
 
-std::unique_ptr<Member> newMember(quint32 uid, GstRtcEngine::Options options)
+std::unique_ptr<Member> newMember(quint32 uid, GstRtcEngine::Options options, bool localView = true)
 {
     auto member = std::make_unique<Member>();
     member->uid = uid;
     member->engine = std::make_unique<GstRtcEngine>(std::move(options));
-    member->engine->setLocalVideoSink(&member->local);
+    if (localView)
+        member->engine->setLocalVideoSink(&member->local);
     return member;
 }
 
 // A member who joined `channel` the way a call does.
-std::unique_ptr<Member> joined(const QString &channel, quint32 uid, bool video = true, int tone = 440)
+std::unique_ptr<Member> joined(
+    const QString &channel, quint32 uid, bool video = true, int tone = 440, bool localView = true)
 {
-    std::unique_ptr<Member> member = newMember(uid, engineOptions(tone));
+    std::unique_ptr<Member> member = newMember(uid, engineOptions(tone), localView);
     RtcCallJoinRequest request;
     request.appId = appId();
     request.token = mint(channel, uid);
@@ -213,7 +215,8 @@ private slots:
         std::unique_ptr<Member> ada = joined(channel, 101, true, 440);
         QVERIFY(ada->joined);
         QVERIFY(ada->hasState(RtcConnectionState::connected, RtcConnectionChangedReason::joinSuccess));
-        std::unique_ptr<Member> bruno = joined(channel, 202, true, 660);
+        // Bruno shows no picture of his own: what he sends must not depend on it.
+        std::unique_ptr<Member> bruno = joined(channel, 202, true, 660, false);
         ada->engine->setRemoteVideoSink(202, &ada->remote);
         bruno->engine->setRemoteVideoSink(101, &bruno->remote);
 
@@ -228,9 +231,10 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(member->remote.videoFrame().isValid(), 15000);
             QCOMPARE(member->remoteSize(), QSize(320, 240));
             QCOMPARE(member->remote.videoFrame().pixelFormat(), QVideoFrameFormat::Format_RGBA8888);
-            QTRY_COMPARE(member->local.videoFrame().size(), QSize(320, 240));
             QVERIFY(member->cameraReady >= 1);
         }
+        QTRY_COMPARE(ada->local.videoFrame().size(), QSize(320, 240));
+        QVERIFY(!bruno->local.videoFrame().isValid());
         // Sound: decoded buffers arrive with the test tone's energy.
         for (Member *member : {ada.get(), bruno.get()}) {
             QTRY_VERIFY_WITH_TIMEOUT(member->engine->remoteAudioBuffers() > 20, 10000);
