@@ -118,7 +118,14 @@ enum class RtcUserOfflineReason { quit, dropped };
 
 enum class RtcVideoSourceType { cameraPrimary, screenPrimary };
 enum class RtcLocalVideoState { stopped, capturing, encoding, failed };
-enum class RtcLocalVideoReason { ok, failure, deviceNotFound, deviceBusy, screenCaptureFailed, screenCaptureWindowClosed };
+enum class RtcLocalVideoReason {
+    ok,
+    failure,
+    deviceNotFound,
+    deviceBusy,
+    screenCaptureFailed,
+    screenCaptureWindowClosed
+};
 enum class RtcMediaDeviceType { audioRecording, audioPlayout, videoCapture };
 enum class RtcMediaDeviceState { active, disabled, notPresent, unplugged };
 
@@ -280,8 +287,7 @@ public:
         = 0;
     // Starts capturing a screen or window; what is sent switches to it once
     // the media options publish the screen track.
-    virtual QCoro::Task<void> startScreenCapture(
-        RtcVideoSourceType source, RtcScreenCaptureConfiguration configuration)
+    virtual QCoro::Task<void> startScreenCapture(RtcVideoSourceType source, RtcScreenCaptureConfiguration configuration)
         = 0;
     virtual QCoro::Task<void> stopScreenCapture(RtcVideoSourceType source = RtcVideoSourceType::screenPrimary) = 0;
 

@@ -155,9 +155,10 @@ int main(int argc, char **argv)
     QTemporaryDir data;
     QProcess site;
     site.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    site.start(QStringLiteral("node"), {sourceDir + QStringLiteral("/devserver/src/server.js"), QStringLiteral("--port"),
-                                           QStringLiteral("0"), QStringLiteral("--data-dir"), data.path(),
-                                           QStringLiteral("--test-controls"), QStringLiteral("--rtc-test-sources")});
+    site.start(QStringLiteral("node"),
+        {sourceDir + QStringLiteral("/devserver/src/server.js"), QStringLiteral("--port"), QStringLiteral("0"),
+            QStringLiteral("--data-dir"), data.path(), QStringLiteral("--test-controls"),
+            QStringLiteral("--rtc-test-sources")});
     const QString configFile = data.filePath(QStringLiteral("client-config.json"));
     if (!waitFor([&] { return QFile::exists(configFile); }, 20000)) {
         std::fprintf(stderr, "the devserver did not start\n");
@@ -171,7 +172,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "missing GStreamer elements: %s\n", qPrintable(missing.join(QStringLiteral(", "))));
         return 1;
     }
-    const QString appId = control(QStringLiteral("rtc/token"), {{"channel", "x"}, {"uid", 1}}).value("app_id").toString();
+    const QString appId
+        = control(QStringLiteral("rtc/token"), {{"channel", "x"}, {"uid", 1}}).value("app_id").toString();
 
     std::printf("Call benchmark: two engines, test sources %dx%d@%d, over 127.0.0.1\n", kWidth, kHeight, kRate);
     std::vector<qint64> firstPictures;
@@ -239,7 +241,8 @@ int main(int argc, char **argv)
     steady[1].reset();
 
     QProcess bare;
-    bare.start(QStringLiteral("gst-launch-1.0"), QStringList{QStringLiteral("-q")} + barePipeline().split(QLatin1Char(' '), Qt::SkipEmptyParts));
+    bare.start(QStringLiteral("gst-launch-1.0"),
+        QStringList{QStringLiteral("-q")} + barePipeline().split(QLatin1Char(' '), Qt::SkipEmptyParts));
     if (!bare.waitForStarted(5000)) {
         std::fprintf(stderr, "gst-launch-1.0 did not start (package gstreamer1.0-tools)\n");
         return 1;

@@ -23,10 +23,11 @@ class RtcValuesTest : public QObject
 private slots:
     void readsTheConfiguration()
     {
-        const RtcConfig config = RtcConfig::fromJson(json("{'testSources': true, 'iceAddresses': [' 127.0.0.1 ', '::1'],"
-                                                          "'stunServer': 'stun://stun.example:3478',"
-                                                          "'turnServer': 'turns://u:p@turn.example:5349',"
-                                                          "'signalPath': '/relay'}"));
+        const RtcConfig config
+            = RtcConfig::fromJson(json("{'testSources': true, 'iceAddresses': [' 127.0.0.1 ', '::1'],"
+                                       "'stunServer': 'stun://stun.example:3478',"
+                                       "'turnServer': 'turns://u:p@turn.example:5349',"
+                                       "'signalPath': '/relay'}"));
         QVERIFY(config.testSources);
         QCOMPARE(config.iceAddresses, (QStringList{"127.0.0.1", "::1"}));
         QCOMPARE(config.stunServer, QStringLiteral("stun://stun.example:3478"));
@@ -44,13 +45,20 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("field");
-        QTest::newRow("test sources as text") << "{'testSources': 'yes'}" << "rtc.testSources";
-        QTest::newRow("addresses not a list") << "{'iceAddresses': '127.0.0.1'}" << "rtc.iceAddresses";
-        QTest::newRow("a host name for an address") << "{'iceAddresses': ['localhost']}" << "rtc.iceAddresses";
-        QTest::newRow("stun over http") << "{'stunServer': 'http://stun.example'}" << "rtc.stunServer";
-        QTest::newRow("turn without host") << "{'turnServer': 'turn:'}" << "rtc.turnServer";
-        QTest::newRow("relative relay path") << "{'signalPath': 'rtc'}" << "rtc.signalPath";
-        QTest::newRow("relay path with a query") << "{'signalPath': '/rtc?x=1'}" << "rtc.signalPath";
+        QTest::newRow("test sources as text") << "{'testSources': 'yes'}"
+                                              << "rtc.testSources";
+        QTest::newRow("addresses not a list") << "{'iceAddresses': '127.0.0.1'}"
+                                              << "rtc.iceAddresses";
+        QTest::newRow("a host name for an address") << "{'iceAddresses': ['localhost']}"
+                                                    << "rtc.iceAddresses";
+        QTest::newRow("stun over http") << "{'stunServer': 'http://stun.example'}"
+                                        << "rtc.stunServer";
+        QTest::newRow("turn without host") << "{'turnServer': 'turn:'}"
+                                           << "rtc.turnServer";
+        QTest::newRow("relative relay path") << "{'signalPath': 'rtc'}"
+                                             << "rtc.signalPath";
+        QTest::newRow("relay path with a query") << "{'signalPath': '/rtc?x=1'}"
+                                                 << "rtc.signalPath";
     }
     void refusesAMalformedConfiguration()
     {
@@ -71,7 +79,8 @@ private slots:
         QTest::addColumn<QString>("described"); // kind, then sdp or candidate/mline
         QTest::newRow("offer") << "{'kind': 'offer', 'sdp': 'v=0'}" << true << "offer v=0";
         QTest::newRow("answer, kind in capitals") << "{'kind': ' ANSWER ', 'sdp': 'v=0'}" << true << "answer v=0";
-        QTest::newRow("candidate") << "{'kind': 'candidate', 'candidate': 'c1', 'mline': 1}" << true << "candidate c1/1";
+        QTest::newRow("candidate") << "{'kind': 'candidate', 'candidate': 'c1', 'mline': 1}" << true
+                                   << "candidate c1/1";
         QTest::newRow("mline as text") << "{'kind': 'candidate', 'candidate': 'c1', 'mline': '0'}" << true
                                        << "candidate c1/0";
         QTest::newRow("offer without sdp") << "{'kind': 'offer'}" << false << "";

@@ -134,6 +134,8 @@ private:
     void buildReceive();
     GstElement *makeCameraBin();
     void linkCamera(GstElement *bin);
+    // Stops a video input and takes it out of the pipeline (the selector's pad stays).
+    void removeInput(GstElement *bin, GstPad *selectorPad);
     void onBusMessage(GstMessage *message);
     void onLocalDescription(int type, GstStructure *reply);
     void onRemoteDescriptionSet(bool wasOffer);

@@ -65,7 +65,8 @@ public:
     QCoro::Task<void> switchCamera() override;
     QCoro::Task<QList<RtcScreenSource>> getScreenCaptureSources(
         RtcSize thumbnail, RtcSize icon, bool includeScreen) override;
-    QCoro::Task<void> startScreenCapture(RtcVideoSourceType source, RtcScreenCaptureConfiguration configuration) override;
+    QCoro::Task<void> startScreenCapture(
+        RtcVideoSourceType source, RtcScreenCaptureConfiguration configuration) override;
     QCoro::Task<void> stopScreenCapture(RtcVideoSourceType source) override;
     QCoro::Task<void> leaveChannel() override;
     void setLocalVideoSink(QVideoSink *sink) override;
@@ -96,6 +97,7 @@ private:
     // Leaves the channel (or gives up a join still running); nothing when idle.
     QCoro::Task<void> leave();
     void requireJoined() const;
+    void setVideoEnabled(bool enabled);
     void ensurePipeline();
     void dropPipeline();
     void dropSignalling();

@@ -1,7 +1,7 @@
 // The workspace's media devices: the four stored choices, the device lists
 // of a load, its failures, and when entering the settings reloads them.
-#include "chat/state/HomeShellState.h"
 #include "chat/state/MediaDeviceState.h"
+#include "chat/state/HomeShellState.h"
 #include "core/AppException.h"
 #include "support/TestSupport.h"
 
