@@ -231,6 +231,9 @@ private slots:
     {
         FunctionWorkspaceSession session([] { return QStringLiteral("token"); }, [] { return QStringLiteral("1"); });
         HomeShellState shell(&session);
+        // Not the desktop recorder: the sound back end must stay untouched for the capture tests.
+        ListingRecorder recorder;
+        shell.setVoiceNoteRecorder(&recorder);
         auto loader = std::make_shared<ScriptedLoader>();
         shell.mediaDevices()->setCallDeviceLoader(loader);
         QTemporaryDir dir;
