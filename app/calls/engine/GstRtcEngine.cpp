@@ -51,7 +51,7 @@ GstRtcEngine::Options GstRtcEngine::Options::fromRuntimeConfig()
 
 GstRtcEngine::GstRtcEngine(Options options, QObject *parent) : RtcEngine(parent), m_options(std::move(options))
 {
-    m_windowWatch.setInterval(500);
+    m_windowWatch.setInterval(m_options.windowCheckMs);
     connect(&m_windowWatch, &QTimer::timeout, this, &GstRtcEngine::checkSharedWindow);
     const QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
     if (dispatcher && !dispatcher->inherits("QEventDispatcherGlib"))

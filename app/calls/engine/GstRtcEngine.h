@@ -37,7 +37,8 @@ public:
         RtcConfig config;
         QUrl origin; // the site whose relay carries the signalling
         std::optional<QSslConfiguration> sslConfiguration; // the default (with the app's CA) when unset
-        int relayTimeoutMs = 10000;
+        int relayTimeoutMs = 10000; // the relay's connect and each acknowledged event
+        int windowCheckMs = 500; // how often a shared window is checked for being closed
         GstCallPipeline::VideoProfile video;
         int testTone = 440; // Hz, with test sources
 
