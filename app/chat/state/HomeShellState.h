@@ -19,6 +19,7 @@
 #include "chat/state/ConversationActionGates.h"
 #include "chat/state/ConversationListModel.h"
 #include "chat/state/HomeShellDialogs.h"
+#include "chat/state/MediaDeviceState.h"
 #include "chat/state/MessageListModel.h"
 #include "chat/state/StickerListModel.h"
 #include "chat/state/StoryStripSource.h"
@@ -161,6 +162,8 @@ class HomeShellState : public QObject, public NoticePresenter
     Q_PROPERTY(StickerPackListModel *stickerPacks READ stickerPackModel CONSTANT)
     Q_PROPERTY(bool loadingStickers READ loadingStickers NOTIFY stickersChanged)
     Q_PROPERTY(QString stickersError READ stickersErrorValue NOTIFY stickersChanged)
+    // Media devices (their own notifications).
+    Q_PROPERTY(MediaDeviceState *mediaDevices READ mediaDevices CONSTANT)
 
 public:
     enum class WorkspaceSection { chats, calls, contacts, settings, helpSupport };
@@ -316,8 +319,14 @@ public:
         m_microphoneAccessRequest = std::move(request);
     }
     // The voice-note input chosen in the settings (none: the default input).
-    const std::optional<QString> &voiceNoteInputDeviceId() const { return m_voiceNoteInputDeviceId; }
-    void setVoiceNoteInputDeviceId(std::optional<QString> id) { m_voiceNoteInputDeviceId = std::move(id); }
+    const std::optional<QString> &voiceNoteInputDeviceId() const
+    {
+        return m_mediaDevices->current().voiceNoteInputDeviceId;
+    }
+    void setVoiceNoteInputDeviceId(std::optional<QString> id)
+    {
+        m_mediaDevices->setVoiceNoteInputDeviceId(std::move(id));
+    }
     static bool isValidGifUrl(const QString &url);
 
     QCoro::Task<void> submitComposer();
@@ -366,7 +375,9 @@ public:
     // ---- neighbouring subsystems -----------------------------------------
     QCoro::Task<void> checkIncomingCall();
     QCoro::Task<void> loadStories(bool silent = false);
+    // The stored device choices and the device lists (never throws).
     QCoro::Task<void> loadMediaDevices();
+    MediaDeviceState *mediaDevices() const { return m_mediaDevices; }
     // The blocked users from offset 0, or the next page with loadMore.
     QCoro::Task<void> loadBlockedUsers(bool loadMore = false, bool silent = false);
     // Whether the settings section has nothing yet of the device lists and
@@ -505,8 +516,6 @@ public:
         std::optional<QString> unblockingUserId;
         bool blocking = false;
         bool reporting = false;
-        // Media devices: the loading mark (the chosen ids and lists are kept).
-        bool mediaDevicesLoading = false;
     };
     NeighbourState &neighbours() { return m_neighbours; }
     const NeighbourState &neighbours() const { return m_neighbours; }
@@ -695,6 +704,7 @@ private:
     CallHistoryListModel *m_callHistoryModel;
     StickerListModel *m_stickerModel;
     StickerPackListModel *m_stickerPackModel;
+    MediaDeviceState *m_mediaDevices = nullptr;
     // The rows of the strip while no stories subsystem is set.
     QAbstractItemModel *m_noStories;
 
@@ -777,7 +787,6 @@ private:
     VoiceNoteRecorder *m_voiceRecorder = nullptr;
     std::unique_ptr<VoiceNoteRecorder> m_desktopRecorder;
     std::function<QCoro::Task<DesktopMicrophonePermissionStatus>()> m_microphoneAccessRequest;
-    std::optional<QString> m_voiceNoteInputDeviceId;
     // The session and conversation a running recording goes to.
     std::optional<SendTarget> m_voiceTarget;
 };
