@@ -385,13 +385,15 @@ private slots:
         QCOMPARE(width("infoPanel"), 288);
         QCOMPARE(width("mainPane"), 1320 - 208 - 312 - 288 - 3);
 
-        // Below 1320 the panel does not dock: the pane's info action opens it
-        // as a dialog.
+        // Below 1320 the panel does not dock: the conversation menu's info
+        // entry opens it as a dialog.
         resizeTo(1300);
         QCOMPARE(width("listColumn"), 312);
         QCOMPARE(width("infoPanel"), 0);
         QVERIFY(!openPopup(QStringLiteral("contactInfoDialog")));
-        click(QStringLiteral("paneInfoButton"));
+        click(QStringLiteral("conversationMenuButton"));
+        QTRY_VERIFY(openPopup(QStringLiteral("conversationMenu")));
+        click(QStringLiteral("conversationMenu_0"));
         QTRY_VERIFY(openPopup(QStringLiteral("contactInfoDialog")));
         QVERIFY(openPopup(QStringLiteral("contactInfoDialog"))->property("width").toDouble() <= 380);
         QTest::keyClick(m_view.get(), Qt::Key_Escape);
@@ -547,7 +549,7 @@ private slots:
 
         // A reload starts afresh and pages through to the end.
         click(QStringLiteral("refreshButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(!state()->conversationsHasMore() && state()->conversations().size() == 54, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state()->conversationsHasMore() && state()->conversations().size() == 56, 15000);
         QCOMPARE(requestsTo(activity(), "1001", "/chat/conversations", "20"), 2);
         QCOMPARE(requestsTo(activity(), "1001", "/chat/conversations", "40"), 1);
     }
