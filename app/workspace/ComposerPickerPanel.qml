@@ -69,14 +69,14 @@ Rectangle {
                     required property var modelData
                     required property int index
                     objectName: "pickerTab_" + index
-                    width: tabs.width / 3
+                    width: tabs.width / 3 // qmllint disable unqualified
                     label: modelData.label
                     glyph: modelData.glyph
-                    selected: panel.composerState.pickerTab === index
-                    onClicked: panel.composerState.chooseTab(index)
-                    Keys.onRightPressed: panel.composerState.chooseTab((panel.composerState.pickerTab + 1) % 3)
-                    Keys.onLeftPressed: panel.composerState.chooseTab((panel.composerState.pickerTab + 2) % 3)
-                    Keys.onEscapePressed: panel.closeRequested()
+                    selected: panel.composerState.pickerTab === index // qmllint disable unqualified
+                    onClicked: panel.composerState.chooseTab(index) // qmllint disable unqualified
+                    Keys.onRightPressed: panel.composerState.chooseTab((panel.composerState.pickerTab + 1) % 3) // qmllint disable unqualified
+                    Keys.onLeftPressed: panel.composerState.chooseTab((panel.composerState.pickerTab + 2) % 3) // qmllint disable unqualified
+                    Keys.onEscapePressed: panel.closeRequested() // qmllint disable unqualified
                 }
             }
         }

@@ -42,8 +42,8 @@ struct EmojiInsert
 // At the remembered offset when it lies inside the text (nothing replaced);
 // else over the selection (each end clamped to the text), or at the end when
 // there is no selection (a negative end). Nothing changes for an empty emoji.
-EmojiInsert insertEmoji(const QString &text, int selectionStart, int selectionEnd, std::optional<int> insertOffset,
-    const QString &emoji);
+EmojiInsert insertEmoji(
+    const QString &text, int selectionStart, int selectionEnd, std::optional<int> insertOffset, const QString &emoji);
 
 // The panel: its height from the window's, its width from the composer's.
 struct PanelGeometry

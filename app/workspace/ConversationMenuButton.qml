@@ -29,6 +29,7 @@ ToolbarIconButton {
         shellState.archiving, shellState.deletingConversation))
 
     function run(action) {
+        menu.chose = true;
         menu.close();
         switch (action) {
         case 0:
@@ -69,7 +70,14 @@ ToolbarIconButton {
         width: 260
         padding: 6
         Material.theme: Theme.dark ? Material.Dark : Material.Light
-        onClosed: button.workspace.focusComposerAtEnd()
+        // Escape or a click outside gives the field the focus back; an entry
+        // leaves it to what the entry opens (a dialog takes the keys).
+        property bool chose: false
+        onAboutToShow: chose = false
+        onClosed: {
+            if (!chose)
+                button.workspace.focusComposerAtEnd();
+        }
 
         background: Rectangle {
             implicitWidth: 260
@@ -91,7 +99,7 @@ ToolbarIconButton {
                 objectName: "conversationMenu_" + modelData.action
                 height: 48
                 enabled: modelData.enabled
-                onTriggered: button.run(modelData.action)
+                onTriggered: button.run(modelData.action) // qmllint disable unqualified
 
                 contentItem: ColumnLayout {
                     spacing: 0

@@ -38,7 +38,8 @@ QString statusLine(const std::optional<ConversationThread> &thread)
     if (!thread)
         return QString();
     if (!thread->typingNameList().isEmpty())
-        return translateWithParams(QStringLiteral("desktop_typing"), {{QStringLiteral("names"), thread->typingNameList()}});
+        return translateWithParams(
+            QStringLiteral("desktop_typing"), {{QStringLiteral("names"), thread->typingNameList()}});
     return presenceLabel(*thread);
 }
 
@@ -118,8 +119,8 @@ bool actionsEnabled(const std::optional<ConversationThread> &thread, bool pinnin
     return thread && !thread->conversationId().trimmed().isEmpty() && !pinning && !archiving && !deleting;
 }
 
-QVariantList entries(const std::optional<ConversationThread> &thread, const Offered &offered,
-    const QVariantMap &labels, bool pinning, bool archiving, bool deleting)
+QVariantList entries(const std::optional<ConversationThread> &thread, const Offered &offered, const QVariantMap &labels,
+    bool pinning, bool archiving, bool deleting)
 {
     const auto entry = [](Action action, const QString &label, bool enabled, bool busy, const char *icon,
                            const char *tone, bool divider = false) {

@@ -82,8 +82,8 @@ bool canOpen(bool hasThread, const Offered &offered);
 bool actionsEnabled(const std::optional<ConversationThread> &thread, bool pinning, bool archiving, bool deleting);
 // The entries in order, each a map of "action" (int), "label", "enabled",
 // "busy" and "divider" (a divider before it).
-QVariantList entries(const std::optional<ConversationThread> &thread, const Offered &offered,
-    const QVariantMap &labels, bool pinning, bool archiving, bool deleting);
+QVariantList entries(const std::optional<ConversationThread> &thread, const Offered &offered, const QVariantMap &labels,
+    bool pinning, bool archiving, bool deleting);
 
 } // namespace MenuRules
 

@@ -29,8 +29,7 @@ QStringList withRecentEmoji(QStringList recent, const QString &emoji)
     return recent;
 }
 
-EmojiPickerModel::EmojiPickerModel(QObject *parent)
-    : QAbstractListModel(parent)
+EmojiPickerModel::EmojiPickerModel(QObject *parent) : QAbstractListModel(parent)
 {
     refill();
 }

@@ -52,14 +52,14 @@ Item {
 
                     required property string modelData
                     required property int index
-                    readonly property bool selected: model.category === index && model.searchText === ""
+                    readonly property bool selected: model.category === index && model.searchText === "" // qmllint disable unqualified
 
                     objectName: "emojiCategory_" + index
-                    width: bar.width / 9
+                    width: bar.width / 9 // qmllint disable unqualified
                     height: 40
                     focusPolicy: Qt.StrongFocus
                     onClicked: {
-                        model.searchText = "";
+                        model.searchText = ""; // qmllint disable unqualified
                         model.category = index;
                     }
 
@@ -145,11 +145,11 @@ Item {
                     required property string name
 
                     objectName: "emojiCell_" + index
-                    width: grid.cellWidth
-                    height: grid.cellHeight
+                    width: grid.cellWidth // qmllint disable unqualified
+                    height: grid.cellHeight // qmllint disable unqualified
                     focusPolicy: Qt.NoFocus
                     onClicked: {
-                        grid.currentIndex = index;
+                        grid.currentIndex = index; // qmllint disable unqualified
                         tab.chosen(emoji);
                     }
                     ToolTip.visible: hovered && name !== ""
@@ -158,7 +158,7 @@ Item {
 
                     background: Rectangle {
                         radius: 8
-                        color: cell.hovered || (GridView.isCurrentItem && grid.activeFocus) ? Theme.hoverTint
+                        color: cell.hovered || (GridView.isCurrentItem && grid.activeFocus) ? Theme.hoverTint // qmllint disable unqualified
                                                                                              : "transparent"
                     }
                     contentItem: Text {

@@ -31,7 +31,7 @@ Item {
         caretKnown = true;
     }
     function chooseEmoji(emoji) {
-        const caret = state.insertEmoji(emoji, caretKnown ? field.selectionStart : -1,
+        const caret = draft.insertEmoji(emoji, caretKnown ? field.selectionStart : -1,
             caretKnown ? field.selectionEnd : -1);
         composer.workspace.recordEmoji(emoji);
         field.forceActiveFocus();
@@ -39,11 +39,11 @@ Item {
         caretKnown = true;
     }
     function closePanelToField() {
-        state.closePicker();
+        draft.closePicker();
         focusField(false);
     }
 
-    implicitHeight: state.pickerOpen ? geometry.height + 74 : 54
+    implicitHeight: draft.pickerOpen ? geometry.height + 74 : 54
 
     Behavior on implicitHeight {
         NumberAnimation {
@@ -53,7 +53,7 @@ Item {
     }
 
     MessageComposerState {
-        id: state
+        id: draft
         objectName: "composerState"
         shellState: composer.shellState
     }
@@ -83,14 +83,14 @@ Item {
     ComposerPickerPanel {
         id: panel
         objectName: "emojiPicker"
-        visible: state.pickerOpen
+        visible: draft.pickerOpen
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 64
         anchors.right: parent.right
         anchors.rightMargin: composer.geometry.rightInset
         width: composer.geometry.width
         height: composer.geometry.height
-        composerState: state
+        composerState: draft
         shellState: composer.shellState
         recentEmoji: composer.workspace.recentEmoji
         onEmojiChosen: emoji => composer.chooseEmoji(emoji)
@@ -121,14 +121,21 @@ Item {
                 iconSource: "qrc:/qt/qml/Parlohaus/Workspace/icons/attach.svg"
                 tooltip: I18n.languageCode, qsTr("attach")
                 active: attachMenu.opened
-                pressAction: state.actionsEnabled ? () => attachMenu.open() : null
+                pressAction: draft.actionsEnabled ? () => attachMenu.open() : null
 
                 Menu {
                     id: attachMenu
                     objectName: "composerAttachMenu"
                     y: -height - 8
                     Material.theme: Theme.dark ? Material.Dark : Material.Light
-                    onClosed: composer.focusField(false)
+                    // As the conversation menu: only a menu closed without a
+                    // choice gives the field the focus back.
+                    property bool chose: false
+                    onAboutToShow: chose = false
+                    onClosed: {
+                        if (!chose)
+                            composer.focusField(false);
+                    }
 
                     Repeater {
                         model: [
@@ -153,7 +160,10 @@ Item {
                             height: 48
                             text: I18n.languageCode, qsTr(modelData.key)
                             icon.source: "qrc:/qt/qml/Parlohaus/Workspace/icons/" + modelData.glyph + ".svg"
-                            onTriggered: state.attachmentChosen(index)
+                            onTriggered: {
+                                attachMenu.chose = true; // qmllint disable unqualified
+                                draft.attachmentChosen(index); // qmllint disable unqualified
+                            }
                         }
                     }
                 }
@@ -164,9 +174,9 @@ Item {
                 objectName: "composerField"
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignVCenter
-                enabled: state.inputEnabled
+                enabled: draft.inputEnabled
                 text: composer.shellState.composerText
-                placeholderText: (I18n.languageCode, state.hint)
+                placeholderText: (I18n.languageCode, draft.hint)
                 placeholderTextColor: Tones.muted
                 color: Tones.title
                 font: Theme.bodyLarge
@@ -174,17 +184,17 @@ Item {
                 selectByMouse: true
                 onTextEdited: {
                     composer.shellState.composerText = text;
-                    state.forgetEmojiOffset();
+                    draft.forgetEmojiOffset();
                     composer.caretKnown = true;
                 }
                 onPressed: {
-                    state.forgetEmojiOffset();
+                    draft.forgetEmojiOffset();
                     composer.caretKnown = true;
                 }
-                onAccepted: state.sendPressed()
+                onAccepted: draft.sendPressed()
                 Keys.onEscapePressed: event => {
-                    event.accepted = state.pickerOpen;
-                    if (state.pickerOpen)
+                    event.accepted = draft.pickerOpen;
+                    if (draft.pickerOpen)
                         composer.closePanelToField();
                 }
             }
@@ -193,8 +203,8 @@ Item {
                 objectName: "composerEmojiButton"
                 iconSource: "qrc:/qt/qml/Parlohaus/Workspace/icons/emoji.svg"
                 tooltip: "Emoji"
-                active: state.pickerOpen
-                pressAction: state.inputEnabled ? () => state.togglePicker() : null
+                active: draft.pickerOpen
+                pressAction: draft.inputEnabled ? () => draft.togglePicker() : null
             }
 
             Text {
@@ -215,7 +225,7 @@ Item {
                 iconSource: "qrc:/qt/qml/Parlohaus/Workspace/icons/" + (composer.shellState.recording ? "stop"
                                                                                                       : "mic") + ".svg"
                 tooltip: composer.shellState.recording ? "Stop and send voice note" : "Record voice note"
-                pressAction: state.actionsEnabled ? () => state.micPressed() : null
+                pressAction: draft.actionsEnabled ? () => draft.micPressed() : null
                 icon.color: composer.shellState.recording ? "#FF5252" : iconColor
                 background: Rectangle {
                     radius: 20
@@ -229,8 +239,8 @@ Item {
                 Layout.preferredWidth: 44
                 Layout.preferredHeight: 44
                 padding: 0
-                enabled: state.actionsEnabled
-                onClicked: state.sendPressed()
+                enabled: draft.actionsEnabled
+                onClicked: draft.sendPressed()
 
                 background: Item {
                     opacity: send.enabled ? 1 : 0.6
@@ -238,13 +248,13 @@ Item {
                     Rectangle {
                         anchors.fill: parent
                         radius: width / 2
-                        visible: state.sendFilled
+                        visible: draft.sendFilled
                         gradient: AccentGradient {}
                     }
                     Rectangle {
                         anchors.fill: parent
                         radius: width / 2
-                        visible: !state.sendFilled
+                        visible: !draft.sendFilled
                         color: Tones.border
                     }
                 }
@@ -253,7 +263,7 @@ Item {
                         anchors.centerIn: parent
                         // The paper plane points along the reading direction.
                         mirror: I18n.rtl
-                        visible: !state.busy
+                        visible: !draft.busy
                         glyph: "send"
                         size: 20
                         color: "white"
@@ -263,7 +273,7 @@ Item {
                         anchors.centerIn: parent
                         width: 26
                         height: 26
-                        visible: state.busy
+                        visible: draft.busy
                         running: visible
                         Material.accent: "white"
                     }

@@ -3,8 +3,7 @@
 #include "chat/state/StickerListModel.h"
 #include "core/DetachedTask.h"
 
-VisibleStickerModel::VisibleStickerModel(QObject *parent)
-    : QSortFilterProxyModel(parent)
+VisibleStickerModel::VisibleStickerModel(QObject *parent) : QSortFilterProxyModel(parent)
 {
     connect(this, &QAbstractItemModel::rowsInserted, this, &VisibleStickerModel::countChanged);
     connect(this, &QAbstractItemModel::rowsRemoved, this, &VisibleStickerModel::countChanged);
@@ -33,11 +32,8 @@ bool VisibleStickerModel::filterAcceptsRow(int sourceRow, const QModelIndex &sou
         at.data(StickerListModel::StickerRole).value<ChatSticker>(), m_packSlug, m_query);
 }
 
-MessageComposerState::MessageComposerState(QObject *parent)
-    : QObject(parent),
-      m_visible(new VisibleStickerModel(this))
-{
-}
+MessageComposerState::MessageComposerState(QObject *parent) : QObject(parent), m_visible(new VisibleStickerModel(this))
+{ }
 
 void MessageComposerState::setShellState(HomeShellState *state)
 {
@@ -165,8 +161,8 @@ int MessageComposerState::insertEmoji(const QString &emoji, int selectionStart, 
 {
     if (!m_shell)
         return 0;
-    const ComposerRules::EmojiInsert next = ComposerRules::insertEmoji(
-        m_shell->composerText(), selectionStart, selectionEnd, m_emojiInsertOffset, emoji);
+    const ComposerRules::EmojiInsert next
+        = ComposerRules::insertEmoji(m_shell->composerText(), selectionStart, selectionEnd, m_emojiInsertOffset, emoji);
     if (emoji.isEmpty())
         return next.caret;
     m_emojiInsertOffset = next.caret;

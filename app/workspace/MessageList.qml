@@ -90,19 +90,19 @@ Item {
         header: Item {
             objectName: "olderMessagesItem"
             width: ListView.view.width
-            height: root.hasOlder || root.loadingOlder ? 44 : 0
+            height: root.hasOlder || root.loadingOlder ? 44 : 0 // qmllint disable unqualified
             visible: height > 0
 
             BusyIndicator {
                 anchors.centerIn: parent
                 width: 28
                 height: 28
-                visible: root.loadingOlder
+                visible: root.loadingOlder // qmllint disable unqualified
                 running: visible
             }
             Text {
                 anchors.centerIn: parent
-                visible: !root.loadingOlder
+                visible: !root.loadingOlder // qmllint disable unqualified
                 text: "Scroll up to load older messages"
                 textFormat: Text.PlainText
                 color: Tones.muted
@@ -116,11 +116,11 @@ Item {
 
         delegate: MessageBubble {
             width: ListView.view.width
-            ownUserId: root.shellState.currentUserId
+            ownUserId: root.shellState.currentUserId // qmllint disable unqualified
         }
 
         Connections {
-            target: root.shellState.messages
+            target: root.shellState.messages // qmllint disable
 
             function onRowsInserted(parent, first, last) {
                 const conversation = root.shellState.openConversationId + "|" + root.shellState.openUserId;

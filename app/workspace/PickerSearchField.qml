@@ -45,12 +45,14 @@ Rectangle {
             font: Theme.bodyMedium
             selectByMouse: true
             onTextEdited: {
-                if (typeof box.typedAction === "function")
-                    box.typedAction(text);
+                const typed = box.typedAction;
+                if (typeof typed === "function")
+                    typed(text);
             }
             onAccepted: {
-                if (typeof box.submitAction === "function")
-                    box.submitAction();
+                const submit = box.submitAction;
+                if (typeof submit === "function")
+                    submit();
             }
             Keys.onEscapePressed: box.escapePressed()
         }

@@ -27,8 +27,9 @@ Item {
             text: "Refresh"
             icon.source: "qrc:/qt/qml/Parlohaus/Workspace/icons/refresh.svg"
             onClicked: {
-                if (typeof status.action === "function")
-                    status.action();
+                const run = status.action;
+                if (typeof run === "function")
+                    run();
             }
         }
     }

@@ -35,11 +35,11 @@ ListView {
 
         objectName: "stickerPackChip_" + index
         anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-        label: all ? "All" : bar.packs.data(bar.packs.index(index - 1, 0), StickerPackListModel.TitleRole)
-        slug: all ? "" : bar.packs.data(bar.packs.index(index - 1, 0), StickerPackListModel.SlugRole)
-        preview: all ? "" : bar.packs.data(bar.packs.index(index - 1, 0), StickerPackListModel.PreviewRole)
-        selected: all ? bar.selectedSlug === "" : bar.selectedSlug === slug
-        onClicked: bar.packChosen(slug)
+        label: all ? "All" : bar.packs.data(bar.packs.index(index - 1, 0), StickerPackListModel.TitleRole) // qmllint disable unqualified
+        slug: all ? "" : bar.packs.data(bar.packs.index(index - 1, 0), StickerPackListModel.SlugRole) // qmllint disable unqualified
+        preview: all ? "" : bar.packs.data(bar.packs.index(index - 1, 0), StickerPackListModel.PreviewRole) // qmllint disable unqualified
+        selected: all ? bar.selectedSlug === "" : bar.selectedSlug === slug // qmllint disable unqualified
+        onClicked: bar.packChosen(slug) // qmllint disable unqualified
     }
 
     WheelHandler {

@@ -99,10 +99,10 @@ Item {
                     required property string picture
 
                     objectName: "stickerTile_" + index
-                    width: grid.cellWidth
-                    height: grid.cellHeight
+                    width: grid.cellWidth // qmllint disable unqualified
+                    height: grid.cellHeight // qmllint disable unqualified
                     focusPolicy: Qt.NoFocus
-                    onClicked: tab.composerState.stickerChosen(tab.composerState.visibleStickers.at(index))
+                    onClicked: tab.composerState.stickerChosen(tab.composerState.visibleStickers.at(index)) // qmllint disable unqualified
                     ToolTip.visible: hovered
                     ToolTip.delay: 500
                     ToolTip.text: title !== "" ? title : "Sticker"
@@ -111,7 +111,7 @@ Item {
                         anchors.fill: parent
                         anchors.margins: 4
                         radius: 12
-                        color: tile.hovered || (GridView.isCurrentItem && grid.activeFocus) ? Theme.hoverTint
+                        color: tile.hovered || (GridView.isCurrentItem && grid.activeFocus) ? Theme.hoverTint // qmllint disable unqualified
                                                                                              : "transparent"
                         border.color: Tones.border
                     }

@@ -220,7 +220,7 @@ public:
     QCoro::Task<void> showGroupMembers(QString token, ConversationThread thread) override;
     bool panelAvailable(WorkspacePanel panel) const override { return m_panels.contains(int(panel)); }
     void clearFocus() override { emit focusClearRequested(); }
-    void focusComposerAtEnd() override { emit composerFocusRequested(); }
+    Q_INVOKABLE void focusComposerAtEnd() override { emit composerFocusRequested(); }
 
     const QString &searchText() const { return m_searchText; }
     void setSearchText(const QString &text);

@@ -2,11 +2,11 @@
 // by width, presence and status, the menu's entries, the composer's enabling
 // and hint, where an emoji goes, playback times, the visible stickers, the
 // chip bar's scrolling, the emoji table and the media library's rows.
+#include "workspace/ConversationPaneRules.h"
 #include "chat/state/MediaLibraryPickerState.h"
 #include "i18n/AppTranslations.h"
 #include "support/TestSupport.h"
 #include "workspace/ComposerRules.h"
-#include "workspace/ConversationPaneRules.h"
 #include "workspace/EmojiCatalog.h"
 #include "workspace/WorkspaceRules.h"
 
@@ -19,8 +19,8 @@ namespace {
 
 ConversationThread threadOf(const QJsonObject &fields)
 {
-    QJsonObject json{{"conversation_id", "7"}, {"name", "Bruno Okafor"}, {"user_id", "1002"},
-        {"can_send_messages", true}};
+    QJsonObject json{
+        {"conversation_id", "7"}, {"name", "Bruno Okafor"}, {"user_id", "1002"}, {"can_send_messages", true}};
     for (auto it = fields.begin(); it != fields.end(); ++it)
         json.insert(it.key(), it.value());
     return ConversationThread::fromJson(json);
@@ -83,19 +83,25 @@ private slots:
         QTest::addColumn<QString>("presence");
         QTest::addColumn<QString>("status");
         const QJsonObject group{{"multiple_recipients", true}, {"user_id", ""}, {"user_is_online", true}};
-        QTest::newRow("group") << group << false << "Group conversation" << "Group conversation";
+        QTest::newRow("group") << group << false << "Group conversation"
+                               << "Group conversation";
         QTest::newRow("group typing") << QJsonObject{{"multiple_recipients", true}, {"typing_name_list", "Bruno"}}
-                                      << false << "Group conversation" << "Bruno is typing…";
+                                      << false << "Group conversation"
+                                      << "Bruno is typing…";
         QTest::newRow("online") << QJsonObject{{"user_is_online", true}, {"user_last_seen_ago", "2 hours ago"}} << true
-                                << "Online" << "Online";
+                                << "Online"
+                                << "Online";
         QTest::newRow("last seen ago, trimmed")
             << QJsonObject{{"user_last_seen_ago", " 2 hours ago "}, {"user_last_seen", "2024-05-04"}} << true
-            << "2 hours ago" << "2 hours ago";
+            << "2 hours ago"
+            << "2 hours ago";
         QTest::newRow("last seen") << QJsonObject{{"user_last_seen_ago", "  "}, {"user_last_seen", " 2024-05-04 "}}
-                                   << true << "2024-05-04" << "2024-05-04";
-        QTest::newRow("offline") << QJsonObject{{"user_last_seen_ago", ""}, {"user_last_seen", ""}} << true
-                                 << "Offline" << "Offline";
-        QTest::newRow("no peer id") << QJsonObject{{"user_id", "  "}} << false << "Offline" << "Offline";
+                                   << true << "2024-05-04"
+                                   << "2024-05-04";
+        QTest::newRow("offline") << QJsonObject{{"user_last_seen_ago", ""}, {"user_last_seen", ""}} << true << "Offline"
+                                 << "Offline";
+        QTest::newRow("no peer id") << QJsonObject{{"user_id", "  "}} << false << "Offline"
+                                    << "Offline";
     }
     void presenceAndStatus()
     {
@@ -187,8 +193,8 @@ private slots:
         // No thread with the pages inbox: it opens, the actions are disabled.
         QVERIFY(MenuRules::canOpen(false, {false, true, false}));
         const QVariantList noThread = MenuRules::entries(std::nullopt, {false, true, false}, {}, false, false, false);
-        QCOMPARE(actions(noThread), QList<int>({int(A::pages), int(A::contactInfo), int(A::togglePin),
-                                        int(A::toggleArchive), int(A::remove)}));
+        QCOMPARE(actions(noThread),
+            QList<int>({int(A::pages), int(A::contactInfo), int(A::togglePin), int(A::toggleArchive), int(A::remove)}));
         QCOMPARE(entry(noThread, A::togglePin).value("label").toString(), translate("pin_conversation"));
         QCOMPARE(entry(noThread, A::toggleArchive).value("label").toString(), QStringLiteral("Archive conversation"));
         QVERIFY(!entry(noThread, A::togglePin).value("enabled").toBool());
@@ -234,31 +240,31 @@ private slots:
         const QJsonObject blocked{{"is_blocked", true}};
         const QJsonObject cannotSend{{"can_send_messages", false}};
         const QString unavailable = QStringLiteral("Messaging unavailable");
-        QTest::newRow("no thread") << QJsonObject{{"none", true}} << false << false << false << false << false
-                                   << false << false << translate("select_conversation_first");
+        QTest::newRow("no thread") << QJsonObject{{"none", true}} << false << false << false << false << false << false
+                                   << false << translate("select_conversation_first");
         QTest::newRow("open") << open << false << false << false << false << true << true << true << write;
         QTest::newRow("blocked by me") << byMe << false << false << false << false << false << false << false
                                        << "You blocked this user. Unblock them to send messages.";
         QTest::newRow("blocked me") << byThem << false << false << false << false << true << false << false
                                     << "This user is unavailable for messaging.";
-        QTest::newRow("blocked, no side") << blocked << false << false << false << false << true << false << false
-                                          << unavailable;
-        QTest::newRow("blocked, sending") << blocked << false << true << false << false << false << false << false
-                                          << unavailable;
-        QTest::newRow("blocked, uploading") << blocked << false << false << true << false << false << false << false
-                                            << unavailable;
-        QTest::newRow("blocked, recording") << blocked << false << false << false << true << false << false
-                                            << false << unavailable;
-        QTest::newRow("blocked, editing") << blocked << true << false << false << false << true << false << false
-                                          << unavailable;
+        QTest::newRow("blocked, no side")
+            << blocked << false << false << false << false << true << false << false << unavailable;
+        QTest::newRow("blocked, sending")
+            << blocked << false << true << false << false << false << false << false << unavailable;
+        QTest::newRow("blocked, uploading")
+            << blocked << false << false << true << false << false << false << false << unavailable;
+        QTest::newRow("blocked, recording")
+            << blocked << false << false << false << true << false << false << false << unavailable;
+        QTest::newRow("blocked, editing")
+            << blocked << true << false << false << false << true << false << false << unavailable;
         QTest::newRow("cannot send") << cannotSend << false << false << false << false << false << true << true
                                      << write;
         QTest::newRow("sending") << open << false << true << false << false << false << false << true << write;
         QTest::newRow("uploading") << open << false << false << true << false << false << false << true << write;
         QTest::newRow("recording") << open << false << false << false << true << false << true << true
                                    << "Recording voice note... tap mic again to send";
-        QTest::newRow("editing and recording") << open << true << false << false << true << false << true << true
-                                               << "Edit your message";
+        QTest::newRow("editing and recording")
+            << open << true << false << false << true << false << true << true << "Edit your message";
         QTest::newRow("editing") << open << true << false << false << false << true << true << true
                                  << "Edit your message";
     }
@@ -293,15 +299,18 @@ private slots:
         QTest::addColumn<int>("caret");
         const QString smile = QStringLiteral("😀"); // two UTF-16 units
         QTest::newRow("caret in the middle") << "ab" << 1 << 1 << -1 << smile << "a😀b" << 3;
-        QTest::newRow("second after the first") << "a😀b" << 0 << 0 << 3 << "👍" << "a😀👍b" << 5;
+        QTest::newRow("second after the first") << "a😀b" << 0 << 0 << 3 << "👍"
+                                                << "a😀👍b" << 5;
         QTest::newRow("no selection: appended") << "hi" << -1 << -1 << -1 << smile << "hi😀" << 4;
         QTest::newRow("a range is replaced") << "hello world" << 6 << 11 << -1 << smile << "hello 😀" << 8;
         QTest::newRow("a backwards range") << "hello world" << 11 << 6 << -1 << smile << "hello 😀" << 8;
         QTest::newRow("ends past the text are clamped") << "ab" << 1 << 9 << -1 << smile << "a😀" << 3;
         QTest::newRow("an offset past the text is ignored") << "ab" << 0 << 0 << 5 << smile << "😀ab" << 2;
         QTest::newRow("the offset wins over a selection") << "abcd" << 1 << 3 << 4 << smile << "abcd😀" << 6;
-        QTest::newRow("a surrogate pair stays whole") << "x😀y" << 3 << 3 << -1 << "🇩🇪" << "x😀🇩🇪y" << 7;
-        QTest::newRow("empty emoji changes nothing") << "ab" << 1 << 1 << -1 << "" << "ab" << 1;
+        QTest::newRow("a surrogate pair stays whole") << "x😀y" << 3 << 3 << -1 << "🇩🇪"
+                                                      << "x😀🇩🇪y" << 7;
+        QTest::newRow("empty emoji changes nothing") << "ab" << 1 << 1 << -1 << ""
+                                                     << "ab" << 1;
     }
     void insertEmoji()
     {
@@ -348,15 +357,24 @@ private slots:
         QTest::addColumn<bool>("wave"); // "Wave" of "Harbour" (harbour)
         QTest::addColumn<bool>("coffee"); // "Coffee" of "Café" (cafe)
         QTest::addColumn<bool>("loose"); // "Star" without a pack
-        QTest::newRow("all") << "" << "" << true << true << true;
-        QTest::newRow("spaces match all") << "  " << "   " << true << true << true;
-        QTest::newRow("one pack") << "cafe" << "" << false << true << false;
-        QTest::newRow("pack slug trimmed") << " cafe " << "" << false << true << false;
-        QTest::newRow("pack slug exact") << "Cafe" << "" << false << false << false;
-        QTest::newRow("upper-case title query") << "" << "WAV" << true << false << false;
-        QTest::newRow("pack name") << "" << "café" << false << true << false;
-        QTest::newRow("pack slug") << "" << " harb " << true << false << false;
-        QTest::newRow("pack and query") << "harbour" << "co" << false << false << false;
+        QTest::newRow("all") << ""
+                             << "" << true << true << true;
+        QTest::newRow("spaces match all") << "  "
+                                          << "   " << true << true << true;
+        QTest::newRow("one pack") << "cafe"
+                                  << "" << false << true << false;
+        QTest::newRow("pack slug trimmed") << " cafe "
+                                           << "" << false << true << false;
+        QTest::newRow("pack slug exact") << "Cafe"
+                                         << "" << false << false << false;
+        QTest::newRow("upper-case title query") << ""
+                                                << "WAV" << true << false << false;
+        QTest::newRow("pack name") << ""
+                                   << "café" << false << true << false;
+        QTest::newRow("pack slug") << ""
+                                   << " harb " << true << false << false;
+        QTest::newRow("pack and query") << "harbour"
+                                        << "co" << false << false << false;
     }
     void visibleStickers()
     {
@@ -435,18 +453,25 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("subtitle");
         QTest::newRow("gif") << QByteArray("{'title':'Hello','preview':'https://s.test/h.gif','image':'x'}")
-                             << "https://s.test/h.gif" << true << "Hello" << "";
+                             << "https://s.test/h.gif" << true << "Hello"
+                             << "";
         QTest::newRow("cover first") << QByteArray("{'cover':'http://s.test/c.jpg','preview':'https://p'}")
-                                     << "http://s.test/c.jpg" << true << "GIF" << "";
+                                     << "http://s.test/c.jpg" << true << "GIF"
+                                     << "";
         QTest::newRow("relative cover: music note")
             << QByteArray("{'cover':'/covers/a.jpg','name':'Tide','artist':'Ada'}") << "/covers/a.jpg" << false
-            << "Tide" << "Ada";
+            << "Tide"
+            << "Ada";
         QTest::newRow("not http(s)") << QByteArray("{'artwork':'file:///etc/passwd','title':'X'}")
-                                     << "file:///etc/passwd" << false << "X" << "";
-        QTest::newRow("begins with http only") << QByteArray("{'image':'httpx://s.test/a.png'}")
-                                               << "httpx://s.test/a.png" << false << "GIF" << "";
-        QTest::newRow("numbers as text") << QByteArray("{'title':42,'artist':7}") << "" << false << "42" << "7";
-        QTest::newRow("nothing") << QByteArray("{}") << "" << false << "GIF" << "";
+                                     << "file:///etc/passwd" << false << "X"
+                                     << "";
+        QTest::newRow("begins with http only")
+            << QByteArray("{'image':'httpx://s.test/a.png'}") << "httpx://s.test/a.png" << false << "GIF"
+            << "";
+        QTest::newRow("numbers as text") << QByteArray("{'title':42,'artist':7}") << "" << false << "42"
+                                         << "7";
+        QTest::newRow("nothing") << QByteArray("{}") << "" << false << "GIF"
+                                 << "";
     }
     void mediaLibraryRows()
     {

@@ -802,6 +802,18 @@ private slots:
         QTRY_VERIFY(state()->composerText().isEmpty());
         QTRY_VERIFY(!state()->sending());
         QTRY_COMPARE(state()->openThread()->messages().last().text(), text);
+
+        // Escape closes the attach menu and the conversation menu, and the
+        // field has the focus again.
+        const std::pair<const char *, const char *> menus[]
+            = {{"composerAttachButton", "composerAttachMenu"}, {"conversationMenuButton", "conversationMenu"}};
+        for (const auto &[button, menu] : menus) {
+            click(QString::fromLatin1(button));
+            QTRY_VERIFY2(openPopup(QString::fromLatin1(menu)), menu);
+            QTest::keyClick(m_view.get(), Qt::Key_Escape);
+            QTRY_VERIFY2(!openPopup(QString::fromLatin1(menu)), menu);
+            QTRY_VERIFY2(item(QStringLiteral("composerField"))->hasActiveFocus(), menu);
+        }
     }
 
     // A sticker and a GIF address reach the devserver and the second member's

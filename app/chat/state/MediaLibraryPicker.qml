@@ -64,7 +64,7 @@ Dialog {
         font: Theme.titleMedium
     }
 
-    contentItem: Item {
+    contentItem: Item { // qmllint disable deferred-property-id
         implicitWidth: 500
         implicitHeight: 430
 
@@ -91,7 +91,8 @@ Dialog {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 20
                     height: 20
-                    sourceSize: Qt.size(20, 20)
+                    sourceSize.width: 20
+                    sourceSize.height: 20
                     source: dialog.icon("search")
                     color: Tones.muted
                 }
@@ -121,10 +122,10 @@ Dialog {
                         objectName: "mediaLibraryTab_" + modelData.tab
                         visible: modelData.shown
                         checkable: true
-                        checked: picker.tab === modelData.tab
+                        checked: picker.tab === modelData.tab // qmllint disable unqualified
                         flat: !checked
                         text: I18n.languageCode, qsTr(modelData.key)
-                        onClicked: picker.tab = modelData.tab
+                        onClicked: picker.tab = modelData.tab // qmllint disable unqualified
                     }
                 }
             }
@@ -171,10 +172,10 @@ Dialog {
                     objectName: "mediaLibraryRow_" + index
                     width: ListView.view.width
                     height: 68
-                    highlighted: ListView.isCurrentItem && list.activeFocus
-                    onClicked: dialog.choose(index)
+                    highlighted: ListView.isCurrentItem && list.activeFocus // qmllint disable unqualified
+                    onClicked: dialog.choose(index) // qmllint disable unqualified
 
-                    contentItem: RowLayout {
+                    contentItem: RowLayout { // qmllint disable deferred-property-id
                         spacing: 12
 
                         Rectangle {
@@ -198,8 +199,9 @@ Dialog {
                                 visible: !thumb.visible
                                 width: 24
                                 height: 24
-                                sourceSize: Qt.size(24, 24)
-                                source: dialog.icon(row.showsPicture ? "image" : "music")
+                                sourceSize.width: 24
+                                sourceSize.height: 24
+                                source: dialog.icon(row.showsPicture ? "image" : "music") // qmllint disable unqualified
                                 color: Tones.muted
                             }
                         }

@@ -70,8 +70,8 @@ QVariant MediaLibraryItemModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> MediaLibraryItemModel::roleNames() const
 {
-    return {{TitleRole, "title"}, {SubtitleRole, "subtitle"}, {PictureRole, "picture"},
-        {ShowsPictureRole, "showsPicture"}};
+    return {
+        {TitleRole, "title"}, {SubtitleRole, "subtitle"}, {PictureRole, "picture"}, {ShowsPictureRole, "showsPicture"}};
 }
 
 void MediaLibraryItemModel::setItems(QList<QJsonObject> items)
@@ -84,8 +84,7 @@ void MediaLibraryItemModel::setItems(QList<QJsonObject> items)
 }
 
 MediaLibraryPickerState::MediaLibraryPickerState(QObject *parent)
-    : QObject(parent),
-      m_items(new MediaLibraryItemModel(this))
+    : QObject(parent), m_items(new MediaLibraryItemModel(this))
 {
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(debounceMs);
@@ -157,7 +156,8 @@ void MediaLibraryPickerState::load()
     emit stateChanged();
     startDetached(
         [](QPointer<MediaLibraryPickerState> self, QPointer<ChatApiClient> api, quint64 generation, QString path,
-            QString token, ChatApiClient::Query query) -> QCoro::Task<void> {
+            QString token,
+            ChatApiClient::Query query) -> QCoro::Task<void> {
             const auto current = [&] { return self && !self->m_closed && self->m_generation == generation; };
             QString failure;
             try {
@@ -183,7 +183,8 @@ void MediaLibraryPickerState::load()
             self->m_loading = false;
             emit self->stateChanged();
         }(this, m_api, generation, m_path, m_token,
-            ChatApiClient::Query{{QStringLiteral("query"), m_searchText.trimmed()}, {QStringLiteral("tab"), m_tab}}),
+                                            ChatApiClient::Query{{QStringLiteral("query"), m_searchText.trimmed()},
+                                                {QStringLiteral("tab"), m_tab}}),
         QStringLiteral("mediaLibrary:load"));
 }
 

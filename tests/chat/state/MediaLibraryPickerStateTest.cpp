@@ -1,8 +1,8 @@
 // The media library picker's state against the devserver's GIF library: the
 // first load and its tab, the debounce after typing, answers of an earlier
 // search that arrive late, a refused load, and closing while a load runs.
-#include "chat/api/ChatApiClient.h"
 #include "chat/state/MediaLibraryPickerState.h"
+#include "chat/api/ChatApiClient.h"
 #include "core/ApiLogger.h"
 #include "support/TestSupport.h"
 
