@@ -1,10 +1,13 @@
 // Pictures the fixtures point at, under "/media": made once into the data
 // folder at first start (ImageMagick for bitmaps, SVG written as text), then
 // served as static files. Each feature adds its entries to MEDIA.
-import { execFileSync } from 'node:child_process';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
 import { existsSync, mkdirSync, renameSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import express from 'express';
+
+const run = promisify(execFile);
 
 // A square of one colour with a white disc (no text: no font is needed).
 const badge = (size, colour) => ['-size', `${size}x${size}`, `xc:${colour}`, '-fill', 'white',
@@ -52,29 +55,40 @@ export const MEDIA = {
   'gifs/waves-small.gif': blink(64, '#0EA5E9', '#0369A1'),
 };
 
-// Makes the files that are missing; a picture ImageMagick cannot make is
-// left out (its address then answers 404) and the server still starts.
-export function ensureMedia(dataDir, media = MEDIA) {
+// Makes the files that are missing, a few ImageMagick runs at a time; a
+// picture ImageMagick cannot make is left out (its address then answers 404)
+// and the server still starts.
+export async function ensureMedia(dataDir, media = MEDIA, parallel = 4) {
   const root = join(dataDir, 'media');
   const missing = [];
-  for (const [file, recipe] of Object.entries(media)) {
+  const make = async ([file, recipe]) => {
     const target = join(root, file);
-    if (existsSync(target)) continue;
+    if (existsSync(target)) return;
     mkdirSync(dirname(target), { recursive: true, mode: 0o700 });
     const partial = `${target}.part`;
     try {
       if (recipe.svg !== undefined) writeFileSync(partial, recipe.svg);
-      else execFileSync('convert', [...recipe, `${file.slice(file.lastIndexOf('.') + 1)}:${partial}`], { stdio: 'ignore' });
+      else await run('convert', [...recipe, `${file.slice(file.lastIndexOf('.') + 1)}:${partial}`]);
       renameSync(partial, target);
     } catch {
       missing.push(file);
     }
-  }
+  };
+  const queue = Object.entries(media);
+  await Promise.all(Array.from({ length: parallel }, async () => {
+    while (queue.length) await make(queue.shift());
+  }));
   if (missing.length) console.warn(`devserver: could not make media ${missing.join(', ')}`);
   return root;
 }
 
+// Serves the pictures; the server listens at once, and a request that comes
+// while the first start still makes them waits for them.
 export function mediaRouter(dataDir) {
-  const root = ensureMedia(dataDir);
-  return express.static(root, { dotfiles: 'deny', index: false, fallthrough: false });
+  const root = join(dataDir, 'media');
+  const ready = ensureMedia(dataDir);
+  const files = express.static(root, { dotfiles: 'deny', index: false, fallthrough: false });
+  return (req, res, next) => {
+    ready.then(() => files(req, res, next), next);
+  };
 }
