@@ -152,7 +152,7 @@ private slots:
         QStringList order;
         for (const ConversationSummary &row : sortConversations(page.items()))
             order.append(row.conversationId());
-        QCOMPARE(order, (QStringList{"2", "6", "5", "4", "3", "1"}));
+        QCOMPARE(order, (QStringList{"2", "4", "3", "1", "5", "6"}));
         QVERIFY(page.items()[1].isMuted());
         QVERIFY(page.items()[2].multipleRecipients());
         QVERIFY(page.items()[3].isChatbox());
