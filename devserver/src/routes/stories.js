@@ -117,11 +117,11 @@ export class StoryStore {
 
   reset() {
     this.stories = clone(this.fixture.stories || []);
-    this.views = new Map(); // story_media_id -> Set of member ids
+    this.views = new Map(); // item id -> Set of member ids
     for (const [id, viewers] of Object.entries(this.fixture.views || {})) {
       this.views.set(id, new Set(viewers.map(String)));
     }
-    this.reactions = new Map(); // story_media_id -> Map member id -> reaction key
+    this.reactions = new Map(); // item id -> Map member id -> reaction key
     for (const [id, byMember] of Object.entries(this.fixture.reactions || {})) {
       this.reactions.set(id, new Map(Object.entries(byMember).map(([member, key]) => [String(member), key])));
     }
@@ -142,9 +142,15 @@ export class StoryStore {
     for (const story of this.stories) {
       if (Number(idText(story.story_id)) !== sid || !Array.isArray(story.items)) continue;
       const item = story.items.find((i) => i && typeof i === 'object' && Number(idText(i.story_media_id)) === mid);
-      if (item) return { story, item, key: String(mid) };
+      if (item) return { story, item, key: this.keyOf(item) };
     }
     throw new StoryError(404, 'Story not found.');
+  }
+
+  // Views and reactions are kept by the item's id (an item without usable
+  // ids still has one).
+  keyOf(item) {
+    return idText(item.id) || idText(item.story_media_id);
   }
 
   viewersOf(key) {
@@ -158,7 +164,7 @@ export class StoryStore {
   // One item as the viewer sees it.
   #itemView(story, item, viewerId) {
     if (!item || typeof item !== 'object') return item; // malformed fixture entries pass as they are
-    const key = idText(item.story_media_id);
+    const key = this.keyOf(item);
     const viewed = this.viewersOf(key).has(viewerId);
     const reaction = this.reactionsOf(key).get(viewerId) ?? null;
     const out = {
@@ -264,7 +270,19 @@ export class StoryStore {
 export function storiesRouter(state) {
   const store = new StoryStore(state.fixtures.stories);
   state.stories = store;
-  state.resetHooks.push(() => store.reset());
+  state.storyRequests = [];
+  state.resetHooks.push(() => {
+    store.reset();
+    state.storyRequests = [];
+  });
+  if (state.testControls) {
+    // The stories requests the server saw since the last reset (or clear).
+    (state.controlRouters ||= []).push(express.Router().post('/stories/requests', (req, res) => {
+      const requests = state.storyRequests;
+      if (req.body?.clear) state.storyRequests = [];
+      res.json({ ok: true, requests });
+    }));
+  }
   if (state.dataDir) {
     const media = storyMedia(state.dataDir, state.fixtures.stories?.media || []);
     (state.siteRouters ||= []).push((app) => app.use('/media/stories', media));
@@ -273,6 +291,9 @@ export function storiesRouter(state) {
   const router = express.Router();
   const answer = (res, data) => ok(res, withOrigin(data, state.origin));
   const handle = (fn) => async (req, res) => {
+    if (state.testControls) {
+      state.storyRequests.push({ method: req.method, url: req.originalUrl, body: req.body ?? null });
+    }
     const member = state.members.requireMember(req, res);
     if (!member) return;
     try {
