@@ -36,6 +36,11 @@ Dialog {
     onOpened: chooser.focusFirstChoice()
     onClosed: finished(published)
 
+    // A dark dim in both themes (the style's own dims the dark window light).
+    Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.5)
+    }
+
     background: Rectangle {
         radius: 20
         color: Tones.canvas
