@@ -628,7 +628,7 @@ private slots:
         saveShot(QStringLiteral("workspace-create-story"));
         QTest::keyClick(m_view.get(), Qt::Key_Escape);
         QTRY_COMPARE(workspace()->openModalCount(), 0);
-        QTRY_VERIFY(!openPopup(QStringLiteral("createStoryDialog")));
+        QTRY_VERIFY(popupGone(QStringLiteral("createStoryDialog")));
     }
 
     // The window in light, dark and Arabic; Arabic mirrors it.
