@@ -15,6 +15,7 @@ import { Members } from './members.js';
 import { requireSignedRequest } from './signing.js';
 import { appRouter } from './routes/app.js';
 import { realtimeRouter } from './realtime.js';
+import { accountsRouter } from './routes/accounts.js';
 import { authRouter } from './routes/auth.js';
 import { chatRouter } from './routes/chat.js';
 import { googleRouter } from './routes/google.js';
@@ -22,7 +23,8 @@ import { signupRouter } from './routes/signup.js';
 import { supportRouter } from './routes/support.js';
 
 // Feature modules register their routes here as they are added.
-const FEATURES = [appRouter, authRouter, realtimeRouter, signupRouter, googleRouter, chatRouter, supportRouter];
+const FEATURES = [appRouter, authRouter, realtimeRouter, signupRouter, googleRouter, chatRouter, supportRouter,
+  accountsRouter];
 
 function ensureSecrets(dataDir) {
   const file = join(dataDir, 'secrets.json');
