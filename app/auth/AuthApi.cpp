@@ -175,6 +175,12 @@ AuthSession AuthApi::readSwitchedSession(const QJsonObject &envelope)
     return AuthSession::fromJson(session.toObject());
 }
 
+QCoro::Task<ConnectedAccounts> AuthApi::postForAccounts(QString endpointKey, QJsonObject body, QString token)
+{
+    const QJsonObject envelope = co_await postJson(QUrl(endpointUrl(endpointKey)), body, token);
+    co_return parseConnectedAccounts(envelope);
+}
+
 QCoro::Task<ConnectedAccounts> AuthApi::fetchConnectedAccounts(QString token)
 {
     const QJsonObject envelope = co_await getJson(QUrl(endpointUrl(QStringLiteral("userConnectedAccounts"))), token);
@@ -187,16 +193,12 @@ QCoro::Task<ConnectedAccounts> AuthApi::addConnectedAccount(QString token, QStri
         {QStringLiteral("username_email"), identifier},
         {QStringLiteral("password"), password},
     };
-    const QJsonObject envelope
-        = co_await postJson(QUrl(endpointUrl(QStringLiteral("userConnectedAccountsAdd"))), body, token);
-    co_return parseConnectedAccounts(envelope);
+    co_return co_await postForAccounts(QStringLiteral("userConnectedAccountsAdd"), body, token);
 }
 
 QCoro::Task<ConnectedAccounts> AuthApi::revokeConnection(QString token)
 {
-    const QJsonObject envelope
-        = co_await postJson(QUrl(endpointUrl(QStringLiteral("userConnectedAccountsRevoke"))), QJsonObject(), token);
-    co_return parseConnectedAccounts(envelope);
+    co_return co_await postForAccounts(QStringLiteral("userConnectedAccountsRevoke"), QJsonObject(), token);
 }
 
 QCoro::Task<ConnectedAccounts> AuthApi::removeConnectedAccount(QString token, QString userId)
@@ -206,9 +208,7 @@ QCoro::Task<ConnectedAccounts> AuthApi::removeConnectedAccount(QString token, QS
         {QStringLiteral("user_id"), userId},
         {QStringLiteral("account_id"), userId},
     };
-    const QJsonObject envelope
-        = co_await postJson(QUrl(endpointUrl(QStringLiteral("userConnectedAccountsRemove"))), body, token);
-    co_return parseConnectedAccounts(envelope);
+    co_return co_await postForAccounts(QStringLiteral("userConnectedAccountsRemove"), body, token);
 }
 
 QCoro::Task<AuthSession> AuthApi::switchAccount(QString token, QString userId)

@@ -82,6 +82,7 @@ public:
 
 private:
     QCoro::Task<QString> postForMessage(QString relativePath, QJsonObject body);
+    QCoro::Task<ConnectedAccounts> postForAccounts(QString endpointKey, QJsonObject body, QString token);
 
     ApiTransport *m_transport;
 };

@@ -102,6 +102,18 @@ QString ConnectedAccountsDialogState::failureText(const QString &fallback) const
     return text.isEmpty() ? fallback : text;
 }
 
+bool ConnectedAccountsDialogState::applyAnswer(const std::optional<ConnectedAccounts> &answer, const QString &fallback)
+{
+    if (!answer) {
+        // The list stays as it was.
+        setError(failureText(fallback));
+        return false;
+    }
+    setAccounts(answer);
+    setError(QString());
+    return true;
+}
+
 std::optional<ConnectedAccount> ConnectedAccountsDialogState::accountFor(const QString &userId) const
 {
     if (!m_accounts)
@@ -148,16 +160,12 @@ QCoro::Task<void> ConnectedAccountsDialogState::addAccount()
     if (!self || !m_shown)
         co_return;
     m_connecting = false;
-    if (!result) {
-        setError(failureText(addFailedText));
+    if (!applyAnswer(result, addFailedText))
         co_return;
-    }
-    setAccounts(result);
     m_identifier.clear();
     m_password.clear();
     emit fieldsChanged();
     emit fieldsCleared();
-    setError(QString());
 }
 
 QCoro::Task<void> ConnectedAccountsDialogState::confirmRevoke(ConnectedAccount account)
@@ -179,12 +187,7 @@ QCoro::Task<void> ConnectedAccountsDialogState::confirmRevoke(ConnectedAccount a
     if (!self || !m_shown)
         co_return;
     m_revoking = false;
-    if (!result) {
-        setError(failureText(revokeFailedText));
-        co_return;
-    }
-    setAccounts(result);
-    setError(QString());
+    applyAnswer(result, revokeFailedText);
 }
 
 QCoro::Task<void> ConnectedAccountsDialogState::confirmRemove(ConnectedAccount account)
@@ -208,12 +211,7 @@ QCoro::Task<void> ConnectedAccountsDialogState::confirmRemove(ConnectedAccount a
     // A switch started meanwhile keeps its own mark.
     if (m_busyAccountId == userId)
         m_busyAccountId.clear();
-    if (!result) {
-        setError(failureText(removeFailedText));
-        co_return;
-    }
-    setAccounts(result);
-    setError(QString());
+    applyAnswer(result, removeFailedText);
 }
 
 QCoro::Task<void> ConnectedAccountsDialogState::switchTo(ConnectedAccount account)

@@ -147,6 +147,9 @@ private:
     void updateStatus();
     // The controller's error text, else the fallback.
     QString failureText(const QString &fallback) const;
+    // An add, revoke or removal answered: the new list and no error, or the
+    // failure's text over the list as it was. False on failure.
+    bool applyAnswer(const std::optional<ConnectedAccounts> &answer, const QString &fallback);
     std::optional<ConnectedAccount> accountFor(const QString &userId) const;
 
     QPointer<AuthController> m_controller;
