@@ -60,6 +60,15 @@ HomeShellState::HomeShellState(WorkspaceSession *session, QObject *parent)
     m_notifications = m_desktopSink.get();
     m_wallClockSecond = [] { return QTime::currentTime().second(); };
     m_filteredModel->setSourceModel(m_conversationModel);
+    MediaDeviceState::Workspace devices;
+    devices.mounted = [this] { return isMounted(); };
+    devices.showError = [this](const QString &text) {
+        m_statusText = text;
+        rebuild();
+    };
+    devices.recorder = [this] { return voiceNoteRecorder(); };
+    devices.appId = [this] { return m_appSettings.agoraAppId; };
+    m_mediaDevices = new MediaDeviceState(devices, this);
 
     m_refreshDebounce.setSingleShot(true);
     connect(&m_refreshDebounce, &QTimer::timeout, this, [this] {
@@ -629,11 +638,7 @@ QCoro::Task<void> HomeShellState::loadStories(bool silent)
 
 QCoro::Task<void> HomeShellState::loadMediaDevices()
 {
-    // The device lists arrive with the calls subsystem; until then the mark
-    // only shows that nothing is loading.
-    m_neighbours.mediaDevicesLoading = false;
-    rebuild();
-    co_return;
+    co_await m_mediaDevices->load();
 }
 
 void HomeShellState::stopVoiceRecording()

@@ -19,6 +19,7 @@
 #include "chat/state/ConversationActionGates.h"
 #include "chat/state/ConversationListModel.h"
 #include "chat/state/HomeShellDialogs.h"
+#include "chat/state/MediaDeviceState.h"
 #include "chat/state/MessageListModel.h"
 #include "chat/state/StoryStripSource.h"
 #include "chat/state/WorkspaceSession.h"
@@ -154,6 +155,8 @@ class HomeShellState : public QObject, public NoticePresenter
     Q_PROPERTY(bool archiving READ archiving NOTIFY conversationChanged)
     Q_PROPERTY(bool deletingConversation READ deletingConversation NOTIFY conversationChanged)
     Q_PROPERTY(int recordingSeconds READ recordingSeconds NOTIFY recordingChanged)
+    // Media devices (their own notifications).
+    Q_PROPERTY(MediaDeviceState *mediaDevices READ mediaDevices CONSTANT)
 
 public:
     enum class WorkspaceSection { chats, calls, contacts, settings, helpSupport };
@@ -309,8 +312,14 @@ public:
         m_microphoneAccessRequest = std::move(request);
     }
     // The voice-note input chosen in the settings (none: the default input).
-    const std::optional<QString> &voiceNoteInputDeviceId() const { return m_voiceNoteInputDeviceId; }
-    void setVoiceNoteInputDeviceId(std::optional<QString> id) { m_voiceNoteInputDeviceId = std::move(id); }
+    const std::optional<QString> &voiceNoteInputDeviceId() const
+    {
+        return m_mediaDevices->current().voiceNoteInputDeviceId;
+    }
+    void setVoiceNoteInputDeviceId(std::optional<QString> id)
+    {
+        m_mediaDevices->setVoiceNoteInputDeviceId(std::move(id));
+    }
     static bool isValidGifUrl(const QString &url);
 
     QCoro::Task<void> submitComposer();
@@ -359,7 +368,9 @@ public:
     // ---- neighbouring subsystems -----------------------------------------
     QCoro::Task<void> checkIncomingCall();
     QCoro::Task<void> loadStories(bool silent = false);
+    // The stored device choices and the device lists (never throws).
     QCoro::Task<void> loadMediaDevices();
+    MediaDeviceState *mediaDevices() const { return m_mediaDevices; }
     // The blocked users from offset 0, or the next page with loadMore.
     QCoro::Task<void> loadBlockedUsers(bool loadMore = false, bool silent = false);
     // Whether the settings section has nothing yet of the device lists and
@@ -494,8 +505,6 @@ public:
         std::optional<QString> unblockingUserId;
         bool blocking = false;
         bool reporting = false;
-        // Media devices: the loading mark (the chosen ids and lists are kept).
-        bool mediaDevicesLoading = false;
     };
     NeighbourState &neighbours() { return m_neighbours; }
     const NeighbourState &neighbours() const { return m_neighbours; }
@@ -675,6 +684,7 @@ private:
     ContactListModel *m_contactModel;
     MessageListModel *m_messageModel;
     CallHistoryListModel *m_callHistoryModel;
+    MediaDeviceState *m_mediaDevices = nullptr;
     // The rows of the strip while no stories subsystem is set.
     QAbstractItemModel *m_noStories;
 
@@ -757,7 +767,6 @@ private:
     VoiceNoteRecorder *m_voiceRecorder = nullptr;
     std::unique_ptr<VoiceNoteRecorder> m_desktopRecorder;
     std::function<QCoro::Task<DesktopMicrophonePermissionStatus>()> m_microphoneAccessRequest;
-    std::optional<QString> m_voiceNoteInputDeviceId;
     // The session and conversation a running recording goes to.
     std::optional<SendTarget> m_voiceTarget;
 };

@@ -18,7 +18,7 @@ void HomeShellState::selectSection(int index)
     rebuild();
     if (section != WorkspaceSection::settings || !isMounted())
         return;
-    if (!m_neighbours.mediaDevicesLoading && mediaDeviceListsEmpty())
+    if (!m_mediaDevices->devicesLoading() && mediaDeviceListsEmpty())
         start(loadMediaDevices(), "loadMediaDevices");
     if (!m_neighbours.blockedUsersLoading && blockedUsersEmpty())
         start(loadBlockedUsers(false, false), "loadBlockedUsers");
@@ -131,8 +131,7 @@ QCoro::Task<void> HomeShellState::loadBlockedUsers(bool loadMore, bool silent)
 
 bool HomeShellState::mediaDeviceListsEmpty() const
 {
-    // No device list is held yet (they arrive with the calls subsystem).
-    return true;
+    return m_mediaDevices->listsEmpty();
 }
 
 bool HomeShellState::blockedUsersEmpty() const
