@@ -398,6 +398,39 @@ private slots:
         QCOMPARE(question.asked.size(), 2);
         QCOMPARE(accountRequests().size(), 1);
     }
+
+    // A refused switch leaves the dialog open with the site's text and its
+    // rows usable again; a switch that ends after the dialog closed still
+    // replaces the session, but the closed dialog runs no reload.
+    void dialogSwitchEndings()
+    {
+        AuthController *auth = signedIn(QStringLiteral("ada"));
+        QVERIFY(auth);
+        int switched = 0;
+        ConnectedAccountsDialogState state(auth, [&switched] { ++switched; });
+        runTask(state.loadAccounts());
+        const ConnectedAccount chiara = state.accounts()->accounts().at(1);
+        ConnectedAccountListModel *rows = state.accountRows();
+
+        DevServer::control(QStringLiteral("next"),
+            QJsonObject{{"match", kSwitchPath}, {"status", 403},
+                {"body", QJsonObject{{"status", "error"}, {"message", "Switching is paused."}}}});
+        runTask(state.switchTo(chiara));
+        QCOMPARE(state.error(), QStringLiteral("Switching is paused."));
+        QVERIFY(state.shown() && !state.switching() && state.busyAccountId().isEmpty());
+        QVERIFY(rows->data(rows->index(1), ConnectedAccountListModel::SwitchEnabledRole).toBool());
+        QCOMPARE(idsOf(state.accounts()), (QStringList{"1001", "1003"}));
+        QCOMPARE(switched, 0);
+        QCOMPARE(auth->session()->user.userId, QStringLiteral("1001"));
+
+        delayNext(kSwitchPath, 300);
+        auto run = state.switchTo(chiara);
+        QVERIFY(auth->switchingAccount());
+        state.dialogClosed();
+        QTRY_VERIFY(!auth->switchingAccount());
+        QCOMPARE(auth->session()->user.userId, QStringLiteral("1003"));
+        QCOMPARE(switched, 0);
+    }
 };
 
 PARLOHAUS_TEST(ConnectedAccountsControllerTest)
