@@ -16,13 +16,14 @@ import { requireSignedRequest } from './signing.js';
 import { appRouter } from './routes/app.js';
 import { realtimeRouter } from './realtime.js';
 import { rtcRelay } from './rtcRelay.js';
+import { callsRouter } from './calls.js';
 import { authRouter } from './routes/auth.js';
 import { chatRouter } from './routes/chat.js';
 import { googleRouter } from './routes/google.js';
 import { signupRouter } from './routes/signup.js';
 
 // Feature modules register their routes here as they are added.
-const FEATURES = [appRouter, authRouter, realtimeRouter, rtcRelay, signupRouter, googleRouter, chatRouter];
+const FEATURES = [appRouter, authRouter, realtimeRouter, rtcRelay, signupRouter, googleRouter, chatRouter, callsRouter];
 
 function ensureSecrets(dataDir) {
   const file = join(dataDir, 'secrets.json');
