@@ -260,6 +260,11 @@ export function callsRouter(state) {
   const router = express.Router();
   // Runs a handler for the signed-in member; store refusals become envelopes.
   const handle = (fn) => (req, res) => {
+    if (state.testControls) {
+      // Recorded with the chat requests (the "chat/requests" control).
+      (state.chatRequests ||= []).push({ method: req.method, url: req.originalUrl, path: req.path, query: req.query,
+        body: req.body ?? null });
+    }
     const member = state.members.requireMember(req, res);
     if (!member) return;
     try {
