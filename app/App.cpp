@@ -22,7 +22,7 @@ bool configure(const QStringList &arguments)
     const QString path = ApiRuntimeConfig::locateFile(arguments);
     try {
         const ApiRuntimeConfig config = ApiRuntimeConfig::loadFromFile(path);
-        CallsSetup::checkConfiguration(config.rtc); // a malformed "rtc" object stops the start too
+        CallsSetup::checkConfiguration(config.rtc, path); // a malformed "rtc" object stops the start too
         config.trustExtraCa();
         ApiRuntimeConfig::install(config);
         return true;

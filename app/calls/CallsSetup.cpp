@@ -5,9 +5,9 @@
 
 namespace CallsSetup {
 
-void checkConfiguration(const QJsonObject &rtc)
+void checkConfiguration(const QJsonObject &rtc, const QString &source)
 {
-    RtcConfig::fromJson(rtc);
+    RtcConfig::fromJson(rtc, source);
 }
 
 void installDeviceLoader()

@@ -20,8 +20,9 @@ struct RtcConfig
     QString turnServer;
     QString signalPath = QStringLiteral("/rtc-signal");
 
-    // Throws ConfigError naming the field when a value has the wrong form.
-    static RtcConfig fromJson(const QJsonObject &json);
+    // Throws ConfigError naming the field (and `source`, the file) when a
+    // value has the wrong form.
+    static RtcConfig fromJson(const QJsonObject &json, const QString &source = QString());
     // The installed run-time configuration's "rtc" object (defaults when
     // none is installed).
     static RtcConfig fromRuntimeConfig();

@@ -15,20 +15,24 @@
 // videoSink): one for the local picture (what is sent: the camera, the
 // shared screen, or black while video is muted) and one per remote uid.
 // The engine keeps only a weak reference to each sink.
+//
+// Engines come from RtcEngineProvider (one at a time; a new one only after
+// the last one's release finished). joinRtcCall (RtcCallJoin.h) runs the
+// set-up of a call in its fixed order. Tests use FakeRtcEngine
+// (tests/calls), which records every operation and can fail or hold any.
 
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVideoSink>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
 
 #include <exception>
 #include <optional>
-
-#include <QVideoSink>
 
 // ---- errors ------------------------------------------------------------------
 
@@ -103,6 +107,15 @@ struct RtcMediaOptions
     bool operator==(const RtcMediaOptions &) const = default;
 };
 
+// The connection as onConnectionStateChanged reports it:
+//   connecting/connecting        a join started
+//   connected/joinSuccess        the relay admitted the member
+//   connected/mediaConnected     the media path with the peer is up
+//   reconnecting/interrupted     the media path dropped; ICE may restore it
+//   failed/mediaFailed           the media path with the peer failed
+//   failed/joinFailed            the join failed (joinChannel throws too)
+//   disconnected/signallingLost  the relay connection ended; the call cannot go on
+//   disconnected/leaveChannel    after leaveChannel
 enum class RtcConnectionState { disconnected = 1, connecting = 2, connected = 3, reconnecting = 4, failed = 5 };
 enum class RtcConnectionChangedReason {
     connecting, // a join started
@@ -118,7 +131,14 @@ enum class RtcUserOfflineReason { quit, dropped };
 
 enum class RtcVideoSourceType { cameraPrimary, screenPrimary };
 enum class RtcLocalVideoState { stopped, capturing, encoding, failed };
-enum class RtcLocalVideoReason { ok, failure, deviceNotFound, deviceBusy, screenCaptureFailed, screenCaptureWindowClosed };
+enum class RtcLocalVideoReason {
+    ok,
+    failure,
+    deviceNotFound,
+    deviceBusy,
+    screenCaptureFailed,
+    screenCaptureWindowClosed
+};
 enum class RtcMediaDeviceType { audioRecording, audioPlayout, videoCapture };
 enum class RtcMediaDeviceState { active, disabled, notPresent, unplugged };
 
@@ -243,8 +263,9 @@ public:
     // invalidAppId for an empty id.
     virtual QCoro::Task<void> initialize(RtcEngineContext context) = 0;
 
-    // Devices, by the ids the device lists give. An id that is not (or no
-    // longer) present falls back to the system default, with a log line; an
+    // Devices, by the ids the device lists give; they take effect at the
+    // next join or preview. An id that is not (or no longer) present falls
+    // back to the system default, with a log line, and the call goes on; an
     // empty id means the default. Throws notReady before initialize.
     virtual QCoro::Task<void> setRecordingDevice(QString deviceId) = 0;
     virtual QCoro::Task<void> setPlaybackDevice(QString deviceId) = 0;
@@ -257,8 +278,12 @@ public:
 
     virtual QCoro::Task<void> setClientRole(RtcClientRole role) = 0;
     // Video calls enable video before the join; audio calls disable it.
+    // Switching it within a call throws notSupported (mute video instead).
     virtual QCoro::Task<void> enableVideo() = 0;
     virtual QCoro::Task<void> disableVideo() = 0;
+    // Starts the camera (and the local picture); stopPreview releases the
+    // camera (while sharing a screen, say) until the next startPreview.
+    // Throws notReady while video is off.
     virtual QCoro::Task<void> startPreview(RtcVideoSourceType source = RtcVideoSourceType::cameraPrimary) = 0;
     virtual QCoro::Task<void> stopPreview(RtcVideoSourceType source = RtcVideoSourceType::cameraPrimary) = 0;
 
@@ -267,10 +292,15 @@ public:
     // the relay's code otherwise (invalidToken, tokenExpired, invalidAppId,
     // channelFull, joinRefused, uidConflict, timedOut, signallingLost).
     virtual QCoro::Task<void> joinChannel(QString token, QString channel, quint32 uid, RtcMediaOptions options) = 0;
+    // What is published (camera or screen). Throws notInChannel outside a channel.
     virtual QCoro::Task<void> updateChannelMediaOptions(RtcMediaOptions options) = 0;
+    // A fresh token for the same channel and uid (after onTokenPrivilegeWillExpire);
+    // throws the relay's code (invalidToken, tokenExpired) or notInChannel.
     virtual QCoro::Task<void> renewToken(QString token) = 0;
+    // Muted sound sends silence; muted video sends black at the same size.
     virtual QCoro::Task<void> muteLocalAudioStream(bool muted) = 0;
     virtual QCoro::Task<void> muteLocalVideoStream(bool muted) = 0;
+    // The next camera; throws deviceFailed when there is no other one.
     virtual QCoro::Task<void> switchCamera() = 0;
 
     // The screens and windows that can be shared, screens included when
@@ -279,9 +309,11 @@ public:
         RtcSize thumbnail, RtcSize icon, bool includeScreen)
         = 0;
     // Starts capturing a screen or window; what is sent switches to it once
-    // the media options publish the screen track.
-    virtual QCoro::Task<void> startScreenCapture(
-        RtcVideoSourceType source, RtcScreenCaptureConfiguration configuration)
+    // the media options publish the screen track. Throws invalidArgument
+    // for a screen or window that is gone, notSupported without an X11
+    // display. A shared window that closes ends its capture with
+    // onLocalVideoStateChanged(screenPrimary, failed, screenCaptureWindowClosed).
+    virtual QCoro::Task<void> startScreenCapture(RtcVideoSourceType source, RtcScreenCaptureConfiguration configuration)
         = 0;
     virtual QCoro::Task<void> stopScreenCapture(RtcVideoSourceType source = RtcVideoSourceType::screenPrimary) = 0;
 

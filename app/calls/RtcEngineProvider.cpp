@@ -43,8 +43,8 @@ RtcEngineProvider *RtcEngineProvider::desktop()
 {
     static QPointer<RtcEngineProvider> provider;
     if (!provider) {
-        provider = new RtcEngineProvider([] { return new GstRtcEngine(GstRtcEngine::Options::fromRuntimeConfig()); },
-            QCoreApplication::instance());
+        provider = new RtcEngineProvider(
+            [] { return new GstRtcEngine(GstRtcEngine::Options::fromRuntimeConfig()); }, QCoreApplication::instance());
     }
     return provider;
 }

@@ -65,7 +65,8 @@ private:
         if (!m_state->waiter)
             return;
         const std::coroutine_handle<> handle = std::exchange(m_state->waiter, {});
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
     }
 
     std::shared_ptr<State> m_state = std::make_shared<State>();

@@ -149,13 +149,15 @@ QCoro::Task<void> FakeRtcEngine::switchCamera()
 QCoro::Task<QList<RtcScreenSource>> FakeRtcEngine::getScreenCaptureSources(
     RtcSize thumbnail, RtcSize icon, bool includeScreen)
 {
-    co_await step(QStringLiteral("getScreenCaptureSources"), QStringLiteral("%1x%2, %3x%4, %5")
-                                                                  .arg(thumbnail.width)
-                                                                  .arg(thumbnail.height)
-                                                                  .arg(icon.width)
-                                                                  .arg(icon.height)
-                                                                  .arg(flag(includeScreen)));
-    co_return screenSources;
+    co_await step(QStringLiteral("getScreenCaptureSources"),
+        QStringLiteral("%1x%2, %3x%4, %5")
+            .arg(thumbnail.width)
+            .arg(thumbnail.height)
+            .arg(icon.width)
+            .arg(icon.height)
+            .arg(flag(includeScreen)));
+    // A copy: QCoro 0.8 moves from an lvalue that is co_returned.
+    co_return QList<RtcScreenSource>(screenSources);
 }
 
 QCoro::Task<void> FakeRtcEngine::startScreenCapture(
@@ -163,8 +165,7 @@ QCoro::Task<void> FakeRtcEngine::startScreenCapture(
 {
     co_await step(QStringLiteral("startScreenCapture"),
         QStringLiteral("%1, %2 %3")
-            .arg(rtcName(source),
-                configuration.isCaptureWindow ? QStringLiteral("window") : QStringLiteral("display"))
+            .arg(rtcName(source), configuration.isCaptureWindow ? QStringLiteral("window") : QStringLiteral("display"))
             .arg(configuration.isCaptureWindow ? configuration.windowId : configuration.displayId));
     screenCapture = configuration;
 }

@@ -90,7 +90,8 @@ public:
     QCoro::Task<void> switchCamera() override;
     QCoro::Task<QList<RtcScreenSource>> getScreenCaptureSources(
         RtcSize thumbnail, RtcSize icon, bool includeScreen) override;
-    QCoro::Task<void> startScreenCapture(RtcVideoSourceType source, RtcScreenCaptureConfiguration configuration) override;
+    QCoro::Task<void> startScreenCapture(
+        RtcVideoSourceType source, RtcScreenCaptureConfiguration configuration) override;
     QCoro::Task<void> stopScreenCapture(RtcVideoSourceType source) override;
     QCoro::Task<void> leaveChannel() override;
     void setLocalVideoSink(QVideoSink *sink) override;

@@ -40,10 +40,9 @@ private slots:
         QTest::addColumn<QStringList>("devices"); // input, output, camera as stored
         QTest::addColumn<QStringList>("expected");
 
-        QTest::newRow("audio, default devices")
-            << false << QStringList{QString(), QString(), QString()}
-            << QStringList{"initialize(app-1)", "registerEventHandler", "setClientRole(broadcaster)", "disableVideo",
-                   kAudioJoin};
+        QTest::newRow("audio, default devices") << false << QStringList{QString(), QString(), QString()}
+                                                << QStringList{"initialize(app-1)", "registerEventHandler",
+                                                       "setClientRole(broadcaster)", "disableVideo", kAudioJoin};
         QTest::newRow("video, every device chosen")
             << true << QStringList{"mic-2", "out-3", "cam-4"}
             << QStringList{"initialize(app-1)", "setRecordingDevice(mic-2)", "setPlaybackDevice(out-3)",

@@ -55,7 +55,8 @@ QVideoFrame toFrame(GstSample *sample)
     GstCaps *caps = gst_sample_get_caps(sample);
     GstBuffer *buffer = gst_sample_get_buffer(sample);
     GstVideoInfo info;
-    if (!caps || !buffer || !gst_video_info_from_caps(&info, caps) || GST_VIDEO_INFO_FORMAT(&info) != GST_VIDEO_FORMAT_RGBA)
+    if (!caps || !buffer || !gst_video_info_from_caps(&info, caps)
+        || GST_VIDEO_INFO_FORMAT(&info) != GST_VIDEO_FORMAT_RGBA)
         return QVideoFrame();
     GstVideoFrame mapped;
     if (!gst_video_frame_map(&mapped, &info, buffer, GST_MAP_READ))
@@ -327,8 +328,8 @@ void onWebrtcPad(GstElement *webrtc, GstPad *pad, gpointer data)
     if (!pipeline)
         return;
     GstElement *decode = gst_element_factory_make("decodebin", nullptr);
-    g_signal_connect_data(decode, "pad-added", G_CALLBACK(onDecodedPad), hold(bridge.shared_from_this()), dropClosure,
-        GConnectFlags(0));
+    g_signal_connect_data(
+        decode, "pad-added", G_CALLBACK(onDecodedPad), hold(bridge.shared_from_this()), dropClosure, GConnectFlags(0));
     gst_bin_add(GST_BIN(pipeline), decode);
     gst_element_sync_state_with_parent(decode);
     GstPad *sink = gst_element_get_static_pad(decode, "sink");
@@ -372,7 +373,10 @@ void onConnectionState(GObject *webrtc, GParamSpec *, gpointer data)
     if (!mapped)
         return;
     BridgeRef bridge = bridgeOf(data).shared_from_this();
-    bridge->post([bridge, mapped](GstCallPipeline &) {
+    bridge->post([bridge, mapped](GstCallPipeline &pipeline) {
+        // Pictures sent before the media path was up were lost: start the peer's decoding now.
+        if (mapped->first == RtcConnectionState::connected)
+            pipeline.forceKeyFrame();
         if (bridge->events.connectionState)
             bridge->events.connectionState(mapped->first, mapped->second);
     });
@@ -487,7 +491,8 @@ void GstCallPipeline::build(Events events, QObject *context)
     }
     g_signal_connect_data(
         m_webrtc, "on-ice-candidate", G_CALLBACK(onIceCandidate), hold(m_bridge), dropClosure, GConnectFlags(0));
-    g_signal_connect_data(m_webrtc, "pad-added", G_CALLBACK(onWebrtcPad), hold(m_bridge), dropClosure, GConnectFlags(0));
+    g_signal_connect_data(
+        m_webrtc, "pad-added", G_CALLBACK(onWebrtcPad), hold(m_bridge), dropClosure, GConnectFlags(0));
     g_signal_connect_data(m_webrtc, "notify::connection-state", G_CALLBACK(onConnectionState), hold(m_bridge),
         dropClosure, GConnectFlags(0));
 
@@ -518,8 +523,8 @@ void GstCallPipeline::buildAudioSend()
 {
     GstElement *microphone = nullptr;
     if (!m_settings.testSources && !m_settings.microphoneId.isEmpty()) {
-        microphone
-            = GstDeviceCatalog::createElement(GstDeviceCatalog::Kind::microphone, m_settings.microphoneId, "microphone");
+        microphone = GstDeviceCatalog::createElement(
+            GstDeviceCatalog::Kind::microphone, m_settings.microphoneId, "microphone");
         if (!microphone)
             logLine(QStringLiteral("The chosen microphone is not present; the default microphone is used."));
     }
@@ -536,7 +541,8 @@ void GstCallPipeline::buildAudioSend()
     }
     if (!microphone) {
         // A test tone (test sources), or silence in place of a microphone that failed.
-        microphone = static_cast<GstElement *>(gst_object_ref_sink(GstSupport::makeElement("audiotestsrc", "microphone")));
+        microphone
+            = static_cast<GstElement *>(gst_object_ref_sink(GstSupport::makeElement("audiotestsrc", "microphone")));
         g_object_set(microphone, "is-live", TRUE, nullptr);
         if (m_settings.testSources)
             g_object_set(microphone, "freq", double(m_settings.testTone), "volume", 0.4, nullptr);
@@ -573,7 +579,8 @@ GstElement *GstCallPipeline::makeCameraBin()
     if (!source) {
         const QList<RtcDeviceInfo> cameras = GstDeviceCatalog::list(GstDeviceCatalog::Kind::camera);
         if (!cameras.isEmpty())
-            source = GstDeviceCatalog::createElement(GstDeviceCatalog::Kind::camera, cameras.first().id, "camerasource");
+            source
+                = GstDeviceCatalog::createElement(GstDeviceCatalog::Kind::camera, cameras.first().id, "camerasource");
     }
     RtcLocalVideoReason failure = RtcLocalVideoReason::deviceNotFound;
     if (source) {
@@ -599,7 +606,8 @@ GstElement *GstCallPipeline::makeCameraBin()
             pipeline.m_bridge->events.localVideoState(
                 RtcVideoSourceType::cameraPrimary, RtcLocalVideoState::failed, failure);
     });
-    return GstSupport::parseBin(QStringLiteral("videotestsrc name=camerasource is-live=true pattern=black ! %1").arg(normalise));
+    return GstSupport::parseBin(
+        QStringLiteral("videotestsrc name=camerasource is-live=true pattern=black ! %1").arg(normalise));
 }
 
 void GstCallPipeline::linkCamera(GstElement *bin)
@@ -638,16 +646,19 @@ void GstCallPipeline::buildVideoSend()
         QStringLiteral(
             "videoconvert ! videoscale ! videorate ! tee name=videotee "
             "videotee. ! queue leaky=downstream max-size-buffers=2 max-size-bytes=0 max-size-time=0 ! "
-            "valve name=localvalve drop=true ! videoconvert ! video/x-raw,format=RGBA ! "
-            "appsink name=localsink sync=false max-buffers=1 drop=true "
+            "valve name=localvalve drop=true drop-mode=transform-to-gap ! videoconvert ! video/x-raw,format=RGBA ! "
+            "appsink name=localsink sync=false async=false max-buffers=1 drop=true "
             "videotee. ! queue leaky=downstream max-size-buffers=2 max-size-bytes=0 max-size-time=0 ! "
-            "vp8enc deadline=1 cpu-used=8 end-usage=cbr target-bitrate=1500000 keyframe-max-dist=60 ! "
+            "vp8enc name=videoencoder deadline=1 cpu-used=8 end-usage=cbr target-bitrate=1500000 keyframe-max-dist=60 "
+            "! "
             "rtpvp8pay pt=97 ! capsfilter caps=\"%1\"")
             .arg(QString::fromLatin1(kVideoRtpCaps)),
         "videosend");
     gst_bin_add(GST_BIN(m_pipeline), send);
     m_localValve = gst_bin_get_by_name(GST_BIN(send), "localvalve");
     gst_object_unref(m_localValve);
+    m_videoEncoder = gst_bin_get_by_name(GST_BIN(send), "videoencoder");
+    gst_object_unref(m_videoEncoder);
     GstElement *localSink = gst_bin_get_by_name(GST_BIN(send), "localsink");
     attachFrameSink(localSink, m_bridge, false);
     gst_object_unref(localSink);
@@ -699,7 +710,8 @@ void GstCallPipeline::onLocalDescription(int type, GstStructure *reply)
     const bool offer = type == GST_WEBRTC_SDP_TYPE_OFFER;
     GstWebRTCSessionDescription *description = nullptr;
     if (reply)
-        gst_structure_get(reply, offer ? "offer" : "answer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &description, nullptr);
+        gst_structure_get(
+            reply, offer ? "offer" : "answer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &description, nullptr);
     if (!description) {
         reportError(RtcErrorCode::mediaFailed,
             QStringLiteral("The media %1 could not be made: %2")
@@ -715,6 +727,8 @@ void GstCallPipeline::onLocalDescription(int type, GstStructure *reply)
     gst_webrtc_session_description_free(description);
     if (m_bridge->events.localSignal)
         m_bridge->events.localSignal(signal);
+    if (!offer && m_bridge->events.negotiated)
+        m_bridge->events.negotiated();
 }
 
 void GstCallPipeline::applyRemote(const RtcSignal &signal)
@@ -724,7 +738,8 @@ void GstCallPipeline::applyRemote(const RtcSignal &signal)
             m_pendingCandidates.append(signal);
             return;
         }
-        g_signal_emit_by_name(m_webrtc, "add-ice-candidate", guint(signal.mline), signal.candidate.toUtf8().constData());
+        g_signal_emit_by_name(
+            m_webrtc, "add-ice-candidate", guint(signal.mline), signal.candidate.toUtf8().constData());
         return;
     }
     const bool offer = signal.kind == RtcSignal::Kind::offer;
@@ -760,8 +775,11 @@ void GstCallPipeline::onRemoteDescriptionSet(bool wasOffer)
     const QList<RtcSignal> waiting = std::exchange(m_pendingCandidates, {});
     for (const RtcSignal &candidate : waiting)
         applyRemote(candidate);
-    if (!wasOffer)
+    if (!wasOffer) {
+        if (m_bridge->events.negotiated)
+            m_bridge->events.negotiated();
         return;
+    }
     GstPromise *promise = promiseFor(m_bridge, [](GstCallPipeline &pipeline, GstStructure *reply) {
         pipeline.onLocalDescription(GST_WEBRTC_SDP_TYPE_ANSWER, reply);
     });
@@ -823,14 +841,7 @@ void GstCallPipeline::replaceCamera(const QString &cameraId)
     const bool shown = m_selected == VideoInput::camera;
     if (shown)
         selectVideo(VideoInput::black);
-    GstElement *old = m_cameraBin;
-    gst_element_set_locked_state(old, TRUE);
-    gst_element_set_state(old, GST_STATE_NULL);
-    GstPad *oldSource = gst_element_get_static_pad(old, "src");
-    gst_pad_unlink(oldSource, m_cameraPad);
-    gst_object_unref(oldSource);
-    gst_bin_remove(GST_BIN(m_pipeline), old);
-    m_cameraBin = nullptr;
+    removeInput(std::exchange(m_cameraBin, nullptr), m_cameraPad);
     linkCamera(makeCameraBin());
     if (m_cameraRunning)
         gst_element_sync_state_with_parent(m_cameraBin);
@@ -898,17 +909,31 @@ void GstCallPipeline::stopScreen()
         return;
     if (m_selected == VideoInput::screen)
         selectVideo(VideoInput::camera);
-    GstElement *bin = std::exchange(m_screenBin, nullptr);
     GstPad *pad = std::exchange(m_screenPad, nullptr);
-    gst_element_set_locked_state(bin, TRUE);
-    gst_element_set_state(bin, GST_STATE_NULL);
-    GstPad *source = gst_element_get_static_pad(bin, "src");
-    gst_pad_unlink(source, pad);
-    gst_object_unref(source);
-    gst_bin_remove(GST_BIN(m_pipeline), bin);
+    removeInput(std::exchange(m_screenBin, nullptr), pad);
     gst_element_release_request_pad(m_selector, pad);
     gst_object_unref(pad);
     m_windowGuard.reset();
+}
+
+void GstCallPipeline::removeInput(GstElement *bin, GstPad *selectorPad)
+{
+    // Stopped first: its streaming thread must not push into an unlinked pad.
+    gst_element_set_locked_state(bin, TRUE);
+    gst_element_set_state(bin, GST_STATE_NULL);
+    GstPad *source = gst_element_get_static_pad(bin, "src");
+    gst_pad_unlink(source, selectorPad);
+    gst_object_unref(source);
+    gst_bin_remove(GST_BIN(m_pipeline), bin);
+}
+
+void GstCallPipeline::forceKeyFrame()
+{
+    if (!m_videoEncoder)
+        return;
+    GstPad *pad = gst_element_get_static_pad(m_videoEncoder, "src");
+    gst_pad_send_event(pad, gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0));
+    gst_object_unref(pad);
 }
 
 quint64 GstCallPipeline::remoteAudioBuffers() const
@@ -964,7 +989,8 @@ void GstCallPipeline::onBusMessage(GstMessage *message)
         const GValueArray *channels = static_cast<const GValueArray *>(g_value_get_boxed(rms));
         double loudest = -std::numeric_limits<double>::infinity();
         for (guint i = 0; channels && i < channels->n_values; ++i)
-            loudest = std::max(loudest, g_value_get_double(g_value_array_get_nth(const_cast<GValueArray *>(channels), i)));
+            loudest
+                = std::max(loudest, g_value_get_double(g_value_array_get_nth(const_cast<GValueArray *>(channels), i)));
         G_GNUC_END_IGNORE_DEPRECATIONS
         if (m_bridge->events.remoteAudioLevel)
             m_bridge->events.remoteAudioLevel(loudest);

@@ -70,6 +70,8 @@ public:
         std::function<void(RtcVideoSourceType source, RtcLocalVideoState state, RtcLocalVideoReason reason)>
             localVideoState;
         std::function<void()> cameraReady;
+        // Offer and answer are both in place (ICE and media follow).
+        std::function<void()> negotiated;
     };
 
     // Builds the pipeline and starts it (sources run, nothing is sent until
@@ -115,6 +117,10 @@ public:
     void stopScreen();
     bool screenRunning() const { return m_screenBin != nullptr; }
 
+    // Asks the encoder for a key frame now (a peer that just connected can
+    // start decoding at once instead of at the next periodic one).
+    void forceKeyFrame();
+
     // Decoded audio buffers that reached the output, since the start.
     quint64 remoteAudioBuffers() const;
 
@@ -128,6 +134,8 @@ private:
     void buildReceive();
     GstElement *makeCameraBin();
     void linkCamera(GstElement *bin);
+    // Stops a video input and takes it out of the pipeline (the selector's pad stays).
+    void removeInput(GstElement *bin, GstPad *selectorPad);
     void onBusMessage(GstMessage *message);
     void onLocalDescription(int type, GstStructure *reply);
     void onRemoteDescriptionSet(bool wasOffer);
@@ -140,6 +148,7 @@ private:
     GstElement *m_micVolume = nullptr;
     GstElement *m_selector = nullptr;
     GstElement *m_localValve = nullptr;
+    GstElement *m_videoEncoder = nullptr;
     GstElement *m_cameraBin = nullptr;
     GstElement *m_blackBin = nullptr;
     GstElement *m_screenBin = nullptr;

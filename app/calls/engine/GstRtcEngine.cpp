@@ -21,15 +21,14 @@ void logLine(const QString &text)
 const QStringList &requiredElements()
 {
     static const QStringList elements{QStringLiteral("webrtcbin"), QStringLiteral("nicesrc"),
-        QStringLiteral("nicesink"), QStringLiteral("dtlssrtpenc"), QStringLiteral("srtpenc"),
-        QStringLiteral("rtpbin"), QStringLiteral("opusenc"), QStringLiteral("opusdec"),
-        QStringLiteral("rtpopuspay"), QStringLiteral("rtpopusdepay"), QStringLiteral("vp8enc"),
-        QStringLiteral("vp8dec"), QStringLiteral("rtpvp8pay"), QStringLiteral("rtpvp8depay"),
-        QStringLiteral("input-selector"), QStringLiteral("appsink"), QStringLiteral("videotestsrc"),
-        QStringLiteral("audiotestsrc"), QStringLiteral("level"), QStringLiteral("decodebin"),
-        QStringLiteral("videoconvert"), QStringLiteral("videoscale"), QStringLiteral("videorate"),
-        QStringLiteral("audioconvert"), QStringLiteral("audioresample"), QStringLiteral("volume"),
-        QStringLiteral("valve"), QStringLiteral("tee"), QStringLiteral("queue")};
+        QStringLiteral("nicesink"), QStringLiteral("dtlssrtpenc"), QStringLiteral("srtpenc"), QStringLiteral("rtpbin"),
+        QStringLiteral("opusenc"), QStringLiteral("opusdec"), QStringLiteral("rtpopuspay"),
+        QStringLiteral("rtpopusdepay"), QStringLiteral("vp8enc"), QStringLiteral("vp8dec"), QStringLiteral("rtpvp8pay"),
+        QStringLiteral("rtpvp8depay"), QStringLiteral("input-selector"), QStringLiteral("appsink"),
+        QStringLiteral("videotestsrc"), QStringLiteral("audiotestsrc"), QStringLiteral("level"),
+        QStringLiteral("decodebin"), QStringLiteral("videoconvert"), QStringLiteral("videoscale"),
+        QStringLiteral("videorate"), QStringLiteral("audioconvert"), QStringLiteral("audioresample"),
+        QStringLiteral("volume"), QStringLiteral("valve"), QStringLiteral("tee"), QStringLiteral("queue")};
     return elements;
 }
 
@@ -52,7 +51,7 @@ GstRtcEngine::Options GstRtcEngine::Options::fromRuntimeConfig()
 
 GstRtcEngine::GstRtcEngine(Options options, QObject *parent) : RtcEngine(parent), m_options(std::move(options))
 {
-    m_windowWatch.setInterval(500);
+    m_windowWatch.setInterval(m_options.windowCheckMs);
     connect(&m_windowWatch, &QTimer::timeout, this, &GstRtcEngine::checkSharedWindow);
     const QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
     if (dispatcher && !dispatcher->inherits("QEventDispatcherGlib"))
@@ -146,28 +145,29 @@ QCoro::Task<void> GstRtcEngine::setClientRole(RtcClientRole role)
 
 QCoro::Task<void> GstRtcEngine::enableVideo()
 {
-    requireInitialized();
-    if (!m_videoEnabled && m_channel != ChannelState::idle)
-        throw RtcError(RtcErrorCode::notSupported,
-            QStringLiteral("Video cannot be switched on during a call; it is chosen before the join."));
-    if (!m_videoEnabled)
-        dropPipeline(); // a preview without video is built again with it
-    m_videoEnabled = true;
-    updateDeviceWatch();
+    setVideoEnabled(true);
     co_return;
 }
 
 QCoro::Task<void> GstRtcEngine::disableVideo()
 {
-    requireInitialized();
-    if (m_videoEnabled && m_channel != ChannelState::idle)
-        throw RtcError(RtcErrorCode::notSupported,
-            QStringLiteral("Video cannot be switched off during a call; mute it instead."));
-    if (m_videoEnabled)
-        dropPipeline();
-    m_videoEnabled = false;
-    updateDeviceWatch();
+    setVideoEnabled(false);
     co_return;
+}
+
+void GstRtcEngine::setVideoEnabled(bool enabled)
+{
+    requireInitialized();
+    if (enabled == m_videoEnabled)
+        return;
+    // The media lines are fixed once negotiated: a call chooses before its join.
+    if (m_channel != ChannelState::idle)
+        throw RtcError(RtcErrorCode::notSupported,
+            enabled ? QStringLiteral("Video cannot be switched on during a call; it is chosen before the join.")
+                    : QStringLiteral("Video cannot be switched off during a call; mute it instead."));
+    dropPipeline(); // a preview is built again with the new choice
+    m_videoEnabled = enabled;
+    updateDeviceWatch();
 }
 
 QCoro::Task<void> GstRtcEngine::startPreview(RtcVideoSourceType source)
@@ -246,6 +246,10 @@ void GstRtcEngine::ensurePipeline()
         dispatch([=](RtcEventHandler &handler) { handler.onLocalVideoStateChanged(source, state, reason); });
     };
     events.cameraReady = [this] { dispatch([](RtcEventHandler &handler) { handler.onCameraReady(); }); };
+    events.negotiated = [this] {
+        logLine(QStringLiteral("Media negotiated with %1").arg(m_peerUid.value_or(0)));
+        emit mediaNegotiated();
+    };
 
     m_pipeline = GstCallPipeline::create(settings, std::move(events), this);
     m_pipeline->setLocalPreview(!m_localSink.isNull());
@@ -638,7 +642,8 @@ QCoro::Task<void> GstRtcEngine::leave()
     logLine(QStringLiteral("Left channel %1").arg(m_channelName));
     if (wasJoined) {
         dispatch([](RtcEventHandler &handler) {
-            handler.onConnectionStateChanged(RtcConnectionState::disconnected, RtcConnectionChangedReason::leaveChannel);
+            handler.onConnectionStateChanged(
+                RtcConnectionState::disconnected, RtcConnectionChangedReason::leaveChannel);
         });
     }
 }

@@ -37,7 +37,8 @@ public:
         RtcConfig config;
         QUrl origin; // the site whose relay carries the signalling
         std::optional<QSslConfiguration> sslConfiguration; // the default (with the app's CA) when unset
-        int relayTimeoutMs = 10000;
+        int relayTimeoutMs = 10000; // the relay's connect and each acknowledged event
+        int windowCheckMs = 500; // how often a shared window is checked for being closed
         GstCallPipeline::VideoProfile video;
         int testTone = 440; // Hz, with test sources
 
@@ -65,7 +66,8 @@ public:
     QCoro::Task<void> switchCamera() override;
     QCoro::Task<QList<RtcScreenSource>> getScreenCaptureSources(
         RtcSize thumbnail, RtcSize icon, bool includeScreen) override;
-    QCoro::Task<void> startScreenCapture(RtcVideoSourceType source, RtcScreenCaptureConfiguration configuration) override;
+    QCoro::Task<void> startScreenCapture(
+        RtcVideoSourceType source, RtcScreenCaptureConfiguration configuration) override;
     QCoro::Task<void> stopScreenCapture(RtcVideoSourceType source) override;
     QCoro::Task<void> leaveChannel() override;
     void setLocalVideoSink(QVideoSink *sink) override;
@@ -83,6 +85,8 @@ public:
 signals:
     // The peer's sound level (dB, RMS of the loudest channel), ten times a second.
     void remoteAudioLevelChanged(quint32 uid, double rmsDb);
+    // Offer and answer are in place with the peer; media follows once ICE connects.
+    void mediaNegotiated();
 
 protected:
     QCoro::Task<void> releaseEngine() override;
@@ -94,6 +98,7 @@ private:
     // Leaves the channel (or gives up a join still running); nothing when idle.
     QCoro::Task<void> leave();
     void requireJoined() const;
+    void setVideoEnabled(bool enabled);
     void ensurePipeline();
     void dropPipeline();
     void dropSignalling();

@@ -72,8 +72,8 @@ QJsonObject RtcSignal::toJson() const
     case Kind::candidate:
         break;
     }
-    return QJsonObject{{QStringLiteral("kind"), QStringLiteral("candidate")},
-        {QStringLiteral("candidate"), candidate}, {QStringLiteral("mline"), mline}};
+    return QJsonObject{{QStringLiteral("kind"), QStringLiteral("candidate")}, {QStringLiteral("candidate"), candidate},
+        {QStringLiteral("mline"), mline}};
 }
 
 RtcSignallingClient::RtcSignallingClient(Options options, QObject *parent)
@@ -183,9 +183,8 @@ QCoro::Task<void> RtcSignallingClient::open(QString token, QString appId)
     });
     socket->on(QStringLiteral("rtc_token_will_expire"), [this](const QJsonArray &) { emit tokenWillExpire(); });
 
-    QTimer::singleShot(m_options.timeoutMs, QCoreApplication::instance(), [connected] {
-        connected.reject(timeoutError());
-    });
+    QTimer::singleShot(
+        m_options.timeoutMs, QCoreApplication::instance(), [connected] { connected.reject(timeoutError()); });
     socket->connectSocket();
     std::exception_ptr failure;
     try {
@@ -208,17 +207,15 @@ QCoro::Task<QJsonObject> RtcSignallingClient::request(QString event, QJsonObject
     QPointer<SocketIoClient> socket = m_socket;
     RtcPending<QJsonObject> answer;
     const auto lostHandler = socket->on(kDisconnect, [answer](const QJsonArray &) { answer.reject(lostError()); });
-    const std::optional<qint64> ackId = socket->emitWithAck(event, QJsonArray{payload},
-        [answer](const QJsonArray &args) { answer.resolve(args.at(0).toObject()); });
+    const std::optional<qint64> ackId = socket->emitWithAck(
+        event, QJsonArray{payload}, [answer](const QJsonArray &args) { answer.resolve(args.at(0).toObject()); });
     if (!ackId)
         answer.reject(lostError());
     QTimer::singleShot(m_options.timeoutMs, QCoreApplication::instance(), [answer] { answer.reject(timeoutError()); });
     // A client closed meanwhile disposes its socket (dropping the handler);
     // its destruction then settles the wait.
-    const QMetaObject::Connection gone
-        = connect(socket.data(), &QObject::destroyed, QCoreApplication::instance(), [answer] {
-              answer.reject(lostError());
-          });
+    const QMetaObject::Connection gone = connect(
+        socket.data(), &QObject::destroyed, QCoreApplication::instance(), [answer] { answer.reject(lostError()); });
 
     std::exception_ptr failure;
     QJsonObject reply;

@@ -70,8 +70,8 @@ public:
             m_connection, xcb_get_property(m_connection, 0, window, property, type, 0, 16384), nullptr);
         QByteArray bytes;
         if (reply && reply->type != XCB_ATOM_NONE) {
-            bytes = QByteArray(static_cast<const char *>(xcb_get_property_value(reply)),
-                xcb_get_property_value_length(reply));
+            bytes = QByteArray(
+                static_cast<const char *>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
         }
         free(reply);
         return bytes;
@@ -240,8 +240,8 @@ bool windowExists(qint64 windowId)
     if (!x.get())
         return false;
     xcb_generic_error_t *error = nullptr;
-    xcb_get_window_attributes_reply_t *reply = xcb_get_window_attributes_reply(
-        x.get(), xcb_get_window_attributes(x.get(), xcb_window_t(windowId)), &error);
+    xcb_get_window_attributes_reply_t *reply
+        = xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), xcb_window_t(windowId)), &error);
     const bool exists = reply && !error;
     free(reply);
     free(error);

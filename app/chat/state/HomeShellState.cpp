@@ -33,15 +33,7 @@ HomeShellState::HomeShellState(WorkspaceSession *session, QObject *parent)
       m_filteredModel(new ConversationFilterModel(this)),
       m_contactModel(new ContactListModel(this)),
       m_messageModel(new MessageListModel(this)),
-      m_callHistoryModel(new CallHistoryListModel(this)),
-      m_mediaDevices(new MediaDeviceState(
-          MediaDeviceState::Workspace{[this] { return isMounted(); },
-              [this](const QString &text) {
-                  m_statusText = text;
-                  rebuild();
-              },
-              [this] { return voiceNoteRecorder(); }, [this] { return m_appSettings.agoraAppId; }},
-          this))
+      m_callHistoryModel(new CallHistoryListModel(this))
 {
     m_realtime = new RealtimeClient([] { return QUrl(apiBaseUrl()); },
         [api = QPointer<ChatApiClient>(m_chatApi)](QString path, QJsonObject body, QString token) {
@@ -54,6 +46,15 @@ HomeShellState::HomeShellState(WorkspaceSession *session, QObject *parent)
     m_notifications = m_desktopSink.get();
     m_wallClockSecond = [] { return QTime::currentTime().second(); };
     m_filteredModel->setSourceModel(m_conversationModel);
+    MediaDeviceState::Workspace devices;
+    devices.mounted = [this] { return isMounted(); };
+    devices.showError = [this](const QString &text) {
+        m_statusText = text;
+        rebuild();
+    };
+    devices.recorder = [this] { return voiceNoteRecorder(); };
+    devices.appId = [this] { return m_appSettings.agoraAppId; };
+    m_mediaDevices = new MediaDeviceState(devices, this);
 
     m_refreshDebounce.setSingleShot(true);
     connect(&m_refreshDebounce, &QTimer::timeout, this, [this] {

@@ -282,7 +282,10 @@ public:
     {
         return m_mediaDevices->current().voiceNoteInputDeviceId;
     }
-    void setVoiceNoteInputDeviceId(std::optional<QString> id) { m_mediaDevices->setVoiceNoteInputDeviceId(std::move(id)); }
+    void setVoiceNoteInputDeviceId(std::optional<QString> id)
+    {
+        m_mediaDevices->setVoiceNoteInputDeviceId(std::move(id));
+    }
     static bool isValidGifUrl(const QString &url);
 
     QCoro::Task<void> submitComposer();
@@ -525,7 +528,7 @@ private:
     ContactListModel *m_contactModel;
     MessageListModel *m_messageModel;
     CallHistoryListModel *m_callHistoryModel;
-    MediaDeviceState *m_mediaDevices;
+    MediaDeviceState *m_mediaDevices = nullptr;
 
     QTimer m_refreshDebounce;
     QTimer m_pollTimer;

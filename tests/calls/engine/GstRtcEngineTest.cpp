@@ -3,9 +3,9 @@
 // test picture each) over 127.0.0.1, and the media, the relay's refusals,
 // leaving, dropping, token renewal and release are checked from the other
 // side.
+#include "calls/engine/GstRtcEngine.h"
 #include "calls/RtcCallJoin.h"
 #include "calls/engine/GstDeviceCatalog.h"
-#include "calls/engine/GstRtcEngine.h"
 #include "calls/engine/ScreenSources.h"
 #include "core/ApiConfig.h"
 #include "support/PrivateSoundServer.h"
@@ -81,19 +81,21 @@ GstRtcEngine::Options engineOptions(int tone)
     return options;
 }
 
-std::unique_ptr<Member> newMember(quint32 uid, GstRtcEngine::Options options)
+std::unique_ptr<Member> newMember(quint32 uid, GstRtcEngine::Options options, bool localView = true)
 {
     auto member = std::make_unique<Member>();
     member->uid = uid;
     member->engine = std::make_unique<GstRtcEngine>(std::move(options));
-    member->engine->setLocalVideoSink(&member->local);
+    if (localView)
+        member->engine->setLocalVideoSink(&member->local);
     return member;
 }
 
 // A member who joined `channel` the way a call does.
-std::unique_ptr<Member> joined(const QString &channel, quint32 uid, bool video = true, int tone = 440)
+std::unique_ptr<Member> joined(
+    const QString &channel, quint32 uid, bool video = true, int tone = 440, bool localView = true)
 {
-    std::unique_ptr<Member> member = newMember(uid, engineOptions(tone));
+    std::unique_ptr<Member> member = newMember(uid, engineOptions(tone), localView);
     RtcCallJoinRequest request;
     request.appId = appId();
     request.token = mint(channel, uid);
@@ -213,7 +215,8 @@ private slots:
         std::unique_ptr<Member> ada = joined(channel, 101, true, 440);
         QVERIFY(ada->joined);
         QVERIFY(ada->hasState(RtcConnectionState::connected, RtcConnectionChangedReason::joinSuccess));
-        std::unique_ptr<Member> bruno = joined(channel, 202, true, 660);
+        // Bruno shows no picture of his own: what he sends must not depend on it.
+        std::unique_ptr<Member> bruno = joined(channel, 202, true, 660, false);
         ada->engine->setRemoteVideoSink(202, &ada->remote);
         bruno->engine->setRemoteVideoSink(101, &bruno->remote);
 
@@ -228,9 +231,10 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(member->remote.videoFrame().isValid(), 15000);
             QCOMPARE(member->remoteSize(), QSize(320, 240));
             QCOMPARE(member->remote.videoFrame().pixelFormat(), QVideoFrameFormat::Format_RGBA8888);
-            QTRY_COMPARE(member->local.videoFrame().size(), QSize(320, 240));
             QVERIFY(member->cameraReady >= 1);
         }
+        QTRY_COMPARE(ada->local.videoFrame().size(), QSize(320, 240));
+        QVERIFY(!bruno->local.videoFrame().isValid());
         // Sound: decoded buffers arrive with the test tone's energy.
         for (Member *member : {ada.get(), bruno.get()}) {
             QTRY_VERIFY_WITH_TIMEOUT(member->engine->remoteAudioBuffers() > 20, 10000);
@@ -286,7 +290,8 @@ private slots:
         runTask(bruno->engine->updateChannelMediaOptions(sharing));
         QTRY_COMPARE_WITH_TIMEOUT(ada->remoteSize(), QSize(1920, 1080), 15000);
         QTRY_COMPARE(bruno->local.videoFrame().size(), QSize(1920, 1080));
-        QVERIFY(bruno->localVideo.contains(qMakePair(RtcVideoSourceType::screenPrimary, RtcLocalVideoState::capturing)));
+        QVERIFY(
+            bruno->localVideo.contains(qMakePair(RtcVideoSourceType::screenPrimary, RtcLocalVideoState::capturing)));
 
         runTask(bruno->engine->stopScreenCapture(RtcVideoSourceType::screenPrimary));
         RtcMediaOptions camera;
@@ -346,7 +351,8 @@ private slots:
         xcb_destroy_window(x, window);
         xcb_flush(x);
         QTRY_VERIFY_WITH_TIMEOUT(
-            bruno->localVideo.contains(qMakePair(RtcVideoSourceType::screenPrimary, RtcLocalVideoState::failed)), 10000);
+            bruno->localVideo.contains(qMakePair(RtcVideoSourceType::screenPrimary, RtcLocalVideoState::failed)),
+            10000);
         // The call goes on: the peer gets pictures again (black: the camera is not published while sharing).
         QTRY_COMPARE_WITH_TIMEOUT(ada->remoteSize(), QSize(320, 240), 15000);
         QVERIFY(bruno->engine->isInChannel());
@@ -361,12 +367,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ada->engine->remoteAudioBuffers() > 0, 15000);
 
         runTask(bruno->engine->leaveChannel());
-        QTRY_COMPARE(ada->usersOffline, (QList<QPair<quint32, RtcUserOfflineReason>>{{202, RtcUserOfflineReason::quit}}));
+        QTRY_COMPARE(
+            ada->usersOffline, (QList<QPair<quint32, RtcUserOfflineReason>>{{202, RtcUserOfflineReason::quit}}));
         QVERIFY(bruno->hasState(RtcConnectionState::disconnected, RtcConnectionChangedReason::leaveChannel));
         QVERIFY(!bruno->engine->isInChannel());
 
         // The same engine joins again; the member who stayed offers to it anew.
-        runTask(bruno->engine->joinChannel(mint(channel, 202), channel, 202, RtcCallJoinRequest().mediaOptions()), 20000);
+        runTask(
+            bruno->engine->joinChannel(mint(channel, 202), channel, 202, RtcCallJoinRequest().mediaOptions()), 20000);
         QTRY_COMPARE(ada->usersJoined, (QList<quint32>{202, 202}));
         const quint64 before = bruno->engine->remoteAudioBuffers();
         QTRY_VERIFY_WITH_TIMEOUT(bruno->engine->remoteAudioBuffers() > before + 10, 15000);
@@ -505,8 +513,8 @@ private slots:
             Member member;
             member.engine = std::make_unique<GstRtcEngine>(options);
             if (chosen.startsWith(QLatin1String("unplugged")))
-                QTest::ignoreMessage(QtDebugMsg,
-                    "[CALL][GST] The chosen microphone is not present; the default microphone is used.");
+                QTest::ignoreMessage(
+                    QtDebugMsg, "[CALL][GST] The chosen microphone is not present; the default microphone is used.");
             RtcCallJoinRequest request;
             request.appId = appId();
             request.token = mint(channel, 5);
@@ -540,7 +548,8 @@ private slots:
         request.uid = 5;
         request.video = true;
         runTask(joinRtcCall(member.engine.get(), &member, request), 20000);
-        QTRY_VERIFY(member.localVideo.contains(qMakePair(RtcVideoSourceType::cameraPrimary, RtcLocalVideoState::failed)));
+        QTRY_VERIFY(
+            member.localVideo.contains(qMakePair(RtcVideoSourceType::cameraPrimary, RtcLocalVideoState::failed)));
         QTRY_VERIFY_WITH_TIMEOUT(member.local.videoFrame().isValid(), 10000);
         QVERIFY(brightness(member.local.videoFrame()) < 20);
     }
@@ -556,7 +565,8 @@ private:
         const QString outputs = QString::fromUtf8(pactl.readAllStandardOutput());
         QProcess names;
         names.setProcessEnvironment(m_sound.environment());
-        names.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sources")});
+        names.start(
+            QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sources")});
         names.waitForFinished(5000);
         // "Source: <index>" lines name sources by index; map them to names.
         QString result;
