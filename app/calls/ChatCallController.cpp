@@ -420,7 +420,9 @@ quint32 ChatCallController::joinUid() const
 
 QCoro::Task<void> ChatCallController::joinChannel()
 {
-    if (m_engine && m_joinedChannel)
+    // A stored engine has joined; its join-success event may still be on
+    // its way, and joining it again would fail the call.
+    if (m_engine)
         co_return;
     QPointer<ChatCallController> self(this);
     if (m_session.agoraAppId().trimmed().isEmpty()) {

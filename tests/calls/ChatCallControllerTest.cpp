@@ -246,6 +246,20 @@ private slots:
         QCOMPARE(c->engine(), engines->engine());
     }
 
+    void aPollBeforeTheJoinSuccessEventJoinsNoMore()
+    {
+        // The join call has returned; the engine has not reported success yet.
+        ChatCallController *c = joinedOutgoing();
+        QVERIFY(c->engine());
+        QVERIFY(!c->joinedChannel());
+        runTask(CallSignalling(&bruno->client).answerCall(c->callId(), false, bruno->token));
+        // The poll reads answered with connection data and an unjoined channel.
+        QTRY_COMPARE(c->phase(), ChatCallPhase::connecting);
+        QCOMPARE(engines->engine()->count("initialize"), 1);
+        QCOMPARE(engines->engine()->count("joinChannel"), 1);
+        QCOMPARE(c->engine(), engines->engine());
+    }
+
     void aCallAnsweredElsewhereEndsHereWithoutSignalling()
     {
         const ChatCallSession placed = placeCall(*ada, "1002");
