@@ -668,44 +668,38 @@ void ChatCallController::dispose()
         launch(releaseCallEngine(engine, std::move(handler), false), "call:dispose:release");
 }
 
-QCoro::Task<void> ChatCallController::toggleMute()
+QCoro::Task<void> ChatCallController::toggleLocalTrack(
+    bool ChatCallController::*muted, QCoro::Task<void> (RtcEngine::*mute)(bool))
 {
     const QPointer<RtcEngine> engine = m_engine;
-    if (m_disposed || !engine)
-        co_return;
     QPointer<ChatCallController> self(this);
-    m_audioMuted = !m_audioMuted;
+    this->*muted = !(this->*muted);
     notify();
-    const bool muted = m_audioMuted;
+    const bool nowMuted = this->*muted;
     try {
-        co_await engine->muteLocalAudioStream(muted);
+        co_await (engine->*mute)(nowMuted);
     } catch (...) {
         if (!self || m_disposed)
             co_return;
-        m_audioMuted = !m_audioMuted;
+        // The track is as it was: so is the flag.
+        this->*muted = !(this->*muted);
         m_errorText = ::errorText(std::current_exception());
         notify();
     }
 }
 
+QCoro::Task<void> ChatCallController::toggleMute()
+{
+    if (m_disposed || !m_engine)
+        co_return;
+    co_await toggleLocalTrack(&ChatCallController::m_audioMuted, &RtcEngine::muteLocalAudioStream);
+}
+
 QCoro::Task<void> ChatCallController::toggleVideo()
 {
-    const QPointer<RtcEngine> engine = m_engine;
-    if (m_disposed || !engine || !isVideo() || m_screenSharing)
+    if (m_disposed || !m_engine || !isVideo() || m_screenSharing)
         co_return;
-    QPointer<ChatCallController> self(this);
-    m_videoMuted = !m_videoMuted;
-    notify();
-    const bool muted = m_videoMuted;
-    try {
-        co_await engine->muteLocalVideoStream(muted);
-    } catch (...) {
-        if (!self || m_disposed)
-            co_return;
-        m_videoMuted = !m_videoMuted;
-        m_errorText = ::errorText(std::current_exception());
-        notify();
-    }
+    co_await toggleLocalTrack(&ChatCallController::m_videoMuted, &RtcEngine::muteLocalVideoStream);
 }
 
 QCoro::Task<void> ChatCallController::switchCamera()

@@ -187,6 +187,8 @@ private:
     QCoro::Task<void> pollState();
     QCoro::Task<void> cleanup();
     QCoro::Task<void> renewRtcToken();
+    // Flips a mute flag and the engine's track with it; a failing engine flips it back.
+    QCoro::Task<void> toggleLocalTrack(bool ChatCallController::*muted, QCoro::Task<void> (RtcEngine::*mute)(bool));
     void startStatusPolling();
     void startDurationTicker();
     void stopTimersAndSubscription();

@@ -70,22 +70,31 @@ class CallFlowTest : public QObject
 {
     Q_OBJECT
 
-    // Ada calls Bruno over the socket; both controllers started, Bruno's ringing.
-    void placeAndRing(Side &ada, Side &bruno, bool video = false)
+    std::unique_ptr<Side> ada;
+    std::unique_ptr<Side> bruno;
+
+    // Ada (with her engines) calls Bruno (with his) over the socket; both
+    // controllers started, Bruno's ringing.
+    void ring(RtcEngineProvider::Factory adaEngines = fakeEngines(),
+        RtcEngineProvider::Factory brunoEngines = fakeEngines(), bool video = false)
     {
+        ada = std::make_unique<Side>("1001", std::move(adaEngines));
+        bruno = std::make_unique<Side>("1002", std::move(brunoEngines));
+        QVERIFY(ada->member.connectSocket());
+        QVERIFY(bruno->member.connectSocket());
         const ChatCallSession placed
-            = runTask(CallSignalling(&ada.member.client).startCall(std::nullopt, video, "1002", ada.member.token));
+            = runTask(CallSignalling(&ada->member.client).startCall(std::nullopt, video, "1002", ada->member.token));
         QCOMPARE(placed.status(), ChatCallSignalStatus::ringing);
-        runTask(ada.control(placed)->start());
+        runTask(ada->control(placed)->start());
         // Bruno's workspace hears the ring and presents the call.
-        QTRY_COMPARE(bruno.member.eventsNamed("event_server_call_ringing").size(), 1);
+        QTRY_COMPARE(bruno->member.eventsNamed("event_server_call_ringing").size(), 1);
         const std::optional<ChatCallSession> incoming
-            = runTask(CallSignalling(&bruno.member.client).fetchIncomingCall(bruno.member.token));
+            = runTask(CallSignalling(&bruno->member.client).fetchIncomingCall(bruno->member.token));
         QVERIFY(incoming);
         QCOMPARE(incoming->callId(), placed.callId());
         QCOMPARE(incoming->displayName(), QStringLiteral("Ada Lindqvist"));
-        runTask(bruno.control(*incoming)->start());
-        QCOMPARE(bruno.controller->phase(), ChatCallPhase::incomingRinging);
+        runTask(bruno->control(*incoming)->start());
+        QCOMPARE(bruno->controller->phase(), ChatCallPhase::incomingRinging);
     }
 
 private slots:
@@ -102,6 +111,12 @@ private slots:
         callSettings();
     }
 
+    void cleanup()
+    {
+        ada.reset();
+        bruno.reset();
+    }
+
     void answeredLiveAndEndedByEitherSide_data()
     {
         QTest::addColumn<bool>("callerEnds");
@@ -111,100 +126,80 @@ private slots:
     void answeredLiveAndEndedByEitherSide()
     {
         QFETCH(bool, callerEnds);
-        Side ada("1001", fakeEngines());
-        Side bruno("1002", fakeEngines());
-        QVERIFY(ada.member.connectSocket());
-        QVERIFY(bruno.member.connectSocket());
-        placeAndRing(ada, bruno);
+        ring();
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(ada.fake()->joined);
-        QCOMPARE(bruno.engines.created(), 0);
+        QVERIFY(ada->fake()->joined);
+        QCOMPARE(bruno->engines.created(), 0);
 
-        runTask(bruno.controller->answer());
-        QVERIFY(bruno.fake()->joined);
-        QCOMPARE(bruno.fake()->uid, 1002u);
-        QCOMPARE(bruno.fake()->channel, ada.fake()->channel);
+        runTask(bruno->controller->answer());
+        QVERIFY(bruno->fake()->joined);
+        QCOMPARE(bruno->fake()->uid, 1002u);
+        QCOMPARE(bruno->fake()->channel, ada->fake()->channel);
         // The caller hears of the answer from the site.
-        QTRY_COMPARE(ada.controller->phase(), ChatCallPhase::connecting);
-        QCOMPARE(serverStatus(ada.controller->callId()), QStringLiteral("answered"));
+        QTRY_COMPARE(ada->controller->phase(), ChatCallPhase::connecting);
+        QCOMPARE(serverStatus(ada->controller->callId()), QStringLiteral("answered"));
 
-        meetInTheChannel(ada, bruno);
-        QCOMPARE(ada.controller->phase(), ChatCallPhase::active);
-        QCOMPARE(bruno.controller->phase(), ChatCallPhase::active);
-        QTRY_VERIFY(ada.controller->duration() >= 2 && bruno.controller->duration() >= 2);
+        meetInTheChannel(*ada, *bruno);
+        QCOMPARE(ada->controller->phase(), ChatCallPhase::active);
+        QCOMPARE(bruno->controller->phase(), ChatCallPhase::active);
+        QTRY_VERIFY(ada->controller->duration() >= 2 && bruno->controller->duration() >= 2);
 
-        Side &ender = callerEnds ? ada : bruno;
-        Side &other = callerEnds ? bruno : ada;
+        Side &ender = callerEnds ? *ada : *bruno;
+        Side &other = callerEnds ? *bruno : *ada;
         runTask(ender.controller->end());
         QCOMPARE(ender.controller->phase(), ChatCallPhase::ended);
-        QCOMPARE(serverStatus(ada.controller->callId()), QStringLiteral("ended"));
+        QCOMPARE(serverStatus(ada->controller->callId()), QStringLiteral("ended"));
         // The other side ends from the site's news alone (its engine said nothing).
         QTRY_COMPARE(other.controller->phase(), ChatCallPhase::ended);
-        QTRY_VERIFY(!ada.engines.current() && !bruno.engines.current());
+        QTRY_VERIFY(!ada->engines.current() && !bruno->engines.current());
     }
 
     void declined()
     {
-        Side ada("1001", fakeEngines());
-        Side bruno("1002", fakeEngines());
-        QVERIFY(ada.member.connectSocket());
-        QVERIFY(bruno.member.connectSocket());
-        placeAndRing(ada, bruno);
+        ring();
         if (QTest::currentTestFailed())
             return;
-        runTask(bruno.controller->decline());
-        QCOMPARE(bruno.controller->phase(), ChatCallPhase::ended);
-        QTRY_COMPARE(ada.controller->phase(), ChatCallPhase::ended);
-        QCOMPARE(serverStatus(ada.controller->callId()), QStringLiteral("declined"));
-        QCOMPARE(bruno.engines.created(), 0);
+        runTask(bruno->controller->decline());
+        QCOMPARE(bruno->controller->phase(), ChatCallPhase::ended);
+        QTRY_COMPARE(ada->controller->phase(), ChatCallPhase::ended);
+        QCOMPARE(serverStatus(ada->controller->callId()), QStringLiteral("declined"));
+        QCOMPARE(bruno->engines.created(), 0);
     }
 
     void cancelledWhileRinging()
     {
-        Side ada("1001", fakeEngines());
-        Side bruno("1002", fakeEngines());
-        QVERIFY(ada.member.connectSocket());
-        QVERIFY(bruno.member.connectSocket());
-        placeAndRing(ada, bruno);
+        ring();
         if (QTest::currentTestFailed())
             return;
-        runTask(ada.controller->end());
-        QTRY_COMPARE(bruno.controller->phase(), ChatCallPhase::ended);
-        QCOMPARE(serverStatus(ada.controller->callId()), QStringLiteral("canceled"));
-        QVERIFY(!runTask(CallSignalling(&bruno.member.client).fetchIncomingCall(bruno.member.token)));
+        runTask(ada->controller->end());
+        QTRY_COMPARE(bruno->controller->phase(), ChatCallPhase::ended);
+        QCOMPARE(serverStatus(ada->controller->callId()), QStringLiteral("canceled"));
+        QVERIFY(!runTask(CallSignalling(&bruno->member.client).fetchIncomingCall(bruno->member.token)));
     }
 
     void missedWhenNobodyAnswers()
     {
         callSettings(QJsonObject{{"ring_ms", 400}});
-        Side ada("1001", fakeEngines());
-        Side bruno("1002", fakeEngines());
-        QVERIFY(ada.member.connectSocket());
-        QVERIFY(bruno.member.connectSocket());
-        placeAndRing(ada, bruno);
+        ring();
         if (QTest::currentTestFailed())
             return;
-        QTRY_COMPARE(ada.controller->phase(), ChatCallPhase::ended);
-        QTRY_COMPARE(bruno.controller->phase(), ChatCallPhase::ended);
-        QCOMPARE(serverStatus(ada.controller->callId()), QStringLiteral("missed"));
+        QTRY_COMPARE(ada->controller->phase(), ChatCallPhase::ended);
+        QTRY_COMPARE(bruno->controller->phase(), ChatCallPhase::ended);
+        QCOMPARE(serverStatus(ada->controller->callId()), QStringLiteral("missed"));
         const QList<ChatCallHistoryEntry> history
-            = runTask(CallSignalling(&bruno.member.client).fetchCallHistory(bruno.member.token));
+            = runTask(CallSignalling(&bruno->member.client).fetchCallHistory(bruno->member.token));
         QVERIFY(history.first().isMissedCall());
         QVERIFY(history.first().isIngoing());
     }
 
     void aThirdMemberFindsThemBusy()
     {
-        Side ada("1001", fakeEngines());
-        Side bruno("1002", fakeEngines());
-        Member chiara(QStringLiteral("1003"));
-        QVERIFY(ada.member.connectSocket());
-        QVERIFY(bruno.member.connectSocket());
-        QVERIFY(chiara.connectSocket());
-        placeAndRing(ada, bruno);
+        ring();
         if (QTest::currentTestFailed())
             return;
+        Member chiara(QStringLiteral("1003"));
+        QVERIFY(chiara.connectSocket());
         const CallSignalling signalling(&chiara.client);
         for (const QString to : {QStringLiteral("1001"), QStringLiteral("1002")}) {
             QCOMPARE(failureText([&] { runTask(signalling.startCall(std::nullopt, true, to, chiara.token)); }),
@@ -213,11 +208,11 @@ private slots:
         // Nor may she read or end their call.
         QCOMPARE(failureText([&] {
             runTask(
-                signalling.fetchCallState(ada.controller->callId(), ChatCallDirection::incoming, false, chiara.token));
+                signalling.fetchCallState(ada->controller->callId(), ChatCallDirection::incoming, false, chiara.token));
         }),
             QStringLiteral("You are not a party to this call."));
         QCOMPARE(serverCalls().size(), 1);
-        QCOMPARE(serverStatus(ada.controller->callId()), QStringLiteral("ringing"));
+        QCOMPARE(serverStatus(ada->controller->callId()), QStringLiteral("ringing"));
     }
 
     void aVideoCallOverTheDesktopEngine()
@@ -240,35 +235,31 @@ private slots:
                 return new GstRtcEngine(std::move(options));
             };
         };
-        Side ada("1001", desktopEngines(440));
-        Side bruno("1002", desktopEngines(660));
-        QVERIFY(ada.member.connectSocket());
-        QVERIFY(bruno.member.connectSocket());
-        placeAndRing(ada, bruno, true);
+        ring(desktopEngines(440), desktopEngines(660), true);
         if (QTest::currentTestFailed())
             return;
-        QTRY_VERIFY_WITH_TIMEOUT(ada.controller->engine(), 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(ada.controller->phase(), ChatCallPhase::connecting, 15000);
-        runTask(bruno.controller->answer(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(ada->controller->engine(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(ada->controller->phase(), ChatCallPhase::connecting, 15000);
+        runTask(bruno->controller->answer(), 20000);
 
         QVideoSink adaSees;
         QVideoSink brunoSees;
-        for (auto [side, sink] : {std::pair{&ada, &adaSees}, std::pair{&bruno, &brunoSees}}) {
+        for (auto [side, sink] : {std::pair{ada.get(), &adaSees}, std::pair{bruno.get(), &brunoSees}}) {
             QTRY_COMPARE_WITH_TIMEOUT(side->controller->phase(), ChatCallPhase::active, 15000);
             QVERIFY(side->controller->joinedChannel());
             side->controller->engine()->setRemoteVideoSink(quint32(side->controller->remoteUidValue()), sink);
         }
-        QCOMPARE(ada.controller->remoteUidValue(), 1002);
-        QCOMPARE(bruno.controller->remoteUidValue(), 1001);
+        QCOMPARE(ada->controller->remoteUidValue(), 1002);
+        QCOMPARE(bruno->controller->remoteUidValue(), 1001);
         QTRY_VERIFY_WITH_TIMEOUT(adaSees.videoFrame().isValid(), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(brunoSees.videoFrame().isValid(), 15000);
         QCOMPARE(adaSees.videoFrame().size(), QSize(320, 240));
 
-        runTask(ada.controller->end(), 15000);
+        runTask(ada->controller->end(), 15000);
         // Bruno's engine sees Ada leave, and the site says the call ended.
-        QTRY_COMPARE_WITH_TIMEOUT(bruno.controller->phase(), ChatCallPhase::ended, 15000);
-        QCOMPARE(serverStatus(ada.controller->callId()), QStringLiteral("ended"));
-        QTRY_VERIFY_WITH_TIMEOUT(!ada.engines.current() && !bruno.engines.current(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(bruno->controller->phase(), ChatCallPhase::ended, 15000);
+        QCOMPARE(serverStatus(ada->controller->callId()), QStringLiteral("ended"));
+        QTRY_VERIFY_WITH_TIMEOUT(!ada->engines.current() && !bruno->engines.current(), 15000);
     }
 };
 
