@@ -594,7 +594,9 @@ private slots:
         QFETCH(QString, failAt);
         QFETCH(QString, errorText);
         QFETCH(QString, status);
-        QVERIFY(ada->connectSocket());
+        // The other party listens on its socket.
+        Member &other = incoming ? *ada : *bruno;
+        QVERIFY(other.connectSocket());
         engines->prepare = [&](FakeRtcEngine *engine) {
             if (failAt == QLatin1String("join"))
                 engine->failStep("joinChannel", RtcErrorCode::invalidToken);
@@ -618,9 +620,9 @@ private slots:
         if (failAt == QLatin1String("join"))
             QTRY_COMPARE(engines->calls().mid(engines->calls().size() - 3),
                 QStringList({"leaveChannel", "unregisterEventHandler", "release"}));
-        // The other party hears of it.
+        // The call ends on the server, and the other party hears of it.
         QTRY_COMPARE(serverStatus(placed.callId()), status);
-        QTRY_COMPARE(ada->eventsNamed("event_server_call_" + status).size(), 1);
+        QTRY_COMPARE(other.eventsNamed("event_server_call_" + status).size(), 1);
     }
 
     void muteVideoAndCamera()
