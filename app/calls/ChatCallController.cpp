@@ -146,7 +146,7 @@ public:
     void onTokenPrivilegeWillExpire(const QString &) override
     {
         if (ChatCallController *c = live())
-            c->launch(c->renewRtcToken(), "call:token:renew");
+            launch(c->renewRtcToken(), "call:token:renew");
     }
     void onCameraReady() override { engineLog(QStringLiteral("Camera ready")); }
     void onLocalVideoStateChanged(

@@ -197,8 +197,9 @@ private:
     void notify();
     bool isFinished() const { return m_phase == ChatCallPhase::ended || m_phase == ChatCallPhase::failed; }
     quint32 joinUid() const;
-    // Starts a step nobody awaits; its failures are logged.
-    void launch(QCoro::Task<void> task, const char *label);
+    // Starts a step nobody awaits; its failures are logged. Static: it may
+    // run after the controller is gone.
+    static void launch(QCoro::Task<void> task, const char *label);
 
     ChatCallControllerOptions m_options;
     CallSignalling m_signalling;
