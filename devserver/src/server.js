@@ -7,7 +7,7 @@ import { existsSync, mkdirSync, readFileSync, renameSync, writeFileSync } from '
 import { join, resolve } from 'node:path';
 import { parseArgs } from 'node:util';
 import { ensureCertificates } from './certs.js';
-import { controlsRouter, FaultInjector } from './controls.js';
+import { ActivityLog, controlsRouter, FaultInjector } from './controls.js';
 import { API_BASE, ENDPOINTS } from './endpoints.js';
 import { fail } from './envelope.js';
 import { loadFixtures } from './fixtures.js';
@@ -21,9 +21,11 @@ import { authRouter } from './routes/auth.js';
 import { chatRouter } from './routes/chat.js';
 import { googleRouter } from './routes/google.js';
 import { signupRouter } from './routes/signup.js';
+import { supportRouter } from './routes/support.js';
 
 // Feature modules register their routes here as they are added.
-const FEATURES = [appRouter, authRouter, realtimeRouter, rtcRelay, signupRouter, googleRouter, chatRouter, callsRouter];
+const FEATURES = [appRouter, authRouter, realtimeRouter, rtcRelay, signupRouter, googleRouter, chatRouter, callsRouter,
+  supportRouter];
 
 function ensureSecrets(dataDir) {
   const file = join(dataDir, 'secrets.json');
@@ -47,11 +49,13 @@ export function createSite({ dataDir, testControls = false, secrets, fixtures = 
     fixtures,
     members: new Members(fixtures.members),
     faults: new FaultInjector(),
+    activity: new ActivityLog(),
     resetHooks: [],
     origin: '',
     rtcSecret: secrets.rtcTokenSecret,
   };
   state.resetHooks.push(() => state.members.reset());
+  state.resetHooks.push(() => state.activity.reset());
 
   const app = express();
   app.disable('x-powered-by');
@@ -60,6 +64,7 @@ export function createSite({ dataDir, testControls = false, secrets, fixtures = 
   app.use('/uploads', express.static(join(dataDir, 'uploads'), { dotfiles: 'deny', index: false }));
 
   const api = express.Router();
+  if (testControls) api.use(state.activity.middleware(state.members));
   api.use(state.faults.middleware());
   api.use(requireSignedRequest({ credential: secrets.credential, secret: secrets.signatureSeed }));
   api.use(express.json({ limit: '2mb' }));
