@@ -1,6 +1,6 @@
 #include "support/SupportTicketListModel.h"
 
-#include "core/AvatarColor.h"
+#include "core/ViewRules.h"
 #include "support/SupportRules.h"
 
 QVariant SupportTicketListModel::data(const QModelIndex &index, int role) const

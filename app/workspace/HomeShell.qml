@@ -23,6 +23,11 @@ Page {
             return {
                 "workspace": workspace
             };
+        if (section === 4)
+            return {
+                "dark": Theme.dark,
+                "token": workspace.sessionToken
+            };
         return {
             "shellState": workspace.state,
             "dark": Theme.dark,
