@@ -322,10 +322,12 @@ export function callsRouter(state) {
 export function callControls(state) {
   const router = express.Router();
   router.use(express.json());
-  // {ring_ms, token_ttl_seconds}: the ring time and channel token life of
-  // calls created from now on; missing keys stay as they are.
+  // {clear, ring_ms, token_ttl_seconds}: clear drops every call (sessions
+  // stay); the ring time and channel token life apply to calls created from
+  // now on; missing keys stay as they are.
   router.post('/calls', (req, res) => {
     const b = req.body || {};
+    if (b.clear) state.calls.reset();
     if ('ring_ms' in b) state.calls.ringMs = Number(b.ring_ms);
     if ('token_ttl_seconds' in b) state.calls.tokenSeconds = Number(b.token_ttl_seconds);
     res.json({ ok: true });
