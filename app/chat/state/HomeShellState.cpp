@@ -493,8 +493,6 @@ void HomeShellState::setSection(int section)
         return;
     m_section = section;
     rebuild();
-    if (section == int(WorkspaceSection::settings))
-        m_mediaDevices->loadIfEmpty();
 }
 
 void HomeShellState::setConversationFilter(int filter)

@@ -16,9 +16,12 @@ void HomeShellState::selectSection(int index)
         m_listRequested = false;
     }
     rebuild();
-    if (section != WorkspaceSection::settings || !isMounted())
+    if (section != WorkspaceSection::settings)
         return;
+    // The device state drops what arrives once the workspace is gone.
     m_mediaDevices->loadIfEmpty();
+    if (!isMounted())
+        return;
     if (!m_neighbours.blockedUsersLoading && blockedUsersEmpty())
         start(loadBlockedUsers(false, false), "loadBlockedUsers");
 }

@@ -240,10 +240,10 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("prefs.ini"));
         shell.mediaDevices()->setStore(
             MediaDevicePreferenceStore([path] { return std::make_unique<QSettings>(path, QSettings::IniFormat); }));
-        shell.setSection(int(HomeShellState::WorkspaceSection::calls));
+        shell.selectSection(int(HomeShellState::WorkspaceSection::calls));
         QCoreApplication::processEvents();
         QCOMPARE(loader->calls, 0);
-        shell.setSection(int(HomeShellState::WorkspaceSection::settings));
+        shell.selectSection(int(HomeShellState::WorkspaceSection::settings));
         QTRY_COMPARE(loader->calls, 1);
     }
 };
