@@ -16,12 +16,10 @@ void HomeShellState::selectSection(int index)
         m_listRequested = false;
     }
     rebuild();
-    if (section != WorkspaceSection::settings)
+    if (section != WorkspaceSection::settings || !isMounted())
         return;
-    // The device state drops what arrives once the workspace is gone.
-    m_mediaDevices->loadIfEmpty();
-    if (!isMounted())
-        return;
+    if (!m_mediaDevices->devicesLoading() && mediaDeviceListsEmpty())
+        start(loadMediaDevices(), "loadMediaDevices");
     if (!m_neighbours.blockedUsersLoading && blockedUsersEmpty())
         start(loadBlockedUsers(false, false), "loadBlockedUsers");
 }
@@ -133,9 +131,7 @@ QCoro::Task<void> HomeShellState::loadBlockedUsers(bool loadMore, bool silent)
 
 bool HomeShellState::mediaDeviceListsEmpty() const
 {
-    const MediaDevicePreferences &current = m_mediaDevices->current();
-    return current.voiceNoteInputDevices.isEmpty() && current.callRecordingDevices.isEmpty()
-        && current.callPlaybackDevices.isEmpty() && current.callVideoDevices.isEmpty();
+    return m_mediaDevices->listsEmpty();
 }
 
 bool HomeShellState::blockedUsersEmpty() const

@@ -47,13 +47,10 @@ QCoro::Task<void> MediaDeviceState::load()
         m_workspace.showError(errorText(failure));
 }
 
-void MediaDeviceState::loadIfEmpty()
+bool MediaDeviceState::listsEmpty() const
 {
-    if (m_loading)
-        return;
-    if (m_current.voiceNoteInputDevices.isEmpty() && m_current.callRecordingDevices.isEmpty()
-        && m_current.callPlaybackDevices.isEmpty() && m_current.callVideoDevices.isEmpty())
-        startDetached(load(), QStringLiteral("loadMediaDevices"));
+    return m_current.voiceNoteInputDevices.isEmpty() && m_current.callRecordingDevices.isEmpty()
+        && m_current.callPlaybackDevices.isEmpty() && m_current.callVideoDevices.isEmpty();
 }
 
 void MediaDeviceState::refresh()

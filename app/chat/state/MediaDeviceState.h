@@ -57,9 +57,9 @@ public:
     // while mounted becomes the workspace's error text. A second load while
     // one runs does nothing.
     QCoro::Task<void> load();
-    // Entering the settings section: loads when no load runs and all four
-    // lists are empty.
-    void loadIfEmpty();
+    // All four device lists are empty (entering the settings section then loads them).
+    bool listsEmpty() const;
+    // The settings page's refresh action.
     Q_INVOKABLE void refresh();
 
     // The settings page's choices; an empty or blank id means the default.

@@ -60,6 +60,13 @@ public:
     }
 };
 
+class SilentSink : public ChatNotificationSink
+{
+public:
+    void initialize(const QString &, OpenConversationHandler) override { }
+    void showNewMessage(const QString &, const QString &, const QString &, const QString &) override { }
+};
+
 // A device state over a store in a temporary file.
 struct Devices
 {
@@ -210,41 +217,47 @@ private slots:
     // once a load found a device.
     void enteringTheSettingsReloadsOnlyEmptyLists()
     {
-        Devices devices;
-        devices.state->loadIfEmpty();
-        QTRY_COMPARE(devices.loader->calls, 1);
-        QTRY_VERIFY(!devices.state->devicesLoading());
-        devices.state->loadIfEmpty();
-        QTRY_COMPARE(devices.loader->calls, 2);
-        QTRY_VERIFY(!devices.state->devicesLoading());
-
-        devices.recorder.devices = {{QStringLiteral("mic"), QStringLiteral("Mic")}};
-        devices.state->refresh();
-        QTRY_COMPARE(devices.loader->calls, 3);
-        QTRY_VERIFY(!devices.state->devicesLoading());
-        devices.state->loadIfEmpty();
-        QCoreApplication::processEvents();
-        QCOMPARE(devices.loader->calls, 3);
-    }
-
-    void theWorkspaceLoadsOnEnteringTheSettings()
-    {
-        FunctionWorkspaceSession session([] { return QStringLiteral("token"); }, [] { return QStringLiteral("1"); });
+        if (!DevServer::installConfig())
+            QSKIP("no devserver configuration (PARLOHAUS_CONFIG)");
+        const QString token = DevServer::sessionFor(QStringLiteral("1001"));
+        FunctionWorkspaceSession session([token] { return token; }, [] { return QStringLiteral("1001"); });
         HomeShellState shell(&session);
         // Not the desktop recorder: the sound back end must stay untouched for the capture tests.
         ListingRecorder recorder;
         shell.setVoiceNoteRecorder(&recorder);
+        SilentSink sink;
+        shell.setNotificationSink(&sink);
         auto loader = std::make_shared<ScriptedLoader>();
         shell.mediaDevices()->setCallDeviceLoader(loader);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("prefs.ini"));
         shell.mediaDevices()->setStore(
             MediaDevicePreferenceStore([path] { return std::make_unique<QSettings>(path, QSettings::IniFormat); }));
-        shell.selectSection(int(HomeShellState::WorkspaceSection::calls));
-        QCoreApplication::processEvents();
+        shell.initialize();
+        const auto enter = [&shell](HomeShellState::WorkspaceSection section) {
+            shell.selectSection(int(section));
+            QTRY_VERIFY(!shell.mediaDevices()->devicesLoading());
+        };
+
+        enter(HomeShellState::WorkspaceSection::calls);
         QCOMPARE(loader->calls, 0);
-        shell.selectSection(int(HomeShellState::WorkspaceSection::settings));
-        QTRY_COMPARE(loader->calls, 1);
+        enter(HomeShellState::WorkspaceSection::settings);
+        QCOMPARE(loader->calls, 1);
+        enter(HomeShellState::WorkspaceSection::chats);
+        enter(HomeShellState::WorkspaceSection::settings);
+        QCOMPARE(loader->calls, 2); // still nothing listed: loaded again
+
+        recorder.devices = {{QStringLiteral("mic"), QStringLiteral("Mic")}};
+        shell.mediaDevices()->refresh();
+        QTRY_COMPARE(loader->calls, 3);
+        QTRY_VERIFY(!shell.mediaDevices()->devicesLoading());
+        enter(HomeShellState::WorkspaceSection::chats);
+        enter(HomeShellState::WorkspaceSection::settings);
+        QCOMPARE(loader->calls, 3);
+        // The voice-note choice the load read is what the recorder will be given.
+        shell.mediaDevices()->selectVoiceNoteInputDevice(QStringLiteral(" mic "));
+        QCOMPARE(shell.voiceNoteInputDeviceId(), std::optional<QString>(QStringLiteral("mic")));
+        shell.dispose();
     }
 };
 
