@@ -114,6 +114,7 @@ public:
     DebugLines();
     ~DebugLines();
     QStringList lines() const;
+    QString all() const { return lines().join(QLatin1Char('\n')); }
     // The lines that start with `prefix`.
     QStringList startingWith(const QString &prefix) const;
 
