@@ -48,28 +48,6 @@ QCoro::Task<void> releaseCallEngine(
     } catch (...) { }
 }
 
-// How a call that failed here is ended on the server.
-enum class Ending { cancel, decline, end };
-
-QCoro::Task<void> sendEnding(CallSignalling signalling, Ending ending, QString callId, QString token)
-{
-    try {
-        switch (ending) {
-        case Ending::cancel:
-            co_await signalling.cancelCall(callId, token);
-            break;
-        case Ending::decline:
-            co_await signalling.declineCall(callId, token);
-            break;
-        case Ending::end:
-            co_await signalling.endCall(callId, token);
-            break;
-        }
-    } catch (...) {
-        // The call has failed here either way; the server ends it by itself later.
-    }
-}
-
 RtcMediaOptions mediaOptions(bool camera, bool screen, bool subscribeVideo)
 {
     RtcMediaOptions options;
@@ -203,6 +181,26 @@ ChatCallController::~ChatCallController()
 void ChatCallController::launch(QCoro::Task<void> task, const char *label)
 {
     startDetached(std::move(task), QString::fromLatin1(label));
+}
+
+QCoro::Task<void> ChatCallController::sendEnding(
+    CallSignalling signalling, Ending ending, QString callId, QString token)
+{
+    try {
+        switch (ending) {
+        case Ending::cancel:
+            co_await signalling.cancelCall(callId, token);
+            break;
+        case Ending::decline:
+            co_await signalling.declineCall(callId, token);
+            break;
+        case Ending::end:
+            co_await signalling.endCall(callId, token);
+            break;
+        }
+    } catch (...) {
+        // The call ends here either way.
+    }
 }
 
 // ---- notifications -------------------------------------------------------------
@@ -600,37 +598,22 @@ QCoro::Task<void> ChatCallController::answer()
 
 QCoro::Task<void> ChatCallController::decline()
 {
-    if (m_disposed || m_hangingUp)
-        co_return;
-    QPointer<ChatCallController> self(this);
-    m_hangingUp = true;
-    const CallSignalling signalling = m_signalling;
-    try {
-        co_await signalling.declineCall(m_session.callId(), m_options.sessionToken);
-    } catch (...) { }
-    if (!self || m_disposed)
-        co_return;
-    m_hangingUp = false;
-    co_await cleanup();
+    co_await hangUp(Ending::decline);
 }
 
 QCoro::Task<void> ChatCallController::end()
+{
+    const bool connected = m_phase == ChatCallPhase::active || m_phase == ChatCallPhase::connecting;
+    co_await hangUp(connected ? Ending::end : isIncoming() ? Ending::decline : Ending::cancel);
+}
+
+QCoro::Task<void> ChatCallController::hangUp(Ending ending)
 {
     if (m_disposed || m_hangingUp)
         co_return;
     QPointer<ChatCallController> self(this);
     m_hangingUp = true;
-    const CallSignalling signalling = m_signalling;
-    const QString callId = m_session.callId();
-    const QString token = m_options.sessionToken;
-    try {
-        if (m_phase == ChatCallPhase::active || m_phase == ChatCallPhase::connecting)
-            co_await signalling.endCall(callId, token);
-        else if (isIncoming())
-            co_await signalling.declineCall(callId, token);
-        else
-            co_await signalling.cancelCall(callId, token);
-    } catch (...) { }
+    co_await sendEnding(m_signalling, ending, m_session.callId(), m_options.sessionToken);
     if (!self || m_disposed)
         co_return;
     m_hangingUp = false;

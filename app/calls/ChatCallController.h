@@ -173,6 +173,8 @@ signals:
 private:
     class EngineEvents;
     struct Notified;
+    // How the server is told that the call ends here.
+    enum class Ending { cancel, decline, end };
 
     // The engine's events, for the handler registered at the join.
     void onJoinSuccess(const QString &channel);
@@ -186,6 +188,10 @@ private:
     QCoro::Task<void> joinChannel();
     QCoro::Task<void> pollState();
     QCoro::Task<void> cleanup();
+    // Tells the server (failures ignored), then ends the call here.
+    QCoro::Task<void> hangUp(Ending ending);
+    // Failures are ignored: the call ends here either way.
+    static QCoro::Task<void> sendEnding(CallSignalling signalling, Ending ending, QString callId, QString token);
     QCoro::Task<void> renewRtcToken();
     // Flips a mute flag and the engine's track with it; a failing engine flips it back.
     QCoro::Task<void> toggleLocalTrack(bool ChatCallController::*muted, QCoro::Task<void> (RtcEngine::*mute)(bool));
