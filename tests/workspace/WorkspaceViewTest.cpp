@@ -29,6 +29,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Parlohaus_WorkspacePlugin)
+Q_IMPORT_QML_PLUGIN(Parlohaus_StoriesPlugin)
 Q_IMPORT_QML_PLUGIN(Parlohaus_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Parlohaus_AuthPlugin)
 Q_IMPORT_QML_PLUGIN(Parlohaus_CorePlugin)
@@ -532,6 +533,8 @@ private slots:
         openRoot(1280, 900);
         signIn(QStringLiteral("ada"));
         // Without a stories source: the own tile alone, its actions disabled.
+        state()->setStoryStrip(nullptr);
+        QTRY_VERIFY(!item(QStringLiteral("storyTile-0")));
         QVERIFY(shown(QStringLiteral("ownStoryTile")));
         QVERIFY(!item(QStringLiteral("ownStoryTile"))->isEnabled());
         QVERIFY(!item(QStringLiteral("storiesViewAll"))->isEnabled());
@@ -606,6 +609,26 @@ private slots:
         click(QStringLiteral("navEntry-contacts"));
         QTRY_VERIFY(!shown(QStringLiteral("storyStrip")));
         state()->setStoryStrip(nullptr);
+    }
+
+    // The window composes the stories: the strip holds the site's stories,
+    // and without the layered composer the own tile opens the simple
+    // create-story dialog, which Escape closes.
+    void storiesFromTheSite()
+    {
+        DevServer::control(QStringLiteral("capabilities"), QJsonObject{{"native", false}});
+        openRoot(1280, 900);
+        signIn(QStringLiteral("ada"));
+        QTRY_VERIFY(shown(QStringLiteral("storyTile-3")));
+        QVERIFY(!item(QStringLiteral("storyTile-4")));
+        QVERIFY(item(QStringLiteral("ownStoryTile"))->isEnabled());
+        click(QStringLiteral("ownStoryTile"));
+        QTRY_VERIFY(openPopup(QStringLiteral("createStoryDialog")));
+        QCOMPARE(workspace()->openModalCount(), 1);
+        saveShot(QStringLiteral("workspace-create-story"));
+        QTest::keyClick(m_view.get(), Qt::Key_Escape);
+        QTRY_COMPARE(workspace()->openModalCount(), 0);
+        QTRY_VERIFY(popupGone(QStringLiteral("createStoryDialog")));
     }
 
     // The window in light, dark and Arabic; Arabic mirrors it.

@@ -250,6 +250,9 @@ public:
     // ---- lists -----------------------------------------------------------
     QCoro::Task<void> loadConversations(bool keepSelection = false);
     QCoro::Task<QList<ConversationSummary>> fetchConversations(bool merge = false);
+    // Fetches the first conversation page and, while the session is
+    // unchanged, makes it the list; a failed request reaches the caller.
+    QCoro::Task<void> reloadFirstConversationPage();
     QCoro::Task<void> searchConversations(QString query);
     QCoro::Task<void> loadMoreConversations();
     QCoro::Task<void> loadMoreContacts();
