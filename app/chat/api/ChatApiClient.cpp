@@ -131,9 +131,10 @@ QCoro::Task<QJsonObject> ChatApiClient::deleteJson(QUrl url, std::optional<QStri
     co_return co_await m_transport->deleteJson(url, token);
 }
 
-QCoro::Task<UploadResult> ChatApiClient::uploadFile(QUrl url, QString localPath, std::optional<QString> token)
+QCoro::Task<UploadResult> ChatApiClient::uploadFile(
+    QUrl url, QString localPath, std::optional<QString> token, UploadProgress progress)
 {
-    const QJsonObject data = co_await m_transport->uploadFile(url, localPath, token);
+    const QJsonObject data = co_await m_transport->uploadFile(url, localPath, token, std::move(progress));
     co_return UploadResult::fromJson(data);
 }
 
@@ -424,22 +425,26 @@ QCoro::Task<void> ChatApiClient::sendNativeAction(QString action, QJsonObject bo
 
 // ---- uploads ----------------------------------------------------------------
 
-QCoro::Task<UploadResult> ChatApiClient::uploadPhoto(QString localPath, QString token)
+QCoro::Task<UploadResult> ChatApiClient::uploadPhoto(QString localPath, QString token, UploadProgress progress)
 {
-    co_return co_await uploadFile(QUrl(endpointUrl(QStringLiteral("chatUploadPhoto"))), localPath, token);
+    co_return co_await uploadFile(
+        QUrl(endpointUrl(QStringLiteral("chatUploadPhoto"))), localPath, token, std::move(progress));
 }
 
-QCoro::Task<UploadResult> ChatApiClient::uploadVideo(QString localPath, QString token)
+QCoro::Task<UploadResult> ChatApiClient::uploadVideo(QString localPath, QString token, UploadProgress progress)
 {
-    co_return co_await uploadFile(QUrl(endpointUrl(QStringLiteral("chatUploadVideo"))), localPath, token);
+    co_return co_await uploadFile(
+        QUrl(endpointUrl(QStringLiteral("chatUploadVideo"))), localPath, token, std::move(progress));
 }
 
-QCoro::Task<UploadResult> ChatApiClient::uploadFileAttachment(QString localPath, QString token)
+QCoro::Task<UploadResult> ChatApiClient::uploadFileAttachment(QString localPath, QString token, UploadProgress progress)
 {
-    co_return co_await uploadFile(QUrl(endpointUrl(QStringLiteral("chatUploadFile"))), localPath, token);
+    co_return co_await uploadFile(
+        QUrl(endpointUrl(QStringLiteral("chatUploadFile"))), localPath, token, std::move(progress));
 }
 
-QCoro::Task<UploadResult> ChatApiClient::uploadVoiceNote(QString localPath, QString token)
+QCoro::Task<UploadResult> ChatApiClient::uploadVoiceNote(QString localPath, QString token, UploadProgress progress)
 {
-    co_return co_await uploadFile(QUrl(endpointUrl(QStringLiteral("chatUploadVoiceNote"))), localPath, token);
+    co_return co_await uploadFile(
+        QUrl(endpointUrl(QStringLiteral("chatUploadVoiceNote"))), localPath, token, std::move(progress));
 }

@@ -111,6 +111,16 @@ QCoro::Task<QList<ConversationSummary>> HomeShellState::fetchConversations(bool 
     co_return sortConversations(page.items());
 }
 
+QCoro::Task<void> HomeShellState::reloadFirstConversationPage()
+{
+    const Guard g = guard();
+    const QList<ConversationSummary> list = co_await fetchConversations(false);
+    if (g.stale())
+        co_return;
+    setConversations(list);
+    rebuild();
+}
+
 void HomeShellState::startSearch(const QString &query)
 {
     start(searchConversations(query), "searchConversations");

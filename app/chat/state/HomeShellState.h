@@ -217,7 +217,8 @@ public:
     void sessionChanged();
     // Resets the workspace for the current session (account switch).
     void resetForSession();
-    // The asynchronous form handed to the accounts dialog.
+    // The asynchronous form handed to the accounts dialog: it resets the
+    // workspace unless it has already reset itself for the current token.
     QCoro::Task<void> reloadWorkspace();
     // New app settings from the root: the notification app name and the
     // polling settings take effect.
@@ -256,6 +257,9 @@ public:
     // ---- lists -----------------------------------------------------------
     QCoro::Task<void> loadConversations(bool keepSelection = false);
     QCoro::Task<QList<ConversationSummary>> fetchConversations(bool merge = false);
+    // Fetches the first conversation page and, while the session is
+    // unchanged, makes it the list; a failed request reaches the caller.
+    QCoro::Task<void> reloadFirstConversationPage();
     QCoro::Task<void> searchConversations(QString query);
     QCoro::Task<void> loadMoreConversations();
     QCoro::Task<void> loadMoreContacts();
@@ -535,6 +539,8 @@ signals:
     void hooksChanged(); // a neighbouring subsystem was set
     void composerTextChanged();
     void stickersChanged(); // the catalog's loading flag and error (its rows change through its models)
+    // The workspace was reset for a new session.
+    void sessionReset();
 
 private:
     // What a step captured when it started; stale() after a wait tells it to
