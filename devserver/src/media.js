@@ -63,22 +63,23 @@ export async function ensureMedia(dataDir, media = MEDIA, parallel = 4) {
   const missing = [];
   const make = async ([file, recipe]) => {
     const target = join(root, file);
-    if (existsSync(target)) return;
+    if (existsSync(target) || !existsSync(dataDir)) return;
     mkdirSync(dirname(target), { recursive: true, mode: 0o700 });
     const partial = `${target}.part`;
     try {
       if (recipe.svg !== undefined) writeFileSync(partial, recipe.svg);
       else await run('convert', [...recipe, `${file.slice(file.lastIndexOf('.') + 1)}:${partial}`]);
       renameSync(partial, target);
-    } catch {
-      missing.push(file);
+    } catch (error) {
+      missing.push(`${file} (${String(error.stderr || error.message).trim()})`);
     }
   };
   const queue = Object.entries(media);
   await Promise.all(Array.from({ length: parallel }, async () => {
     while (queue.length) await make(queue.shift());
   }));
-  if (missing.length) console.warn(`devserver: could not make media ${missing.join(', ')}`);
+  // A data folder removed meanwhile (a test's server that ended) is no fault.
+  if (missing.length && existsSync(dataDir)) console.warn(`devserver: could not make media ${missing.join(', ')}`);
   return root;
 }
 
@@ -87,7 +88,9 @@ export async function ensureMedia(dataDir, media = MEDIA, parallel = 4) {
 export function mediaRouter(dataDir) {
   const root = join(dataDir, 'media');
   const ready = ensureMedia(dataDir);
-  const files = express.static(root, { dotfiles: 'deny', index: false, fallthrough: false });
+  // A file it does not hold goes on to the routers of other features under
+  // /media (the stories' pictures), and in the end answers 404.
+  const files = express.static(root, { dotfiles: 'deny', index: false });
   return (req, res, next) => {
     ready.then(() => files(req, res, next), next);
   };
