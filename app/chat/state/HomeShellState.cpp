@@ -13,6 +13,10 @@
 #include <QGuiApplication>
 #include <QTime>
 
+#include <algorithm>
+#include <limits>
+#include <utility>
+
 namespace {
 
 // The realtime client's API calls go through the chat client's pipeline.
@@ -49,7 +53,12 @@ HomeShellState::HomeShellState(WorkspaceSession *session, QObject *parent)
 
     m_refreshDebounce.setSingleShot(true);
     connect(&m_refreshDebounce, &QTimer::timeout, this, [this] {
-        if (isMounted())
+        if (!isMounted())
+            return;
+        // One refresh at a time; the running one is followed by one more.
+        if (m_refreshing)
+            m_refreshDirty = true;
+        else
             start(refresh(), "refresh");
     });
     connect(&m_pollTimer, &QTimer::timeout, this, &HomeShellState::pollTick);
@@ -172,6 +181,7 @@ void HomeShellState::resetForSession()
     m_deletingConversation = false;
     m_loadingReactionTypes = false;
     m_refreshing = false;
+    m_refreshDirty = false;
     m_loadingSharedMedia = false;
     m_loadingSharedMediaPage = false;
     m_loadingStickers = false;
@@ -368,8 +378,12 @@ QCoro::Task<void> HomeShellState::refresh()
     } catch (...) {
         // A failed refresh shows nothing; the next event or tick tries again.
     }
-    if (g.self && g.self->sessionToken() == g.token)
+    if (g.self && g.self->sessionToken() == g.token) {
         g.self->m_refreshing = false;
+        // Events that came meanwhile may have changed what it read.
+        if (std::exchange(g.self->m_refreshDirty, false) && g.self->isMounted())
+            g.self->armRefresh();
+    }
 }
 
 void HomeShellState::restartPollTimer()
@@ -381,7 +395,9 @@ void HomeShellState::restartPollTimer()
     if (seconds < 1)
         seconds = 3;
     m_pollIntervalSeconds = seconds;
-    m_pollTimer.start(seconds * m_durations.pollSecondMs);
+    // A server value beyond what a timer counts polls as rarely as it can.
+    const qint64 ms = qint64(seconds) * m_durations.pollSecondMs;
+    m_pollTimer.start(int(std::min<qint64>(ms, std::numeric_limits<int>::max())));
 }
 
 void HomeShellState::pollTick()

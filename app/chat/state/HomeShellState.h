@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chat/api/ChatApiClient.h"
 #include "chat/model/AppCapabilities.h"
 #include "chat/model/ChatCallHistoryEntry.h"
 #include "chat/model/ChatContact.h"
@@ -41,7 +42,6 @@
 #include <memory>
 #include <optional>
 
-class ChatApiClient;
 class ConversationRepository;
 class ReactionService;
 class RealtimeClient;
@@ -475,6 +475,8 @@ private:
     };
     SendTarget sendTarget() const { return SendTarget{sessionToken(), m_openConversationId, m_openUserId}; }
     bool hasSendTarget() const;
+    // Whether there is a send target; without one the status asks for one.
+    bool requireSendTarget();
     // The target is still the open conversation (an answer belongs on screen).
     bool stillOpen(const SendTarget &target) const;
     void beginSend(bool *busy);
@@ -491,8 +493,27 @@ private:
     QCoro::Task<void> afterSend(SendMessageResult result, SendTarget target, AfterSend options);
     // A failed send: the busy flag cleared and the error shown (the composer kept).
     void sendFailed(const SendTarget &target, bool HomeShellState::*busy, std::exception_ptr error);
+    // One send from the composer to the open conversation: its busy flag,
+    // what clears after it, and how its message is made once the send has
+    // started (an upload may come first; nothing made, nothing sent).
+    struct SendJob
+    {
+        bool HomeShellState::*busy = nullptr;
+        bool clearComposer = false;
+        bool clearReply = false;
+        std::function<QCoro::Task<std::optional<OutgoingMessage>>(SendTarget)> message;
+    };
+    // A delivered send that the server did not confirm: logged and told.
+    void noteUnconfirmed(const SendMessageResult &result);
+    // The composer's text for a send to the target (empty once another
+    // conversation is open).
+    QString composerTextFor(const SendTarget &target) const;
+    // The guarded send path every composer send takes: a send target, the
+    // busy flag, the message, the send, then afterSend or sendFailed.
+    QCoro::Task<void> runSend(SendJob job);
     QCoro::Task<void> toggleMark(bool archive);
     QCoro::Task<void> attach(AttachmentKind kind);
+    QCoro::Task<UploadResult> uploadAttachment(AttachmentKind kind, QString path, QString token);
     QCoro::Task<void> attachMany(AttachmentKind kind);
     void voiceTick();
     void showPlainNotice(const QString &text);
@@ -583,6 +604,8 @@ private:
     QSet<QString> m_notifiedMessageIds;
     quint64 m_openGeneration = 0;
     quint64 m_refreshRuns = 0;
+    // An event came while a refresh ran: one more refresh follows it.
+    bool m_refreshDirty = false;
     int m_pollIntervalSeconds = 3;
     // The conversation the composer's text and targets belong to.
     QString m_composerConversationId;
