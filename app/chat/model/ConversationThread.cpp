@@ -34,7 +34,7 @@ ConversationThread ConversationThread::fromJson(const QJsonObject &json)
     t.m_userIsOnline = looseBool(json, u"user_is_online");
     t.m_userLastSeen = text(json, u"user_last_seen");
     t.m_userLastSeenAgo = text(json, u"user_last_seen_ago");
-    t.m_messages = readEntries<ChatMessage>(json, u"messages", &ChatMessage::fromJson);
+    t.m_messages = ChatMessage::listFromJson(json, u"messages");
     if (const auto pinned = optionalObject(json, u"pinned_message"))
         t.m_pinnedMessage = ChatMessage::fromJson(*pinned);
     t.m_typingNameList = idText(json, u"typing_name_list");
