@@ -524,7 +524,29 @@ void HomeShellState::setCallHistory(QList<ChatCallHistoryEntry> entries)
 void HomeShellState::setOpenThread(std::optional<ConversationThread> thread)
 {
     m_openThread = std::move(thread);
-    m_messageModel->sync(m_openThread ? m_openThread->messages() : QList<ChatMessage>());
+    const QList<ChatMessage> messages = m_openThread ? m_openThread->messages() : QList<ChatMessage>();
+    if (!messages.isSharedWith(m_messageModel->values()))
+        m_messageModel->setMessages(messages);
+}
+
+bool HomeShellState::changeMessages(const std::function<bool(MessageListModel &)> &change, ThreadFollows follows)
+{
+    if (!m_openThread)
+        return false;
+    // The thread lets go of the list, so the model changes its one copy in place.
+    m_openThread = m_openThread->copyWith({.messages = QList<ChatMessage>()});
+    const bool changed = change(*m_messageModel);
+    const QList<ChatMessage> &messages = m_messageModel->values();
+    ConversationThread::Changes shown;
+    shown.messages = messages;
+    if (follows != ThreadFollows::nothing)
+        shown.messagesCount = messages.size();
+    if (follows == ThreadFollows::countAndTimes) {
+        shown.time = messages.isEmpty() ? m_openThread->time() : messages.last().time();
+        shown.timeAgo = messages.isEmpty() ? m_openThread->timeAgo() : messages.last().timeAgo();
+    }
+    m_openThread = m_openThread->copyWith(shown);
+    return changed;
 }
 
 // ---- neighbouring subsystems ----------------------------------------------------

@@ -458,9 +458,18 @@ private:
     void setConversations(QList<ConversationSummary> conversations);
     void setContacts(QList<ChatContact> contacts);
     void setCallHistory(QList<ChatCallHistoryEntry> entries);
+    // The open thread; its messages go to the list model unless the model
+    // holds them already (a change of the thread's own fields).
     void setOpenThread(std::optional<ConversationThread> thread);
-    // The open thread with new messages, count and last times.
-    ConversationThread withMessages(const ConversationThread &thread, const QList<ChatMessage> &messages) const;
+    // What of the open thread follows its messages: the count and the times
+    // of the last message, the count alone (an older page), or neither (a
+    // message replaced in place).
+    enum class ThreadFollows { countAndTimes, count, nothing };
+    // Changes the open thread's messages in the list model, which holds the
+    // one copy of them, then shows them in the thread. Returns whether a row
+    // changed; nothing without an open thread.
+    bool changeMessages(
+        const std::function<bool(MessageListModel &)> &change, ThreadFollows follows = ThreadFollows::countAndTimes);
     void armRefresh();
     QCoro::Task<void> refetchMessage(QString conversationId, QString messageId);
     void start(QCoro::Task<void> task, const char *label);

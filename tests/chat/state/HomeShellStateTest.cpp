@@ -693,8 +693,17 @@ private slots:
         QVERIFY(shell.state->olderMessagesHasMore());
         QCOMPARE(shell.state->olderMessagesOffset(), std::optional<qint64>(20));
         const QString lastTime = shell.state->openThread()->time();
+        QSignalSpy inserted(shell.state->messageModel(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(shell.state->messageModel(), &QAbstractItemModel::dataChanged);
 
         runTask(shell.state->loadOlderMessages());
+        // The older messages went in as rows at the top, the others untouched,
+        // and the thread and the list share one copy of the messages.
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(inserted.first().at(1).toInt(), 0);
+        QCOMPARE(inserted.first().at(2).toInt(), 6);
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(shell.state->openThread()->messages().isSharedWith(shell.state->messageModel()->values()));
         const QList<ChatMessage> all = shell.state->openThread()->messages();
         QCOMPARE(all.size(), 27);
         for (int i = 1; i < all.size(); ++i)
