@@ -121,9 +121,13 @@ public:
     static constexpr int fields = 8;
     QString shared(int field, QString text)
     {
-        if (text.isEmpty())
+        const qsizetype n = text.size();
+        if (n == 0)
             return text;
-        QString &kept = m_kept[std::size_t(field)][qHash(text) & (ways - 1)];
+        // A cheap hash: a miss only keeps a second copy.
+        const std::size_t hash
+            = std::size_t(n) * 31 + text.at(0).unicode() + text.at(n / 2).unicode() * 7 + text.at(n - 1).unicode() * 13;
+        QString &kept = m_kept[std::size_t(field)][hash & (ways - 1)];
         if (text == kept)
             return kept;
         kept = text;
