@@ -119,6 +119,13 @@ Page {
                     id: appearanceMenu
                     objectName: "appearanceMenu"
                     y: appearanceButton.height
+                    // Wide enough for the longest label in any language.
+                    width: {
+                        let widest = implicitWidth;
+                        for (let i = 0; i < count; ++i)
+                            widest = Math.max(widest, itemAt(i).implicitWidth + leftPadding + rightPadding);
+                        return widest;
+                    }
 
                     Repeater {
                         model: [
@@ -178,6 +185,12 @@ Page {
                     id: languageMenu
                     objectName: "languageMenu"
                     y: languageButton.height
+                    width: {
+                        let widest = implicitWidth;
+                        for (let i = 0; i < count; ++i)
+                            widest = Math.max(widest, itemAt(i).implicitWidth + leftPadding + rightPadding);
+                        return widest;
+                    }
 
                     Repeater {
                         model: I18n.languages

@@ -59,6 +59,7 @@ Dialog {
 
     Flickable {
         id: scroller
+        anchors.fill: parent
         implicitHeight: content.implicitHeight
         contentHeight: content.implicitHeight
         contentWidth: width

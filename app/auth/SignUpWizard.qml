@@ -303,10 +303,9 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: 12
 
+        // The back button keeps its whole label; the primary button takes the rest.
         Button {
             objectName: "signUpBack"
-            Layout.fillWidth: true
-            Layout.preferredWidth: 1
             implicitHeight: 44
             flat: true
             enabled: !root.busy
@@ -321,7 +320,6 @@ ColumnLayout {
         AuthPrimaryButton {
             objectName: "signUpNext"
             Layout.fillWidth: true
-            Layout.preferredWidth: 2
             text: root.wizard.nextLabel
             busy: root.busy
             enabledFlag: root.wizard.canProceed

@@ -12,6 +12,7 @@ export async function startTestSite() {
   const agent = new Agent({ ca: readFileSync(site.clientConfig.caFile), keepAlive: false });
   const stop = async () => {
     site.state.io?.close();
+    site.state.rtcIo?.close();
     await new Promise((done) => site.server.close(done));
     rmSync(dataDir, { recursive: true, force: true });
   };

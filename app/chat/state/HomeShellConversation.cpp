@@ -297,9 +297,9 @@ QCoro::Task<void> HomeShellState::loadOlderMessages()
         // The merge sorts by id: the older page goes in as rows at the top,
         // and the thread keeps the times of its last message.
         changeMessages([&](MessageListModel &model) { return model.merge(page.messages()); }, ThreadFollows::count);
-        m_openThread = m_openThread->copyWith({.userLastSeen = page.userLastSeen(),
+        setOpenThread(m_openThread->copyWith({.userLastSeen = page.userLastSeen(),
             .userIsOnline = page.userIsOnline(),
-            .userLastSeenAgo = page.userLastSeenAgo()});
+            .userLastSeenAgo = page.userLastSeenAgo()}));
         m_olderMessagesOffset = page.nextOffset();
         m_olderMessagesHasMore = page.hasMore();
         m_loadingOlderMessages = false;
