@@ -92,8 +92,11 @@ QCoro::Task<QList<ConversationSummary>> HomeShellState::fetchConversations(bool 
     if (g.gone())
         co_return QList<ConversationSummary>();
     // A page of another session or another search text changes nothing.
-    if (g.stale() || m_searchQuery != query)
-        co_return m_conversations;
+    if (g.stale() || m_searchQuery != query) {
+        // A copy: co_return of a member would move it out of the state.
+        QList<ConversationSummary> current = m_conversations;
+        co_return current;
+    }
 
     if (merge && page.items().size() < m_conversations.size()) {
         // Later pages are loaded: the fresh first page updates the list in place.

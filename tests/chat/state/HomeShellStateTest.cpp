@@ -900,6 +900,27 @@ private slots:
         QVERIFY(!shell.state->statusText());
     }
 
+    // A refresh of the earlier session that answers after the new member's
+    // list has loaded answers with the list as it stands and leaves it there.
+    void aLateRefreshKeepsTheNewSessionsList()
+    {
+        Shell shell;
+        QVERIFY(shell.settle());
+        DevServer::control(
+            QStringLiteral("next"), QJsonObject{{"match", "/chat/conversations"}, {"delayMs", 800}, {"count", 1}});
+        QCoro::Task<void> late = shell.state->refresh();
+        QVERIFY(shell.state->refreshing());
+        shell.session.token = DevServer::sessionFor(QStringLiteral("1002"));
+        shell.session.userId = QStringLiteral("1002");
+        shell.state->sessionChanged();
+        QVERIFY(shell.settle());
+        QCOMPARE(shell.conversationIds(), (QStringList{"1", "3"}));
+
+        runTask(std::move(late));
+        QCOMPARE(shell.conversationIds(), (QStringList{"1", "3"}));
+        QCOMPARE(shell.state->conversationModel()->count(), 2);
+    }
+
     void listLoadWithoutSession()
     {
         TestSession session;
