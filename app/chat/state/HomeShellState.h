@@ -242,6 +242,8 @@ public:
     bool pollTimerActive() const { return m_pollTimer.isActive(); }
     int pollIntervalMs() const { return m_pollTimer.interval(); }
     bool refreshPending() const { return m_refreshDebounce.isActive(); }
+    // Events came during the running refresh: one more follows it.
+    bool refreshQueued() const { return m_refreshDirty; }
     // Refreshes that ran past their guards, since construction.
     quint64 refreshRuns() const { return m_refreshRuns; }
     QCoro::Task<void> loadCapabilities();

@@ -578,23 +578,22 @@ private slots:
 
         const QJsonObject late = road == QLatin1String("load more") ? conversationPage(21, 40, true, 40, "second")
                                                                     : conversationPage(1, 20, true, 20, "stale");
+        QCoro::Task<void> earlier;
         if (road == QLatin1String("earlier search")) {
             DevServer::control(QStringLiteral("next"),
                 QJsonObject{{"match", "/chat/conversations/search"}, {"delayMs", 700}, {"count", 1}});
-            shell.state->startSearch(QStringLiteral("Bruno"));
+            earlier = shell.state->searchConversations(QStringLiteral("Bruno"));
         } else {
             DevServer::control(QStringLiteral("next"),
                 QJsonObject{
                     {"match", "/chat/conversations"}, {"status", 200}, {"body", late}, {"delayMs", 700}, {"count", 1}});
-            if (road == QLatin1String("load more"))
-                shell.state->startLoadMoreConversations();
-            else
-                shell.state->startRefresh();
+            earlier
+                = road == QLatin1String("load more") ? shell.state->loadMoreConversations() : shell.state->refresh();
         }
         runTask(shell.state->searchConversations(QStringLiteral("Chiara")));
         QCOMPARE(shell.conversationIds(), QStringList{"2"});
 
-        QTest::qWait(900); // the earlier answer has arrived
+        runTask(std::move(earlier)); // the earlier answer has arrived
         QVERIFY(shell.waitIdle());
         QVERIFY(!shell.state->loadingMoreConversations());
         QCOMPARE(shell.state->searchQuery(), QStringLiteral("Chiara"));
@@ -620,7 +619,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(screen.open, 5000);
 
         sendAs(QStringLiteral("1003"), QStringLiteral("2"), QStringLiteral("while the refresh ran"));
-        QTest::qWait(400); // the event arrived and its debounce ran out
+        // The event arrived and its debounce ran out: one more is queued, none runs.
+        QTRY_VERIFY_WITH_TIMEOUT(shell.state->refreshQueued(), 5000);
         QCOMPARE(shell.state->refreshRuns(), runs + 1);
         screen.close = true;
 
