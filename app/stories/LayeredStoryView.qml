@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Parlohaus.Core
+import Parlohaus.Stories
 
 // A layered story frame: NativeStoryView draws it, and one focusable item
 // lies over each poll option, link chip and the mute toggle, placed by the

@@ -8,6 +8,7 @@
 #include "StoriesTestSupport.h"
 #include "core/AppTheme.h"
 #include "core/ExternalUrl.h"
+#include "i18n/AppTranslations.h"
 #include "support/PrivateSoundServer.h"
 
 #include <QDir>
@@ -156,11 +157,7 @@ private slots:
             QSKIP("needs a display: run by tst_stories_views under Xvfb");
         if (!DevServer::installConfig())
             QSKIP("needs the devserver fixture (PARLOHAUS_CONFIG)");
-        static const bool styled = [] {
-            QQuickStyle::setStyle(QStringLiteral("Material"));
-            return true;
-        }();
-        Q_UNUSED(styled);
+        switchUiLocale(AppLocale{QStringLiteral("en"), QString()});
         if (!m_soundStarted)
             m_soundStarted = m_sound.start();
         DevServer::control(QStringLiteral("reset"));
