@@ -19,6 +19,7 @@ Dialog {
     property bool isDark: Theme.dark
     // What the dialog finishes with.
     property bool published: false
+    property bool hadMedia: false
 
     signal finished(var result)
 
@@ -53,6 +54,13 @@ Dialog {
         function onFinished(published) {
             dialog.published = published;
             dialog.close();
+        }
+
+        // The first pick hides the choice buttons: the caption comes next.
+        function onMediaChanged() {
+            if (dialog.dialogState.hasMedia && !dialog.hadMedia)
+                caption.forceActiveFocus();
+            dialog.hadMedia = dialog.dialogState.hasMedia;
         }
     }
 
@@ -114,6 +122,12 @@ Dialog {
                 ToolTip.delay: Theme.tooltipDelay
                 ToolTip.text: "Close"
                 onClicked: dialog.dialogState.cancel()
+
+                FocusRing {
+                    shape: parent.background
+                    radiusOfShape: height / 2
+                    shown: parent.visualFocus
+                }
             }
         }
 
@@ -151,6 +165,9 @@ Dialog {
                 rightPadding: 14
                 topPadding: 12
                 bottomPadding: 12
+                // Tab leaves the caption instead of typing a tab.
+                Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                 background: Rectangle {
                     radius: 12
                     color: Tones.field
@@ -210,7 +227,8 @@ Dialog {
                     implicitHeight: 44
                     radius: 12
                     color: cancelButton.hovered ? Theme.hoverTint : "transparent"
-                    border.color: Tones.border
+                    border.width: cancelButton.visualFocus ? 2 : 1
+                    border.color: cancelButton.visualFocus ? Theme.brand : Tones.border
                     opacity: cancelButton.enabled ? 1 : 0.5
                 }
                 onClicked: dialog.dialogState.cancel()
@@ -242,6 +260,11 @@ Dialog {
                     }
                 }
                 onClicked: dialog.dialogState.publish()
+
+                FocusRing {
+                    shape: publishButton.background
+                    shown: publishButton.visualFocus
+                }
 
                 contentItem: Item {
                     implicitHeight: 24

@@ -42,6 +42,12 @@ Item {
         leftPadding: 16
         rightPadding: 16
 
+        FocusRing {
+            shape: choice.background
+            radiusOfShape: 4
+            shown: choice.visualFocus
+        }
+
         contentItem: Row {
             spacing: 8
 
@@ -83,6 +89,8 @@ Item {
             radius: width / 2
             color: Qt.rgba(0, 0, 0, replace.hovered ? 0.72 : 0.55)
             opacity: replace.enabled ? 1 : 0.5
+            border.width: replace.visualFocus ? 2 : 0
+            border.color: "white"
         }
     }
 

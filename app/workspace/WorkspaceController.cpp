@@ -5,6 +5,7 @@
 #include "core/DetachedTask.h"
 #include "stories/CreateStoryState.h"
 #include "stories/WorkspaceStories.h"
+#include "workspace/ConnectedAccountsOpener.h"
 
 #include <QCoroSignal>
 
@@ -86,6 +87,8 @@ void WorkspaceController::start()
         m_state->setLanguage(m_root->languageCode());
     }
     if (m_auth) {
+        if (!m_openAccounts)
+            setAccountsDialog(connectedAccountsOpener(m_auth));
         connect(m_auth, &SessionController::changed, this, &WorkspaceController::onSessionChanged);
         if (m_auth->status() != AuthStatus::authenticated) {
             dispose();

@@ -1,7 +1,8 @@
 // The realtime side of the site: the bootstrap that describes the socket
 // endpoint, a socket.io 4 server on the same HTTPS server (path /socket.io)
 // that authenticates the "jwt" query, welcomes, relays typing and seen marks,
-// and carries the authorised, acknowledged chat and call actions.
+// and carries the authorised, acknowledged chat and call actions (calls
+// themselves live in the call store, calls.js).
 //
 // Chat data proper (conversations, messages) belongs to the chat store of the
 // chat routes: socket actions change it exactly as their HTTP twins do. This
@@ -22,12 +23,14 @@ const CHAT_ACTIONS = {
   event_client_conversation_remove: 'event_server_conversation_updated',
 };
 const SEND_MESSAGE = 'event_client_send_message';
+// Call events and the action each is in the call store (the store tells both
+// parties of every change).
 const CALL_EVENTS = {
-  event_client_create_call: 'event_server_call_incoming',
-  event_client_answer_call: 'event_server_call_answered',
-  event_client_cancel_call: 'event_server_call_canceled',
-  event_client_decline_call: 'event_server_call_declined',
-  event_client_end_call: 'event_server_call_ended',
+  event_client_create_call: 'create',
+  event_client_answer_call: 'answer',
+  event_client_cancel_call: 'cancel',
+  event_client_decline_call: 'decline',
+  event_client_end_call: 'end',
 };
 
 // Conversation id -> member ids, unless the fixtures describe conversations.
@@ -61,7 +64,6 @@ function defaults() {
     grants: new Map(), // grant -> { user_id, event }
     sends: new Map(), // finalize token -> { user_id, grant, message_id, conversation_id }
     nextMessageId: 5000,
-    nextCallId: 700,
   };
 }
 
@@ -128,6 +130,26 @@ export function realtimeRouter(state) {
         const c = chat.group(userId, args.conversation_id, action, args, state.members);
         return { conversationId: c.id, members: [...new Set([...before, ...c.members])] };
       }
+    }
+  };
+  // Carries out an authorised call event in the call store; the answer is
+  // always an object: {status, call_id} or {status: "error", message}. A
+  // start to a member without a socket, or while either party is in a call,
+  // creates nothing and answers the reason as its status.
+  const callAction = (action, userId, payload) => {
+    const { grant: _grant, ...args } = payload || {};
+    try {
+      if (action === 'create') {
+        const created = state.calls.create(userId, args.id,
+          { video: String(args.type || '').toLowerCase() === 'video', conversationId: args.conversation_id,
+            requireOnline: true });
+        if (created.refusal) return { status: created.refusal };
+        return { status: created.call.status, call_id: Number(created.call.id) };
+      }
+      const call = state.calls.act(userId, args.id ?? args.call_id, action);
+      return { status: call.status, call_id: Number(call.id) };
+    } catch (error) {
+      return { status: 'error', message: error.message };
     }
   };
   // Answers an acknowledged event the way the test controls ask.
@@ -247,16 +269,11 @@ export function realtimeRouter(state) {
         answer(ack, { status: 'success', last_message_id: messageId, last_message: message });
       });
 
-      for (const [event, serverEvent] of Object.entries(CALL_EVENTS)) {
+      for (const [event, action] of Object.entries(CALL_EVENTS)) {
         socket.on(event, (payload, ack) => {
           const entry = takeGrant(payload?.grant, userId, event);
           if (!entry) return answer(ack, { status: 'error', message: 'This call action was not authorised.' });
-          const { grant: _grant, ...args } = payload;
-          const callId = args.call_id ?? args.id ?? (event === 'event_client_create_call' ? ++rt.nextCallId : null);
-          const peer = args.recipient_id ?? args.user_id;
-          if (peer !== undefined && io) io.to(`member:${peer}`).emit(serverEvent, { call_id: callId, ...args, ...who });
-          if (event === 'event_client_create_call') answer(ack, { status: 'ringing', call_id: callId });
-          else if (event === 'event_client_answer_call') answer(ack, { status: 'answered', call_id: callId });
+          answer(ack, callAction(action, userId, payload));
         });
       }
     });
@@ -355,6 +372,13 @@ export function realtimeRouter(state) {
     if (rt.callsData) return ok(res, rt.callsData);
     if (!Object.hasOwn(CALL_EVENTS, event)) return fail(res, 400, 'Unsupported call action.');
     if (!args || typeof args !== 'object' || Array.isArray(args)) return fail(res, 400, 'Invalid call arguments.');
+    // Who may call whom, and who may act on a call, is checked before the grant.
+    try {
+      if (CALL_EVENTS[event] === 'create') state.calls.requireCallee(member.user_id, args.id);
+      else state.calls.requireParty(args.id ?? args.call_id, member.user_id);
+    } catch (error) {
+      return fail(res, error.status || 400, error.message);
+    }
     ok(res, { event, args: { ...args, grant: grant(member.user_id, event) } });
   }));
 

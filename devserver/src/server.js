@@ -16,6 +16,8 @@ import { requireSignedRequest } from './signing.js';
 import { appRouter } from './routes/app.js';
 import { realtimeRouter } from './realtime.js';
 import { rtcRelay } from './rtcRelay.js';
+import { callsRouter } from './calls.js';
+import { accountsRouter } from './routes/accounts.js';
 import { authRouter } from './routes/auth.js';
 import { chatRouter } from './routes/chat.js';
 import { googleRouter } from './routes/google.js';
@@ -24,8 +26,8 @@ import { storiesRouter } from './routes/stories.js';
 import { supportRouter } from './routes/support.js';
 
 // Feature modules register their routes here as they are added.
-const FEATURES = [appRouter, authRouter, realtimeRouter, rtcRelay, signupRouter, googleRouter, chatRouter, supportRouter,
-  storiesRouter];
+const FEATURES = [appRouter, authRouter, realtimeRouter, rtcRelay, signupRouter, googleRouter, chatRouter, callsRouter,
+  supportRouter, storiesRouter, accountsRouter];
 
 function ensureSecrets(dataDir) {
   const file = join(dataDir, 'secrets.json');

@@ -114,7 +114,7 @@ describe('realtime', () => {
     const { socket } = await open(site, ada);
     sockets.push(socket);
     const authorised = await post(site, '/chat/calls/authorize', ada,
-      { event: 'event_client_create_call', args: { recipient_id: 1002 } });
+      { event: 'event_client_create_call', args: { id: 1002, type: 'audio' } });
     assert.equal(await emitAck(socket, 'event_client_create_call', authorised.json.data.args), 'recipient_busy');
     const dropped = next(socket, 'disconnect');
     await control(site, 'realtime/drop', { user_id: '1001' });

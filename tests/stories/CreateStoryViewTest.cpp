@@ -263,6 +263,7 @@ private slots:
             QTRY_VERIFY2(item(QString::fromLatin1(name))->isEnabled(), name);
         QCOMPARE(textOf(QStringLiteral("createStoryCaption")), QStringLiteral("Evening"));
         QVERIFY(shown(QStringLiteral("storyVideoPlaceholder")));
+        QTRY_VERIFY(item(QStringLiteral("createStoryPublish"))->hasActiveFocus());
         saveShot(QStringLiteral("create-story-error-light"));
 
         // A slow upload: "Publishing...", the bar, everything disabled and
@@ -300,6 +301,27 @@ private slots:
         openDialog();
         click(QStringLiteral("createStoryCancel"));
         QTRY_COMPARE(m_dialogs.results, (QList<bool>{false, false, false}));
+    }
+
+    // The dialog by keyboard: Space on the first choice picks, the focus
+    // does not vanish with the choice buttons, Tab shows where it is.
+    void keyboard()
+    {
+        open(false);
+        openDialog();
+        m_shell->pickers.answers = {writePicture(m_files, QStringLiteral("key.png"), Qt::yellow, Qt::darkGreen)};
+        QTest::keyClick(m_view.get(), Qt::Key_Space);
+        QTRY_COMPARE(item(QStringLiteral("storyImagePreview"))->property("status").toInt(), 1); // Image.Ready
+        QTRY_VERIFY(item(QStringLiteral("createStoryCaption"))->hasActiveFocus());
+        QTest::keyClick(m_view.get(), 'a');
+        QCOMPARE(textOf(QStringLiteral("createStoryCaption")), QStringLiteral("a"));
+        QTest::keyClick(m_view.get(), Qt::Key_Tab);
+        QQuickItem *next = m_view->activeFocusItem();
+        QVERIFY(next && next->property("visualFocus").toBool());
+        QVERIFY(next->objectName() == QLatin1String("createStoryCancel"));
+        saveShot(QStringLiteral("create-story-keyboard-light"));
+        QTest::keyClick(m_view.get(), Qt::Key_Space);
+        QTRY_COMPARE(m_dialogs.results, QList<bool>{false});
     }
 
     void screenshots_data()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/AppException.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -8,8 +10,9 @@
 #include <optional>
 
 // What the chat service client needs of the realtime connection: whether the
-// socket road is open for native actions, the two socket roads, and the relay
-// of realtime receipts found in HTTP answers. The realtime client implements
+// socket road is open for native actions, the socket roads of chat actions,
+// native sends and call signalling, and the relay of realtime receipts found
+// in HTTP answers. The realtime client implements
 // it; tests use a fake with a readiness switch.
 class ChatRealtimeRelay
 {
@@ -28,4 +31,17 @@ public:
     virtual QCoro::Task<QJsonObject> sendNativeMessage(QJsonObject body, QString token) = 0;
     // Relays a receipt found under data.realtime.receipt of a POST answer.
     virtual void relayReceipt(const QJsonObject &envelope, const QString &token) = 0;
+
+    // The server's platform version allows socket actions, whether or not
+    // the socket is connected right now (where the call state is read from).
+    virtual bool hasNativeCapability() const { return isReadyForNativeActions(); }
+    // A call signalling event, authorised by the site first; returns the
+    // acknowledgement of a create or answer, {"status": "sent"} for the
+    // others, or the site's state when it answers "skip". Throws
+    // AppException. A relay without a call road refuses every event.
+    virtual QCoro::Task<QJsonObject> call(QString event, QJsonObject args, QString token)
+    {
+        throw AppException(QStringLiteral("Native calls are unavailable."));
+        co_return QJsonObject();
+    }
 };

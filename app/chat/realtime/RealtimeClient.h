@@ -96,6 +96,7 @@ public:
     // Not disposed, in the foreground, welcomed, socket connected.
     bool readyToEmit() const;
     bool isReadyForNativeActions() const override;
+    bool hasNativeCapability() const override { return !m_disposed && m_nativeActionsEnabled; }
 
     static std::optional<RealtimeSocketEndpoint> socketEndpointFromBootstrap(
         const QJsonObject &answer, const QUrl &apiBase);
@@ -112,7 +113,7 @@ public:
     QCoro::Task<QJsonObject> sendChatAction(
         QString event, QJsonObject args, std::optional<QString> token = std::nullopt) override;
     QCoro::Task<QJsonObject> sendNativeMessage(QJsonObject body, QString token) override;
-    QCoro::Task<QJsonObject> call(QString event, QJsonObject args, QString token);
+    QCoro::Task<QJsonObject> call(QString event, QJsonObject args, QString token) override;
 
     static const QString sessionChangedText;
     static const QString unsupportedActionText;

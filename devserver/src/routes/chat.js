@@ -1,6 +1,7 @@
 // The chat endpoints: conversation, contact and message pages, search, the
 // change feed, one message, send, edit, delete, reactions, conversation marks,
-// message pins, group changes, shared media, stickers, GIFs and call history.
+// message pins, group changes, shared media, stickers and GIFs (the call
+// history is the call store's, calls.js).
 // Each change is broadcast to the conversation's members over the realtime
 // socket (state.broadcast, filled by the realtime module when it is loaded).
 import express from 'express';
@@ -173,10 +174,6 @@ export function chatRouter(state) {
       .filter((g) => (q ? `${g.title} ${(g.tags || []).join(' ')}`.toLowerCase().includes(q) : tab !== 'trending' || g.trending))
       .map(({ tags: _tags, trending: _trending, ...g }) => g);
     answer(res, { items, tab });
-  }));
-
-  router.get(rel('chatCalls'), handle((req, res, member, userId) => {
-    answer(res, { items: state.fixtures.callHistory?.[userId] || [] });
   }));
 
   // ---- changes --------------------------------------------------------------

@@ -700,6 +700,7 @@ private slots:
                                      QJsonObject{{"skip", true}, {"args", QJsonObject()},
                                          {"state", QJsonObject{{"status", "ended"}}}}}}
                               << R"({"status":"ended"})";
+        // With the callee's socket connected (the site answers "recipient_offline" otherwise).
         QTest::newRow("create acknowledged") << create << QJsonObject() << R"({"call_id":701,"status":"ringing"})";
         QTest::newRow("busy as plain text") << create << ack("recipient_busy") << R"({"status":"recipient_busy"})";
         QTest::newRow("offline as JSON text")
@@ -725,10 +726,24 @@ private slots:
         QFETCH(QJsonObject, settings);
         QFETCH(QString, expected);
         realtimeSettings(settings);
+        DevServer::control(QStringLiteral("calls"), {{"clear", true}});
         Harness h;
         QVERIFY(h.connectAndWelcome(ada));
+        Harness callee;
+        if (QTest::currentDataTag() == QLatin1String("create acknowledged"))
+            QVERIFY(callee.connectAndWelcome(bruno));
+        // The site authorises only what a member may do: a start names a member
+        // to call; the other events a call the member is a party of (Ada calls
+        // Bruno; Bruno calls Ada for her to answer).
+        QJsonObject args{{"id", 1002}, {"type", "audio"}};
+        if (event != QLatin1String("event_client_create_call")) {
+            const bool answering = event == QLatin1String("event_client_answer_call");
+            const QJsonObject placed = runTask(h.transport.postJson(QUrl(endpointUrl(QStringLiteral("chatCallStart"))),
+                QJsonObject{{"to_user_id", answering ? 1001 : 1002}, {"type", "audio"}}, answering ? bruno : ada));
+            args = QJsonObject{{"id", placed["data"]["call_id"]}};
+        }
         QString outcome = failureOf([&] {
-            QJsonObject answer = runTask(h.client->call(event, QJsonObject{{"recipient_id", 1002}}, ada));
+            QJsonObject answer = runTask(h.client->call(event, args, ada));
             if (answer.contains("call_id"))
                 answer.insert("call_id", 701); // the id counts up over the run
             throw AppException(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
