@@ -10,19 +10,19 @@ import Parlohaus.Stories
 Item {
     id: root
 
-    property alias document: view.document
-    property alias api: view.api
-    property alias sessionToken: view.sessionToken
-    property alias notices: view.notices
-    property alias showControls: view.showControls
-    property alias playMusic: view.playMusic
-    property alias musicRevision: view.musicRevision
-    readonly property alias view: view
+    property alias document: storyView.document
+    property alias api: storyView.api
+    property alias sessionToken: storyView.sessionToken
+    property alias notices: storyView.notices
+    property alias showControls: storyView.showControls
+    property alias playMusic: storyView.playMusic
+    property alias musicRevision: storyView.musicRevision
+    readonly property alias view: storyView
 
     clip: true
 
     NativeStoryView {
-        id: view
+        id: storyView
         objectName: "nativeStoryView"
         anchors.fill: parent
     }
@@ -31,24 +31,24 @@ Item {
         objectName: "storyTargets"
         // One delegate per place; each reads its entry, so a vote that only
         // changes what is enabled keeps the focus where it is.
-        model: view.targets.length
+        model: storyView.targets.length
 
         delegate: Item {
             id: target
 
             required property int index
-            readonly property var entry: view.targets[index] ?? ({})
+            readonly property var entry: root.view.targets[index] ?? ({}) // qmllint disable unqualified
             readonly property bool isMute: entry.kind === "mute"
 
             function press() {
                 if (!enabled)
                     return;
                 if (entry.kind === "poll")
-                    view.vote(entry.option);
+                    root.view.vote(entry.option);
                 else if (entry.kind === "link")
-                    view.openLink(entry.layer);
+                    root.view.openLink(entry.layer);
                 else
-                    view.toggleMute();
+                    root.view.toggleMute();
             }
 
             objectName: "storyTarget_" + entry.kind + "_" + entry.layer + "_" + entry.option
@@ -61,7 +61,7 @@ Item {
             }
 
             Accessible.role: Accessible.Button
-            Accessible.name: isMute ? (view.muted ? "Unmute" : "Mute") : (entry.text ?? "")
+            Accessible.name: isMute ? (root.view.muted ? "Unmute" : "Mute") : (entry.text ?? "") // qmllint disable unqualified
             Accessible.onPressAction: target.press()
 
             Keys.onReturnPressed: target.press()
@@ -89,7 +89,7 @@ Item {
 
             ToolTip.visible: isMute && hover.hovered
             ToolTip.delay: Theme.tooltipDelay
-            ToolTip.text: view.muted ? "Unmute" : "Mute"
+            ToolTip.text: root.view.muted ? "Unmute" : "Mute" // qmllint disable unqualified
         }
     }
 }
