@@ -200,4 +200,31 @@ describe('stories', () => {
     ada = (await control(site, 'session', { user_id: '1001' })).json.token;
     assert.equal((await get(site, '/app/capabilities', ada)).json.data.native, true);
   });
+
+  it('takes one poll vote per member in a layered frame and answers with the poll', async () => {
+    const before = itemOf((await get(site, '/stories', bruno)).json.data, 33, 334).native_story;
+    assert.deepEqual(before.poll, { votes: [0, 0], voted: 0 });
+    assert.equal(before.music.preview_url, `${site.origin}/media/stories/preview.ogg`);
+    let res = await post(site, '/stories/native/vote', bruno, { story_id: 334, option: 1 });
+    assert.deepEqual(res.json.data.poll, { votes: [1, 0], voted: 1 });
+    // A second vote of the same member replaces the first.
+    res = await post(site, '/stories/native/vote', bruno, { story_id: '334', option: '2' });
+    assert.deepEqual(res.json.data.poll, { votes: [0, 1], voted: 2 });
+    res = await post(site, '/stories/native/vote', chiara, { story_id: 334, option: 2 });
+    assert.deepEqual(res.json.data.poll, { votes: [0, 2], voted: 2 });
+    const after = itemOf((await get(site, '/stories', ada)).json.data, 33, 334).native_story;
+    assert.deepEqual(after.poll, { votes: [0, 2], voted: 0 });
+    for (const [body, status] of [[{ story_id: 334, option: 3 }, 400], [{ story_id: 334, option: 0 }, 400],
+      [{ story_id: 999, option: 1 }, 404], [{ option: 1 }, 404]]) {
+      res = await post(site, '/stories/native/vote', bruno, body);
+      assert.equal(res.status, status, JSON.stringify(body));
+    }
+  });
+
+  it('serves the story music preview as Ogg Vorbis', async () => {
+    const file = await fetchBytes(site, '/media/stories/preview.ogg');
+    assert.equal(file.status, 200);
+    assert.equal(file.bytes.subarray(0, 4).toString('latin1'), 'OggS');
+    assert.ok(file.bytes.includes(Buffer.from('vorbis', 'latin1')));
+  });
 });

@@ -485,7 +485,8 @@ private slots:
         QVERIFY(shell.notices.shown.isEmpty());
         QTRY_VERIFY(!shell.stories->loading() && !shell.stories->stories().isEmpty());
         QCOMPARE(shell.storyIds().first(), QStringLiteral("33"));
-        QCOMPARE(shell.stories->stories().first().items().size(), 3);
+        // The fixture's own story of 1003: three items and two layered frames.
+        QCOMPARE(shell.stories->stories().first().items().size(), 5);
     }
 
     // The simple dialog gets the member's name ("You" when blank) and

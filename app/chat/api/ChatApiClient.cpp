@@ -296,12 +296,13 @@ QCoro::Task<SendMessageResult> ChatApiClient::sendMessage(
     QString conversationId, QString userId, QString token, OutgoingMessage message)
 {
     const QJsonObject body = buildSendBody(conversationId, userId, message);
-    QJsonObject envelope;
-    if (nativeRoadOpen())
-        envelope = co_await realtimeRelay()->sendNativeMessage(body, token);
-    else
-        envelope = co_await postJson(QUrl(endpointUrl(QStringLiteral("chatMessage"))), body, token);
-    co_return SendMessageResult::fromJson(dataOf(envelope));
+    if (!nativeRoadOpen()) {
+        const QJsonObject envelope = co_await postJson(QUrl(endpointUrl(QStringLiteral("chatMessage"))), body, token);
+        co_return SendMessageResult::fromJson(dataOf(envelope));
+    }
+    const NativeSendAnswer sent = co_await realtimeRelay()->sendNativeMessage(body, token);
+    const SendMessageResult result = SendMessageResult::fromJson(dataOf(sent.answer));
+    co_return sent.finalizeError ? result.withFinalizeError(*sent.finalizeError) : result;
 }
 
 QCoro::Task<ChatMessage> ChatApiClient::editMessage(ChatMessage message, QString token, QString text)

@@ -71,7 +71,15 @@ async function makeMedia(dir, spec) {
   if (existsSync(target)) return;
   const partial = join(dir, `.partial-${spec.file}`);
   const hex = (colour) => `0x${colour.replace('#', '')}`;
-  if (spec.video) {
+  if (spec.audio) {
+    await ffmpeg(['-f', 'lavfi', '-i', `sine=frequency=${spec.frequency || 440}:duration=${spec.seconds}`,
+      '-c:a', 'libvorbis', '-q:a', '2', '-f', 'ogg', partial]);
+  } else if (spec.drawing) {
+    // A transparent canvas with one stroke-like band across it.
+    await ffmpeg(['-f', 'lavfi', '-i', 'color=c=black@0.0:s=360x640,format=rgba', '-vf',
+      "drawbox=x=40:y=520:w=280:h=10:color=yellow@1:t=fill", '-frames:v', '1', '-f', 'image2', '-c:v', 'png',
+      partial]);
+  } else if (spec.video) {
     await ffmpeg(['-f', 'lavfi', '-i', `color=c=${hex(spec.color)}:s=320x568:r=15`, '-t', String(spec.seconds),
       '-c:v', 'libvpx', '-deadline', 'realtime', '-cpu-used', '8', '-b:v', '200k', '-pix_fmt', 'yuv420p',
       '-f', 'webm', partial]);
@@ -125,6 +133,7 @@ export class StoryStore {
     for (const [id, byMember] of Object.entries(this.fixture.reactions || {})) {
       this.reactions.set(id, new Map(Object.entries(byMember).map(([member, key]) => [String(member), key])));
     }
+    this.votes = new Map(); // layered frame id -> Map member id -> 1-based option
     this.nextStoryId = 100;
     this.nextMediaId = 1000;
     this.clock = 0;
@@ -175,6 +184,9 @@ export class StoryStore {
       reactions_count: this.reactionsOf(key).size,
       current_user_reaction: reaction,
     };
+    if (out.native_story && typeof out.native_story === 'object') {
+      out.native_story.poll = this.pollOf(out.native_story, viewerId);
+    }
     // Some stories come in the site's older key forms.
     if (story.alternative_keys) out.current_user_viewed = viewed ? 'yes' : 'no';
     else out.viewer_has_viewed = viewed;
@@ -189,6 +201,41 @@ export class StoryStore {
     const reactions = Array.isArray(items)
       ? items.reduce((sum, i) => sum + (i && typeof i === 'object' ? i.reactions_count : 0), 0) : 0;
     return { ...rest, items, views_count: views, reactions_count: reactions };
+  }
+
+  // The layered frame with this "id" (else "story_id" when no frame has
+  // that id), with its poll layer's options.
+  #nativeFrame(storyId) {
+    const wanted = idText(storyId);
+    if (!wanted) return null;
+    for (const story of this.stories) {
+      for (const item of Array.isArray(story.items) ? story.items : []) {
+        const doc = item && typeof item === 'object' ? item.native_story : null;
+        if (doc && typeof doc === 'object' && idText(doc.id) === wanted) return doc;
+      }
+    }
+    return null;
+  }
+
+  pollOf(doc, viewerId) {
+    const layer = (Array.isArray(doc.layers) ? doc.layers : []).find((l) => l && l.type === 'poll');
+    const options = Array.isArray(layer?.options) ? layer.options.length : 0;
+    const byMember = this.votes.get(idText(doc.id)) || new Map();
+    const votes = Array.from({ length: options }, (_, n) => [...byMember.values()].filter((v) => v === n + 1).length);
+    return { votes, voted: byMember.get(viewerId) ?? 0 };
+  }
+
+  // One vote per member and frame: a later vote replaces the earlier one.
+  vote(viewerId, storyId, option) {
+    const doc = this.#nativeFrame(storyId);
+    if (!doc) throw new StoryError(404, 'Story not found.');
+    const poll = this.pollOf(doc, viewerId);
+    const chosen = positiveId(option);
+    if (chosen === null || chosen > poll.votes.length) throw new StoryError(400, 'Invalid poll option.');
+    const key = idText(doc.id);
+    if (!this.votes.has(key)) this.votes.set(key, new Map());
+    this.votes.get(key).set(viewerId, chosen);
+    return { poll: this.pollOf(doc, viewerId) };
   }
 
   // The feed: the member's own story first, the others in the fixed order.
@@ -369,6 +416,11 @@ export function storiesRouter(state) {
   });
   router.get(rel('storiesViewers'), activity('viewers'));
   router.get(rel('storiesReactions'), activity('reactions'));
+
+  router.post(rel('storiesNativeVote'), handle((req, res, member, userId) => {
+    const body = req.body || {};
+    answer(res, store.vote(userId, body.story_id, body.option));
+  }));
 
   router.post(rel('storiesPublish'), handle((req, res, member, userId) => {
     const body = req.body || {};

@@ -35,10 +35,10 @@ public:
         actions.append({event, args});
         co_return QJsonObject{{QStringLiteral("status"), QStringLiteral("success")}};
     }
-    QCoro::Task<QJsonObject> sendNativeMessage(QJsonObject body, QString token) override
+    QCoro::Task<NativeSendAnswer> sendNativeMessage(QJsonObject body, QString token) override
     {
         nativeSends.append(body);
-        co_return co_await client->request(QStringLiteral("/chat/message"), token, body);
+        co_return NativeSendAnswer{co_await client->request(QStringLiteral("/chat/message"), token, body), {}};
     }
     void relayReceipt(const QJsonObject &envelope, const QString &) override
     {
