@@ -555,7 +555,7 @@ private slots:
         QCOMPARE(shell.state->composerText(), QStringLiteral("Draft for three"));
         QCOMPARE(shell.state->realtime()->currentConversationId(), std::optional<qint64>(3));
         // The lists themselves are the load's.
-        QCOMPARE(shell.conversationIds(), search ? QStringList{"2"} : (QStringList{"1", "2", "3", "4"}));
+        QCOMPARE(shell.conversationIds(), search ? QStringList{"2"} : (QStringList{"1", "2", "3", "4", "5", "6"}));
     }
 
     // An answer asked for with an earlier search text never lands in the
