@@ -64,18 +64,14 @@ Page {
         PasswordRecoveryDialog {}
     }
 
-    // The fields push every edit into the state; the state's own changes
-    // (clearing the code and password) come back only when they differ, so
-    // an edit in progress is never overwritten.
+    // Every edit of a field goes to the state with its text; texts come back
+    // only when the state changed them itself (leaving the code panel).
     Connections {
         target: screenState
-        function onChanged() {
-            if (identifierField.text !== screenState.identifier)
-                identifierField.text = screenState.identifier;
-            if (passwordField.text !== screenState.password)
-                passwordField.text = screenState.password;
-            if (codeField.text !== screenState.code)
-                codeField.text = screenState.code;
+        function onTextsReset() {
+            identifierField.text = screenState.identifier;
+            passwordField.text = screenState.password;
+            codeField.text = screenState.code;
         }
     }
 
@@ -284,8 +280,7 @@ Page {
                                 hint: qsTr("enter_email_or_username")
                                 prefixIcon: "icons/person.svg"
                                 errorText: screenState.identifierError
-                                onTextChanged: screenState.identifier = text
-                                onEdited: screenState.touch("identifier")
+                                onEdited: text => screenState.edit("identifier", text)
                                 onSubmitted: passwordField.focusInput()
                             }
 
@@ -304,8 +299,7 @@ Page {
                                 visibilityIcon: screenState.passwordHidden ? "icons/visibility.svg" : "icons/visibility_off.svg"
                                 visibilityTooltip: screenState.passwordHidden ? qsTr("show_password") : qsTr("hide_password")
                                 errorText: screenState.passwordError
-                                onTextChanged: screenState.password = text
-                                onEdited: screenState.touch("password")
+                                onEdited: text => screenState.edit("password", text)
                                 onSubmitted: screenState.submitSignIn()
                                 onVisibilityToggled: screenState.togglePasswordHidden()
                             }
@@ -415,8 +409,7 @@ Page {
                                 prefixIcon: "icons/security.svg"
                                 numeric: true
                                 errorText: screenState.codeError
-                                onTextChanged: screenState.code = text
-                                onEdited: screenState.touch("code")
+                                onEdited: text => screenState.edit("code", text)
                                 onSubmitted: screenState.submitTwoFactor()
                             }
 

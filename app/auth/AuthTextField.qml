@@ -27,7 +27,9 @@ ColumnLayout {
     readonly property bool busy: AuthBusyScope.busy
 
     signal submitted
-    signal edited
+    // The member changed the text (typing, pasting, deleting); carries the new
+    // text. A change made by the form itself (`text = ...`) does not emit it.
+    signal edited(string text)
     signal visibilityToggled
 
     function focusInput() {
@@ -92,7 +94,7 @@ ColumnLayout {
         }
 
         onAccepted: root.submitted()
-        onTextEdited: root.edited()
+        onTextEdited: root.edited(text)
     }
 
     RegularExpressionValidator {

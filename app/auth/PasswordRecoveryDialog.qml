@@ -49,8 +49,12 @@ Dialog {
         onFocusCleared: scroller.forceActiveFocus()
     }
 
-    // The fields push every edit into the state.
-    Component.onCompleted: emailField.text = initialEmail
+    // Every edit of a field goes to the state with its text; the e-mail
+    // field starts with the sign-in identifier.
+    Component.onCompleted: {
+        recoveryState.email = initialEmail;
+        emailField.text = initialEmail;
+    }
 
     onClosed: {
         recoveryState.dismiss();
@@ -158,8 +162,7 @@ Dialog {
                         prefixIcon: "icons/alternate_email.svg"
                         input.inputMethodHints: Qt.ImhEmailCharactersOnly
                         errorText: recoveryState.emailError
-                        onTextChanged: recoveryState.email = text
-                        onEdited: recoveryState.touch("email")
+                        onEdited: text => recoveryState.edit("email", text)
                         onSubmitted: recoveryState.submit()
                     }
                 }
@@ -179,8 +182,7 @@ Dialog {
                         hint: qsTr("enter_two_factor_code")
                         prefixIcon: "icons/key.svg"
                         errorText: recoveryState.codeError
-                        onTextChanged: recoveryState.code = text
-                        onEdited: recoveryState.touch("code")
+                        onEdited: text => recoveryState.edit("code", text)
                         onSubmitted: recoveryState.submit()
                     }
                 }
@@ -203,8 +205,7 @@ Dialog {
                         visibilityIcon: recoveryState.passwordHidden ? "icons/visibility.svg" : "icons/visibility_off.svg"
                         visibilityTooltip: recoveryState.passwordHidden ? qsTr("show_password") : qsTr("hide_password")
                         errorText: recoveryState.newPasswordError
-                        onTextChanged: recoveryState.newPassword = text
-                        onEdited: recoveryState.touch("newPassword")
+                        onEdited: text => recoveryState.edit("newPassword", text)
                         onSubmitted: repeatField.focusInput()
                         onVisibilityToggled: recoveryState.togglePasswordHidden()
                     }
@@ -220,8 +221,7 @@ Dialog {
                         obscured: recoveryState.passwordHidden
                         suggestions: false
                         errorText: recoveryState.repeatError
-                        onTextChanged: recoveryState.repeatPassword = text
-                        onEdited: recoveryState.touch("repeatPassword")
+                        onEdited: text => recoveryState.edit("repeatPassword", text)
                         onSubmitted: recoveryState.submit()
                     }
                 }

@@ -17,8 +17,8 @@ ColumnLayout {
 
     spacing: 12
 
-    // The fields push every edit into the state; they start from its values
-    // (kept from an earlier visit).
+    // Every edit of a field goes to the state with its text; the fields start
+    // from its values (kept from an earlier visit).
     Component.onCompleted: {
         usernameField.text = wizard.username;
         emailField.text = wizard.email;
@@ -98,8 +98,7 @@ ColumnLayout {
                 hint: qsTr("choose_username")
                 prefixIcon: "icons/person.svg"
                 errorText: root.wizard.usernameError
-                onTextChanged: root.wizard.username = text
-                onEdited: root.wizard.touch("username")
+                onEdited: text => root.wizard.edit("username", text)
                 onSubmitted: emailField.focusInput()
             }
             AuthFieldLabel {
@@ -114,8 +113,7 @@ ColumnLayout {
                 suggestions: false
                 input.inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoPredictiveText
                 errorText: root.wizard.emailError
-                onTextChanged: root.wizard.email = text
-                onEdited: root.wizard.touch("email")
+                onEdited: text => root.wizard.edit("email", text)
                 onSubmitted: root.wizard.submit()
             }
         }
@@ -147,8 +145,7 @@ ColumnLayout {
                         hint: qsTr("first_name")
                         prefixIcon: "icons/badge.svg"
                         errorText: root.wizard.firstNameError
-                        onTextChanged: root.wizard.firstName = text
-                        onEdited: root.wizard.touch("firstName")
+                        onEdited: text => root.wizard.edit("firstName", text)
                         onSubmitted: lastNameField.focusInput()
                     }
                 }
@@ -168,8 +165,7 @@ ColumnLayout {
                         prefixIcon: "icons/badge.svg"
                         suggestions: false
                         errorText: root.wizard.lastNameError
-                        onTextChanged: root.wizard.lastName = text
-                        onEdited: root.wizard.touch("lastName")
+                        onEdited: text => root.wizard.edit("lastName", text)
                         onSubmitted: phoneField.focusInput()
                     }
                 }
@@ -215,7 +211,7 @@ ColumnLayout {
                 prefixIcon: "icons/phone.svg"
                 suggestions: false
                 input.inputMethodHints: Qt.ImhDialableCharactersOnly
-                onTextChanged: root.wizard.phone = text
+                onEdited: text => root.wizard.edit("phone", text)
                 onSubmitted: root.wizard.submit()
             }
         }
@@ -240,8 +236,7 @@ ColumnLayout {
                 visibilityIcon: root.wizard.passwordsHidden ? "icons/visibility.svg" : "icons/visibility_off.svg"
                 visibilityTooltip: root.wizard.passwordsHidden ? qsTr("show_password") : qsTr("hide_password")
                 errorText: root.wizard.passwordError
-                onTextChanged: root.wizard.password = text
-                onEdited: root.wizard.touch("password")
+                onEdited: text => root.wizard.edit("password", text)
                 onSubmitted: repeatField.focusInput()
                 onVisibilityToggled: root.wizard.togglePasswordsHidden()
             }
@@ -259,8 +254,7 @@ ColumnLayout {
                 visibilityIcon: root.wizard.passwordsHidden ? "icons/visibility.svg" : "icons/visibility_off.svg"
                 visibilityTooltip: root.wizard.passwordsHidden ? qsTr("show_password") : qsTr("hide_password")
                 errorText: root.wizard.repeatError
-                onTextChanged: root.wizard.repeatPassword = text
-                onEdited: root.wizard.touch("repeatPassword")
+                onEdited: text => root.wizard.edit("repeatPassword", text)
                 onSubmitted: root.wizard.submit()
                 onVisibilityToggled: root.wizard.togglePasswordsHidden()
             }

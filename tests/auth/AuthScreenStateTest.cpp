@@ -99,13 +99,20 @@ private slots:
         QCOMPARE(m_api->signInCalls, 0);
     }
 
-    void aTouchedFieldValidatesOnItsOwn()
+    void anEditedFieldValidatesOnItsOwn()
     {
-        m_state->touch("identifier");
+        // Every listener of the first edit already sees its text.
+        QStringList seen;
+        connect(m_state.get(), &AuthScreenState::changed, this,
+            [this, &seen] { seen << m_state->identifier() + "|" + m_state->identifierError(); });
+        m_state->edit("identifier", "a");
+        QCOMPARE(seen, QStringList{"a|"});
+        m_state->edit("identifier", "");
         QCOMPARE(m_state->identifierError(), QStringLiteral("Enter your email or username"));
         QCOMPARE(m_state->passwordError(), QString());
-        m_state->setIdentifier("ada");
+        m_state->edit("identifier", "ada");
         QCOMPARE(m_state->identifierError(), QString());
+        m_state->disconnect(this);
     }
 
     void sendsTheIdentifierTrimmedAndThePasswordAsTyped()

@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
 
 Q_IMPORT_QML_PLUGIN(Parlohaus_AuthPlugin)
 Q_IMPORT_QML_PLUGIN(Parlohaus_CorePlugin)
@@ -81,14 +82,14 @@ class AuthScreenViewTest : public QObject
         QQuickItem *target = item(name);
         QVERIFY2(target, qPrintable(name));
         QVERIFY2(target->isVisible(), qPrintable(name));
+        settle();
         const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     }
 
-    // Types into an empty field; see primeKeyboard().
+    // Types as a person does, right after the field took focus.
     void typeText(const QString &text)
     {
-        primeKeyboard();
         for (const QChar ch : text)
             QTest::keyClick(m_view.get(), ch.toLatin1());
     }
@@ -124,17 +125,11 @@ class AuthScreenViewTest : public QObject
         QTRY_COMPARE_WITH_TIMEOUT(screenName(), QStringLiteral("authScreen"), 15000);
         QTRY_VERIFY(m_root->isFinished());
         QTRY_VERIFY(hasFocus(QStringLiteral("login-username")));
-        // Let the first frames settle before the first input event.
-        QTest::qWait(200);
     }
 
-    // Under Xvfb the first printable key after a focus change can be lost;
-    // spend one (typed and erased, or lost) before the keys that count.
-    void primeKeyboard()
-    {
-        QTest::keyClick(m_view.get(), '0');
-        QTest::keyClick(m_view.get(), Qt::Key_Backspace);
-    }
+    // A click lands where the member sees the item: after the window has laid
+    // out what changed.
+    void settle() { QVERIFY(QQuickTest::qWaitForPolish(m_view.get())); }
 
     void saveShot(const QString &name)
     {
