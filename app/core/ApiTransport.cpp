@@ -63,7 +63,9 @@ QNetworkRequest makeRequest(const QUrl &url, const ApiHeaders &headers)
     QNetworkRequest request(url);
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // The signed headers and the session token go with every hop of a
+    // redirect, so a request follows one only on its own origin.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     return request;
 }
 
@@ -156,7 +158,9 @@ ApiClientProfile ApiClientProfile::support()
 
 ApiTransport::ApiTransport(ApiClientProfile profile, QObject *parent)
     : QObject(parent), m_profile(std::move(profile)), m_network(new QNetworkAccessManager(this))
-{ }
+{
+    m_network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+}
 
 void ApiTransport::checkDirectPath(const QString &path)
 {
@@ -319,6 +323,16 @@ QCoro::Task<ApiHttpAnswer> ApiTransport::exchange(
     if (timedOut)
         throw NetworkError(NetworkError::Kind::Timeout,
             QStringLiteral("The request timed out after %1 seconds.").arg(timeoutMs / 1000.0));
+    if (reply->error() == QNetworkReply::InsecureRedirectError) {
+        const QUrl target = reply->url().resolved(QUrl::fromEncoded(reply->rawHeader("Location")));
+        const QString where = target.isValid() && !target.host().isEmpty()
+            ? target.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+                  .toString()
+            : QStringLiteral("another address");
+        throw NetworkError(NetworkError::Kind::Transport,
+            QStringLiteral("The server redirected the request to %1; a request is never sent on to another site.")
+                .arg(where));
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw NetworkError(NetworkError::Kind::Transport, reply->errorString());

@@ -12,6 +12,7 @@ import { API_BASE, ENDPOINTS } from './endpoints.js';
 import { fail } from './envelope.js';
 import { loadFixtures } from './fixtures.js';
 import { Members } from './members.js';
+import { startSideServers } from './sideServers.js';
 import { requireSignedRequest } from './signing.js';
 import { appRouter } from './routes/app.js';
 import { realtimeRouter } from './realtime.js';
@@ -40,7 +41,7 @@ export function createSite({ dataDir, testControls = false, secrets, fixtures = 
     testControls,
     fixtures,
     members: new Members(fixtures.members),
-    faults: new FaultInjector(),
+    faults: new FaultInjector((name) => (name === 'same' ? state.origin : state.sides?.[name]?.origin)),
     resetHooks: [],
     origin: '',
   };
@@ -81,6 +82,7 @@ export async function start({ port = 0, dataDir, testControls = false, host = '1
   const actualPort = server.address().port;
   state.origin = `https://${host}:${actualPort}`;
   for (const hook of state.onListen || []) hook(server);
+  if (testControls) await startSideServers(state, { tls, dataDir, host });
 
   const clientConfig = {
     origin: state.origin,

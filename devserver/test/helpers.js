@@ -4,6 +4,7 @@ import { Agent, request } from 'node:https';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { start } from '../src/server.js';
+import { closeSideServers } from '../src/sideServers.js';
 import { signatureFor } from '../src/signing.js';
 
 export async function startTestSite() {
@@ -13,6 +14,7 @@ export async function startTestSite() {
   const stop = async () => {
     site.state.io?.close();
     await new Promise((done) => site.server.close(done));
+    await closeSideServers(site.state);
     rmSync(dataDir, { recursive: true, force: true });
   };
   return { ...site, agent, stop };

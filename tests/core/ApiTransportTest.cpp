@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
@@ -33,6 +34,12 @@ QList<QPair<QString, QString>> protocolHeaders(const QJsonObject &envelope)
             out.append({name.toLower(), pair.toArray().at(1).toString()});
     }
     return out;
+}
+
+// Where a side server of the devserver listens and what reached it.
+QJsonObject sideServer(const QString &name)
+{
+    return DevServer::control(QStringLiteral("side-servers")).value(name).toObject();
 }
 
 QStringList names(const QList<QPair<QString, QString>> &headers)
@@ -373,6 +380,43 @@ private slots:
             QVERIFY(error.isTimeout());
             QVERIFY2(error.text().contains("timed out"), qPrintable(error.text()));
         }
+    }
+
+    // The signed headers never leave the site's origin: a redirect on it is
+    // followed; one to another origin ends in a clear error and sends nothing there.
+    void redirects_data()
+    {
+        QTest::addColumn<QString>("redirect");
+        QTest::addColumn<bool>("post");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("GET, same origin") << "same" << false << true;
+        QTest::newRow("POST, same origin") << "same" << true << true;
+        QTest::newRow("GET, another loopback port") << "elsewhere" << false << false;
+        QTest::newRow("POST, another loopback port") << "elsewhere" << true << false;
+    }
+    void redirects()
+    {
+        QFETCH(QString, redirect);
+        QFETCH(bool, post);
+        QFETCH(bool, followed);
+        const QString token = DevServer::sessionFor(QStringLiteral("1001"));
+        const QString elsewhere = sideServer("elsewhere").value("origin").toString();
+        ApiTransport transport(ApiClientProfile::chat());
+        injectNext({{"redirect", redirect}});
+        try {
+            const QJsonObject answer = runTask(
+                post ? transport.request(kEcho, token, QJsonObject{{"a", 1}}) : transport.request(kEcho, token));
+            QVERIFY(followed);
+            const QJsonObject data = answer.value("data").toObject();
+            QCOMPARE(data.value("method").toString(), post ? QStringLiteral("POST") : QStringLiteral("GET"));
+            QVERIFY(protocolHeaders(answer).contains({"x-auth-token", token}));
+        } catch (const NetworkError &error) {
+            QVERIFY2(!followed, qPrintable(error.text()));
+            QVERIFY2(
+                error.text().contains(elsewhere) && error.text().contains("another site"), qPrintable(error.text()));
+        }
+        const QJsonArray reached = sideServer("elsewhere").value("requests").toArray();
+        QVERIFY2(reached.isEmpty(), QJsonDocument(reached).toJson().constData());
     }
 
     void relaysPostAnswersWithTheirToken()
