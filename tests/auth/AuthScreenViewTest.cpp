@@ -144,20 +144,15 @@ class AuthScreenViewTest : public QObject
     }
 
 private slots:
-    // Checked per test: a skip in initTestCase would leak into the classes run after it.
-    void init()
+    void initTestCase()
     {
         if (QProcessEnvironment::systemEnvironment().value(QStringLiteral("PARLOHAUS_VIEW_TESTS")).isEmpty())
             QSKIP("needs a display: run by tst_auth_views under Xvfb");
         if (!DevServer::installConfig())
             QSKIP("needs the devserver fixture (PARLOHAUS_CONFIG)");
-        static const bool styled = [] {
-            QQuickStyle::setStyle(QStringLiteral("Material"));
-            return true;
-        }();
-        Q_UNUSED(styled);
-        DevServer::control(QStringLiteral("reset"));
+        QQuickStyle::setStyle(QStringLiteral("Material"));
     }
+    void init() { DevServer::control(QStringLiteral("reset")); }
     void cleanup()
     {
         m_view.reset();
@@ -299,5 +294,5 @@ private slots:
     }
 };
 
-PARLOHAUS_TEST(AuthScreenViewTest)
+PARLOHAUS_TEST_ALONE(AuthScreenViewTest)
 #include "AuthScreenViewTest.moc"
