@@ -47,9 +47,10 @@ ColumnLayout {
         enabled: !root.busy
         placeholderText: root.hint
         echoMode: root.obscured ? TextInput.Password : TextInput.Normal
-        inputMethodHints: (root.numeric ? Qt.ImhDigitsOnly : Qt.ImhNone)
+        // A hint for on-screen keyboards only: the field takes whatever the
+        // member types (a code with a space, a backup code).
+        inputMethodHints: (root.numeric ? Qt.ImhPreferNumbers : Qt.ImhNone)
             | (root.suggestions ? Qt.ImhNone : (Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase))
-        validator: root.numeric ? digitsOnly : null
         font: Theme.bodyMedium
         color: Theme.text
         selectByMouse: true
@@ -95,11 +96,6 @@ ColumnLayout {
 
         onAccepted: root.submitted()
         onTextEdited: root.edited(text)
-    }
-
-    RegularExpressionValidator {
-        id: digitsOnly
-        regularExpression: /[0-9]*/
     }
 
     Label {

@@ -172,10 +172,10 @@ private slots:
             throw AppException(QStringLiteral("Invalid two-factor code."));
         };
         m_focus.clear();
-        m_state->setCode(" 111111 ");
+        m_state->setCode(" 111 111 ");
         m_state->submitTwoFactor();
         settle();
-        QCOMPARE(m_api->lastCode, QStringLiteral("111111"));
+        QCOMPARE(m_api->lastCode, QStringLiteral("111 111")); // trimmed; the server decides the rest
         QCOMPARE(m_state->panel(), AuthScreenState::Panel::TwoFactor);
         QCOMPARE(m_state->errorText(), QStringLiteral("Invalid two-factor code."));
         QCOMPARE(m_focus.last(), QStringLiteral("code"));

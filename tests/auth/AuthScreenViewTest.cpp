@@ -227,6 +227,10 @@ private slots:
         QVERIFY(!item("signInPanel")->isVisible());
         QTRY_VERIFY(hasFocus("login-code"));
         QCOMPARE(textOf("authTitle"), QStringLiteral("Verification Code"));
+        // The field takes what the member types (a spaced code, a backup code).
+        typeText("123 456-ab");
+        QCOMPARE(textOf("login-code"), QStringLiteral("123 456-ab"));
+        replaceText(QString());
 
         typeText("111111");
         QTest::keyClick(m_view.get(), Qt::Key_Return);
