@@ -3,6 +3,7 @@
 #include "core/ApiConfig.h"
 #include "core/AppException.h"
 #include "core/JsonText.h"
+#include "core/ReplyFinished.h"
 #include "i18n/AppLanguage.h"
 
 #include <QCryptographicHash>
@@ -13,10 +14,9 @@
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
 #include <QNetworkReply>
+#include <QSslError>
 #include <QStringDecoder>
 #include <QTimer>
-
-#include <QCoroNetworkReply>
 
 namespace {
 
@@ -160,6 +160,15 @@ ApiTransport::ApiTransport(ApiClientProfile profile, QObject *parent)
     : QObject(parent), m_profile(std::move(profile)), m_network(new QNetworkAccessManager(this))
 {
     m_network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+}
+
+ApiTransport::~ApiTransport()
+{
+    // The replies belong to the network manager and go with it; ended first,
+    // each step waiting on one resumes with the cancelled error.
+    const auto replies = m_network->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly);
+    for (QNetworkReply *reply : replies)
+        reply->abort();
 }
 
 void ApiTransport::checkDirectPath(const QString &path)
@@ -306,6 +315,7 @@ QCoro::Task<ApiHttpAnswer> ApiTransport::exchange(
         reply = m_network->sendCustomRequest(request, method.toLatin1(), body);
     }
     QPointer<QNetworkReply> guard(reply);
+    QPointer<ApiTransport> self(this);
     bool timedOut = false;
     QTimer limit;
     limit.setSingleShot(true);
@@ -314,12 +324,23 @@ QCoro::Task<ApiHttpAnswer> ApiTransport::exchange(
         reply->abort();
     });
     limit.start(timeoutMs);
+    QStringList certificateErrors;
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [&certificateErrors](const QList<QSslError> &errors) {
+        for (const QSslError &error : errors)
+            certificateErrors.append(error.errorString());
+    });
 
-    co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
+    co_await ReplyFinished(reply);
     limit.stop();
-    if (!guard)
+    if (guard)
+        reply->deleteLater();
+    if (!guard || !self)
         throw NetworkError(NetworkError::Kind::Transport, QStringLiteral("The request was cancelled."));
-    reply->deleteLater();
+    if (!certificateErrors.isEmpty() || reply->error() == QNetworkReply::SslHandshakeFailedError)
+        throw NetworkError(NetworkError::Kind::Tls,
+            QStringLiteral("The site's certificate was refused: %1")
+                .arg(
+                    certificateErrors.isEmpty() ? reply->errorString() : certificateErrors.join(QStringLiteral("; "))));
     if (timedOut)
         throw NetworkError(NetworkError::Kind::Timeout,
             QStringLiteral("The request timed out after %1 seconds.").arg(timeoutMs / 1000.0));
