@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QTimer>
 
 #include <QCoroNetworkReply>
 
@@ -417,6 +418,65 @@ private slots:
         }
         const QJsonArray reached = sideServer("elsewhere").value("requests").toArray();
         QVERIFY2(reached.isEmpty(), QJsonDocument(reached).toJson().constData());
+    }
+
+    // A transport that goes away ends the steps waiting on its replies
+    // instead of leaving them suspended for ever.
+    void aTransportThatGoesCancelsItsRequests_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("GET") << "GET";
+        QTest::newRow("JSON POST") << "POST";
+        QTest::newRow("upload") << "upload";
+    }
+    void aTransportThatGoesCancelsItsRequests()
+    {
+        QFETCH(QString, kind);
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        file.write("x");
+        file.flush();
+        injectNext({{"match", kind == "upload" ? QStringLiteral("/chat/upload") : kEcho}, {"stall", true}});
+        auto *transport = new ApiTransport(ApiClientProfile::chat());
+        QCoro::Task<QJsonObject> pending = kind == "GET" ? transport->request(kEcho, {})
+            : kind == "POST"                             ? transport->request(kEcho, {}, QJsonObject{{"a", 1}})
+                             : transport->uploadFile(QUrl(endpointUrl("chatUploadFile")), file.fileName(), {});
+        QTimer::singleShot(50, [transport] { delete transport; });
+        try {
+            runTask(std::move(pending), 10'000);
+            QFAIL("a stalled request cannot succeed");
+        } catch (const NetworkError &error) {
+            QCOMPARE(error.text(), QStringLiteral("The request was cancelled."));
+        }
+    }
+
+    // A certificate the configured CA does not sign is refused over HTTPS
+    // with its own error, and the log names the certificate's fault.
+    void refusesAnUntrustedCertificate()
+    {
+        const QJsonObject untrusted = sideServer("untrusted");
+        const ApiRuntimeConfig good = ApiRuntimeConfig::current();
+        ApiRuntimeConfig config = good;
+        config.origin = untrusted.value("origin").toString();
+        ApiRuntimeConfig::install(config);
+        LogCapture capture;
+        ApiLogger::setEnabled(true);
+        ApiTransport transport(ApiClientProfile::auth());
+        std::optional<NetworkError> refused;
+        try {
+            runTask(transport.request(kEcho, QStringLiteral("token")));
+        } catch (const NetworkError &error) {
+            refused = error;
+        }
+        ApiRuntimeConfig::install(good);
+        QVERIFY(refused);
+        QVERIFY2(refused->isTls(), qPrintable(refused->text()));
+        QVERIFY2(
+            refused->text().startsWith("The site's certificate was refused: ") && refused->text().contains("issuer"),
+            qPrintable(refused->text()));
+        QVERIFY2(capture.all().contains("[API ERROR]") && capture.all().contains(refused->text()),
+            qPrintable(capture.all()));
+        QVERIFY(sideServer("untrusted").value("requests").toArray().isEmpty());
     }
 
     void relaysPostAnswersWithTheirToken()
