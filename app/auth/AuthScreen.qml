@@ -210,7 +210,7 @@ Page {
                 y: Math.max(24, (scroller.contentHeight - height) / 2)
                 width: Math.min(screenState.cardWidth, scroller.width - 32)
                 height: busyScope.implicitHeight + 56
-                radius: 16
+                radius: 12
                 color: Theme.surface
                 border.width: 1
                 border.color: Theme.border
@@ -323,11 +323,9 @@ Page {
                                     height: 1
                                 }
 
-                                Button {
+                                AuthTextButton {
                                     id: forgotButton
                                     objectName: "forgotPassword"
-                                    flat: true
-                                    font.capitalization: Font.MixedCase
                                     text: qsTr("forgot_password")
                                     enabled: !screenState.busy
                                     onClicked: screenState.openPasswordRecovery()
@@ -357,12 +355,10 @@ Page {
                                 error: false
                             }
 
-                            Button {
+                            AuthTextButton {
                                 objectName: "googleCancel"
                                 Layout.alignment: Qt.AlignHCenter
                                 visible: screenState.googleButtonVisible && screenState.googleRunning
-                                flat: true
-                                font.capitalization: Font.MixedCase
                                 text: qsTr("cancel")
                                 onClicked: screenState.cancelGoogleSignIn()
                             }
@@ -379,11 +375,9 @@ Page {
                                     color: Theme.secondaryText
                                 }
 
-                                Button {
+                                AuthTextButton {
                                     id: signUpButton
                                     objectName: "openSignUp"
-                                    flat: true
-                                    font.capitalization: Font.MixedCase
                                     text: qsTr("sign_up")
                                     enabled: !screenState.busy
                                     onClicked: screenState.openSignUp()
@@ -421,11 +415,9 @@ Page {
                                 pressAction: () => screenState.submitTwoFactor()
                             }
 
-                            Button {
+                            AuthTextButton {
                                 objectName: "backToSignIn"
                                 Layout.alignment: Qt.AlignHCenter
-                                flat: true
-                                font.capitalization: Font.MixedCase
                                 text: qsTr("back_to_sign_in")
                                 enabled: !screenState.busy
                                 onClicked: screenState.returnToSignIn()

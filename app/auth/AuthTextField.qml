@@ -52,17 +52,32 @@ ColumnLayout {
         inputMethodHints: (root.numeric ? Qt.ImhPreferNumbers : Qt.ImhNone)
             | (root.suggestions ? Qt.ImhNone : (Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase))
         font: Theme.bodyMedium
-        color: Theme.text
+        color: enabled ? Theme.text : Theme.secondaryText
+        placeholderTextColor: Theme.secondaryText
+        selectionColor: Theme.selection
+        selectedTextColor: Theme.text
         selectByMouse: true
         activeFocusOnTab: true
-        readonly property real startPadding: 44
-        readonly property real endPadding: String(root.visibilityIcon) !== "" ? 48 : 12
+        // Filled, 12 px corners; 14 px inside, room for the icons.
+        readonly property real startPadding: 14 + 20 + 10
+        readonly property real endPadding: String(root.visibilityIcon) !== "" ? 48 : 14
         leftPadding: I18n.rtl ? endPadding : startPadding
         rightPadding: I18n.rtl ? startPadding : endPadding
+        topPadding: 12
+        bottomPadding: 12
+
+        background: Rectangle {
+            objectName: root.fieldKey + "-background"
+            implicitWidth: 120
+            radius: 12
+            color: Theme.fieldFill
+            border.width: input.activeFocus ? 1.5 : 1
+            border.color: input.activeFocus ? Theme.brand : Theme.border
+        }
 
         IconImage {
             objectName: root.fieldKey + "-prefix"
-            x: I18n.rtl ? input.width - width - 12 : 12
+            x: I18n.rtl ? input.width - width - 14 : 14
             anchors.verticalCenter: parent.verticalCenter
             width: 20
             height: 20

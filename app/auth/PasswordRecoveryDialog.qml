@@ -26,7 +26,7 @@ Dialog {
     padding: 24
 
     background: Rectangle {
-        radius: 16
+        radius: 12
         color: Theme.surface
         border.width: 1
         border.color: Theme.border
@@ -63,6 +63,7 @@ Dialog {
 
     Flickable {
         id: scroller
+        anchors.fill: parent
         implicitHeight: content.implicitHeight
         contentHeight: content.implicitHeight
         contentWidth: width
@@ -117,14 +118,11 @@ Dialog {
                     error: false
                 }
 
-                Button {
+                AuthPrimaryButton {
                     objectName: "recoveryBackToSignIn"
-                    Layout.fillWidth: true
                     visible: recoveryState.step === PasswordRecoveryState.Done
-                    highlighted: true
-                    font.capitalization: Font.MixedCase
                     text: qsTr("back_to_sign_in")
-                    onClicked: dialog.close()
+                    pressAction: () => dialog.close()
                 }
 
                 // Steps 0 to 2.
@@ -235,13 +233,11 @@ Dialog {
                     pressAction: () => recoveryState.submit()
                 }
 
-                Button {
+                AuthTextButton {
                     objectName: "recoveryBack"
                     Layout.alignment: Qt.AlignHCenter
                     visible: recoveryState.backVisible
                     enabled: !recoveryState.busy
-                    flat: true
-                    font.capitalization: Font.MixedCase
                     text: qsTr("back")
                     onClicked: recoveryState.goBack()
                 }

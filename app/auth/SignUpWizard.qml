@@ -185,7 +185,19 @@ ColumnLayout {
                 enabled: !root.busy
                 font: Theme.bodyMedium
                 leftPadding: 44
+                topInset: 0
+                bottomInset: 0
+                implicitHeight: 44
                 currentIndex: root.wizard.gender === "2" ? 1 : 0
+
+                // Filled like the text fields.
+                background: Rectangle {
+                    implicitWidth: 120
+                    radius: 12
+                    color: Theme.fieldFill
+                    border.width: genderBox.activeFocus ? 1.5 : 1
+                    border.color: genderBox.activeFocus ? Theme.brand : Theme.border
+                }
                 onActivated: root.wizard.gender = currentValue
 
                 IconImage {
@@ -297,14 +309,12 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: 12
 
-        Button {
+        AuthTextButton {
             objectName: "signUpBack"
             Layout.fillWidth: true
             Layout.preferredWidth: 1
             implicitHeight: 44
-            flat: true
             enabled: !root.busy
-            font.capitalization: Font.MixedCase
             icon.source: "icons/arrow_back.svg"
             icon.width: 18
             icon.height: 18

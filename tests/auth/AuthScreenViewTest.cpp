@@ -2,6 +2,7 @@
 #include "auth/AuthController.h"
 #include "auth/AuthSessionStore.h"
 #include "auth/SecretStore.h"
+#include "core/AppPalette.h"
 #include "core/AppRootState.h"
 #include "core/AppRootView.h"
 #include "i18n/AppTranslations.h"
@@ -258,6 +259,60 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_controller->status(), AuthStatus::authenticated, 10000);
         QTRY_VERIFY(screenName() != QStringLiteral("authScreen"));
         QVERIFY2(m_secrets->contents().isEmpty(), "remember me was off");
+    }
+
+    // While a sign-in runs its button keeps the brand colour, with the ring on it.
+    void aBusyButtonKeepsItsColour()
+    {
+        openRoot();
+        DevServer::control(QStringLiteral("next"), QJsonObject{{"match", "/auth/signin"}, {"delayMs", 2000}});
+        typeText("ada");
+        QTest::keyClick(m_view.get(), Qt::Key_Tab);
+        typeText("parlohaus-demo");
+        QTest::keyClick(m_view.get(), Qt::Key_Return);
+        QTRY_VERIFY(m_controller->busy());
+        QVERIFY(item("signInButton-ring")->isVisible());
+        QVERIFY(!item("signInButton")->isEnabled());
+        QCOMPARE(item("signInButton-background")->property("color").value<QColor>(),
+            AppPalette::readableBrand(m_root->dark()));
+        saveShot(QStringLiteral("auth-signin-busy-en-light"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_controller->status(), AuthStatus::authenticated, 10000);
+    }
+
+    // The sign-up wizard and the recovery dialog, beside the sign-in screen's shots.
+    void formScreenshots_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("light") << "light";
+        QTest::newRow("dark") << "dark";
+    }
+    void formScreenshots()
+    {
+        QFETCH(QString, theme);
+        openRoot();
+        m_root->changeThemeMode(theme);
+        click("openSignUp");
+        QTRY_VERIFY(item("signUpPanel")->isVisible());
+        click("signup-username");
+        typeText("ad");
+        click("signUpNext"); // shows the step's field messages
+        QTRY_VERIFY(item("signup-email-error")->isVisible());
+        saveShot(QStringLiteral("auth-signup-en-%1").arg(theme));
+
+        click("signUpBack");
+        QTRY_VERIFY(item("signInPanel")->isVisible());
+        QTRY_VERIFY(hasFocus("login-username"));
+        typeText("chiara@parlohaus.test");
+        click("forgotPassword");
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = m_view->rootObject()->findChild<QObject *>("passwordRecoveryDialog")));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        // Its content fills it (it once had no width at all).
+        auto *email = dialog->findChild<QQuickItem *>(QStringLiteral("recovery-email"));
+        QVERIFY(email && email->isVisible());
+        QVERIFY2(email->width() > 200, qPrintable(QString::number(email->width())));
+        QCOMPARE(email->property("text").toString(), QStringLiteral("chiara@parlohaus.test"));
+        saveShot(QStringLiteral("auth-recovery-en-%1").arg(theme));
     }
 
     void escapeOnThePlainPanelDoesNothing()
