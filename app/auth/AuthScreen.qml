@@ -80,7 +80,7 @@ Page {
         sequences: ["Escape"]
         context: Qt.WindowShortcut
         autoRepeat: true
-        enabled: !appearanceMenu.visible && !languageMenu.visible
+        enabled: !appearanceMenu.shown && !languageMenu.shown
         onActivated: screenState.escape() // qmllint disable
     }
 
@@ -109,26 +109,34 @@ Page {
                 ToolTip.visible: hovered
                 ToolTip.delay: Theme.tooltipDelay
                 ToolTip.text: qsTr("native_auth_appearance")
-                onClicked: appearanceMenu.open()
+                onClicked: {
+                    appearanceMenu.active = true;
+                    (appearanceMenu.item as Menu).open();
+                }
 
-                Menu {
+                // Made when first opened.
+                Loader {
                     id: appearanceMenu
-                    objectName: "appearanceMenu"
-                    y: appearanceButton.height
+                    readonly property bool shown: item !== null && (item as Menu).visible
+                    active: false
+                    sourceComponent: Menu {
+                        objectName: "appearanceMenu"
+                        y: appearanceButton.height // qmllint disable unqualified
 
-                    Repeater {
-                        model: [
-                            { mode: "system", key: "system_mode" },
-                            { mode: "light", key: "light_mode" },
-                            { mode: "dark", key: "dark_mode" }
-                        ]
-                        delegate: MenuItem {
-                            required property var modelData
-                            objectName: "appearance_" + modelData.mode
-                            text: qsTr(modelData.key)
-                            checkable: true
-                            checked: screen.rootState !== null && screen.rootState.themeMode === modelData.mode // qmllint disable unqualified
-                            onTriggered: screen.rootState.changeThemeMode(modelData.mode) // qmllint disable unqualified
+                        Repeater {
+                            model: [
+                                { mode: "system", key: "system_mode" },
+                                { mode: "light", key: "light_mode" },
+                                { mode: "dark", key: "dark_mode" }
+                            ]
+                            delegate: MenuItem {
+                                required property var modelData
+                                objectName: "appearance_" + modelData.mode
+                                text: qsTr(modelData.key)
+                                checkable: true
+                                checked: screen.rootState !== null && screen.rootState.themeMode === modelData.mode // qmllint disable unqualified
+                                onTriggered: screen.rootState.changeThemeMode(modelData.mode) // qmllint disable unqualified
+                            }
                         }
                     }
                 }
@@ -142,7 +150,10 @@ Page {
                 ToolTip.visible: hovered
                 ToolTip.delay: Theme.tooltipDelay
                 ToolTip.text: qsTr("language")
-                onClicked: languageMenu.open()
+                onClicked: {
+                    languageMenu.active = true;
+                    (languageMenu.item as Menu).open();
+                }
 
                 contentItem: RowLayout {
                     spacing: 6
@@ -170,20 +181,25 @@ Page {
                     }
                 }
 
-                Menu {
+                // Made when first opened.
+                Loader {
                     id: languageMenu
-                    objectName: "languageMenu"
-                    y: languageButton.height
+                    readonly property bool shown: item !== null && (item as Menu).visible
+                    active: false
+                    sourceComponent: Menu {
+                        objectName: "languageMenu"
+                        y: languageButton.height // qmllint disable unqualified
 
-                    Repeater {
-                        model: I18n.languages
-                        delegate: MenuItem {
-                            required property var modelData
-                            objectName: "language_" + modelData.code
-                            text: modelData.nativeName
-                            checkable: true
-                            checked: screen.rootState !== null && screen.rootState.localeName === modelData.locale // qmllint disable unqualified
-                            onTriggered: screen.rootState.changeLanguage(modelData.locale) // qmllint disable unqualified
+                        Repeater {
+                            model: I18n.languages
+                            delegate: MenuItem {
+                                required property var modelData
+                                objectName: "language_" + modelData.code
+                                text: modelData.nativeName
+                                checkable: true
+                                checked: screen.rootState !== null && screen.rootState.localeName === modelData.locale // qmllint disable unqualified
+                                onTriggered: screen.rootState.changeLanguage(modelData.locale) // qmllint disable unqualified
+                            }
                         }
                     }
                 }
@@ -308,7 +324,7 @@ Page {
                                 Layout.fillWidth: true
                                 spacing: 4
 
-                                CheckBox {
+                                AuthCheckBox {
                                     id: rememberBox
                                     objectName: "rememberMe"
                                     width: Math.min(implicitWidth, parent.width)
@@ -431,9 +447,13 @@ Page {
                             visible: screenState.panel === AuthScreenState.SignUp
                             spacing: 8
 
-                            SignUpWizard {
+                            // Made when it first shows; its texts live in its state.
+                            Loader {
                                 Layout.fillWidth: true
-                                wizard: wizardState
+                                active: screenState.panel === AuthScreenState.SignUp
+                                sourceComponent: SignUpWizard {
+                                    wizard: wizardState // qmllint disable unqualified
+                                }
                             }
                         }
                     }

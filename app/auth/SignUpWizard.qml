@@ -271,13 +271,12 @@ ColumnLayout {
                 onVisibilityToggled: root.wizard.togglePasswordsHidden()
             }
 
-            CheckBox {
+            AuthCheckBox {
                 id: termsBox
                 objectName: "signup-terms"
                 Layout.fillWidth: true
                 checked: root.wizard.termsAccepted
                 enabled: !root.busy
-                Material.accent: Theme.brand
                 onToggled: root.wizard.termsAccepted = checked
 
                 contentItem: Label {

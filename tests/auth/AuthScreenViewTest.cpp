@@ -315,6 +315,22 @@ private slots:
         saveShot(QStringLiteral("auth-recovery-en-%1").arg(theme));
     }
 
+    // The menus are made when first opened; a choice applies at once.
+    void topBarMenus()
+    {
+        openRoot();
+        QVERIFY(!item("appearance_dark"));
+        click("appearanceButton");
+        QTRY_VERIFY(item("appearance_dark") && item("appearance_dark")->isVisible());
+        click("appearance_dark");
+        QTRY_COMPARE(m_root->themeModeName(), QStringLiteral("dark"));
+        click("languageButton");
+        QTRY_VERIFY(item("language_de") && item("language_de")->isVisible());
+        click("language_de");
+        QTRY_COMPARE(textOf("languageButtonText"), QStringLiteral("DE"));
+        QCOMPARE(textOf("authTitle"), translate(QStringLiteral("welcome_back")));
+    }
+
     void escapeOnThePlainPanelDoesNothing()
     {
         openRoot();
