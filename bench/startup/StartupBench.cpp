@@ -48,12 +48,13 @@ Page {
         anchors.centerIn: parent
         width: 400
         spacing: 12
-        TextField { Layout.fillWidth: true; placeholderText: "Email or Username"; focus: true }
+        TextField { id: user; Layout.fillWidth: true; placeholderText: "Email or Username" }
         TextField { Layout.fillWidth: true; placeholderText: "Password"; echoMode: TextInput.Password }
         CheckBox { text: "Remember me"; checked: true }
         Button { Layout.fillWidth: true; text: "Sign in"; highlighted: true }
         Button { Layout.fillWidth: true; text: "Sign up"; flat: true }
     }
+    Component.onCompleted: user.forceActiveFocus()
 }
 )";
 
@@ -72,6 +73,7 @@ int runBareForm(int argc, char **argv)
     installStartupReport(&view, [] { return true; });
     view.resize(MainWindow::initialSize);
     view.show();
+    view.requestActivate();
     return QGuiApplication::exec();
 }
 
