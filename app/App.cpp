@@ -2,6 +2,7 @@
 
 #include "AppPlugins.h"
 #include "auth/AuthController.h"
+#include "calls/CallsSetup.h"
 #include "core/ApiConfig.h"
 #include "core/AppRootState.h"
 #include "core/AppRootView.h"
@@ -23,6 +24,7 @@ bool configure(const QStringList &arguments)
     const QString path = ApiRuntimeConfig::locateFile(arguments);
     try {
         const ApiRuntimeConfig config = ApiRuntimeConfig::loadFromFile(path);
+        CallsSetup::checkConfiguration(config.rtc, path); // a malformed "rtc" object stops the start too
         config.trustExtraCa();
         ApiRuntimeConfig::install(config);
         return true;
@@ -35,6 +37,7 @@ bool configure(const QStringList &arguments)
 void start(QQuickView *view)
 {
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    CallsSetup::installDeviceLoader();
     // QML types of one folder used by another resolve through the modules' qmldir files.
     view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     AppRootState *root = showAppRoot(view, [](AppRootState *state) {

@@ -1,10 +1,11 @@
-# parlohaus_add_folder(<target> URI <Qml.Uri> [LAYERS <subfolders...>] [DEPS <targets...>])
+# parlohaus_add_folder(<target> URI <Qml.Uri> [LAYERS <subfolders...>] [DEPS <targets...>]
+#                      [QML_DEPS <Qml.Uris...>])
 #
 # One app folder = one static library with its own QML module. Sources and
 # views are picked up from the folder itself and its LAYERS subfolders (C++
 # and QML side by side), so adding a file never means editing a shared list.
 function(parlohaus_add_folder target)
-  cmake_parse_arguments(ARG "" "URI" "DEPS;EXTRA_SOURCES;RESOURCES;LAYERS" ${ARGN})
+  cmake_parse_arguments(ARG "" "URI" "DEPS;EXTRA_SOURCES;RESOURCES;LAYERS;QML_DEPS" ${ARGN})
   set(cxx_globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   set(qml_globs ${CMAKE_CURRENT_SOURCE_DIR}/*.qml)
   foreach(layer IN LISTS ARG_LAYERS)
@@ -22,9 +23,10 @@ function(parlohaus_add_folder target)
     RESOURCE_PREFIX /qt/qml
     QML_FILES ${qml}
     RESOURCES ${ARG_RESOURCES}
-    # C++ types exposed to QML use QColor, QFont and QQuickItem; naming the
-    # module that declares them lets qmllint resolve them.
-    DEPENDENCIES QtQuick
+    # C++ types exposed to QML use QColor, QFont and QQuickItem, and types of
+    # the folders below (QML_DEPS); naming the modules that declare them lets
+    # qmllint resolve them.
+    DEPENDENCIES QtQuick ${ARG_QML_DEPS}
     NO_PLUGIN_OPTIONAL
   )
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)

@@ -122,6 +122,13 @@ Page {
                     sourceComponent: Menu {
                         objectName: "appearanceMenu"
                         y: appearanceButton.height // qmllint disable unqualified
+                        // Wide enough for the longest label in any language.
+                        width: {
+                            let widest = implicitWidth;
+                            for (let i = 0; i < count; ++i)
+                                widest = Math.max(widest, itemAt(i).implicitWidth + leftPadding + rightPadding);
+                            return widest;
+                        }
 
                         Repeater {
                             model: [
@@ -189,6 +196,13 @@ Page {
                     sourceComponent: Menu {
                         objectName: "languageMenu"
                         y: languageButton.height // qmllint disable unqualified
+                        // Wide enough for the longest label in any language.
+                        width: {
+                            let widest = implicitWidth;
+                            for (let i = 0; i < count; ++i)
+                                widest = Math.max(widest, itemAt(i).implicitWidth + leftPadding + rightPadding);
+                            return widest;
+                        }
 
                         Repeater {
                             model: I18n.languages

@@ -308,10 +308,9 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: 12
 
+        // The back button keeps its whole label; the primary button takes the rest.
         AuthTextButton {
             objectName: "signUpBack"
-            Layout.fillWidth: true
-            Layout.preferredWidth: 1
             implicitHeight: 44
             enabled: !root.busy
             icon.source: "icons/arrow_back.svg"
@@ -324,7 +323,6 @@ ColumnLayout {
         AuthPrimaryButton {
             objectName: "signUpNext"
             Layout.fillWidth: true
-            Layout.preferredWidth: 2
             text: root.wizard.nextLabel
             busy: root.busy
             enabledFlag: root.wizard.canProceed

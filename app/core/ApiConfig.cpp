@@ -140,6 +140,13 @@ ApiRuntimeConfig ApiRuntimeConfig::fromJson(const QJsonObject &json, const QStri
             throw ConfigError(QStringLiteral("Configuration %1: field \"caFile\" must be a text.").arg(source));
         config.caFile = ca.toString();
     }
+
+    const QJsonValue rtc = json.value(QStringLiteral("rtc"));
+    if (!rtc.isUndefined() && !rtc.isNull()) {
+        if (!rtc.isObject())
+            throw ConfigError(QStringLiteral("Configuration %1: field \"rtc\" must be a JSON object.").arg(source));
+        config.rtc = rtc.toObject();
+    }
     return config;
 }
 

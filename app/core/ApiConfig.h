@@ -31,6 +31,7 @@ struct ApiRuntimeConfig
     QString signatureSeed;
     QJsonValue endpoints; // the endpoint table (a map; "messengerApiPrefix" inside)
     QString caFile; // optional extra CA bundle (PEM) for sites with their own CA
+    QJsonObject rtc; // optional call media settings, read by the calls subsystem
 
     // Reads and validates a configuration file. Throws ConfigError.
     static ApiRuntimeConfig loadFromFile(const QString &path);

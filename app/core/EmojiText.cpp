@@ -69,24 +69,17 @@ bool isEmojiCodePoint(char32_t codePoint)
     return isEmojiBase(codePoint) || continuesEmoji(codePoint);
 }
 
-QString emojiStyledText(const QString &text)
+namespace {
+
+// Walks the code points of a text and wraps each run of emoji in the colour
+// emoji font; `append` writes one code point.
+template<typename Append>
+QString wrapRuns(QStringView text, Append append)
 {
     const QList<uint> points = text.toUcs4();
     QString out;
     out.reserve(text.size() + 16);
     bool inRun = false;
-    const auto open = [&] {
-        if (!inRun) {
-            out += QLatin1String("<font face=\"Noto Color Emoji\">");
-            inRun = true;
-        }
-    };
-    const auto close = [&] {
-        if (inRun) {
-            out += QLatin1String("</font>");
-            inRun = false;
-        }
-    };
     for (qsizetype i = 0; i < points.size(); ++i) {
         const char32_t c = points[i];
         const char32_t next = i + 1 < points.size() ? points[i + 1] : 0;
@@ -97,12 +90,26 @@ QString emojiStyledText(const QString &text)
             emoji = next == variationSelector16 || next == combiningKeycap;
         else if (inRun && continuesEmoji(c))
             emoji = true;
-        if (emoji)
-            open();
-        else
-            close();
-        appendEscaped(out, c);
+        if (emoji && !inRun)
+            out += QLatin1String("<font face=\"Noto Color Emoji\">");
+        else if (!emoji && inRun)
+            out += QLatin1String("</font>");
+        inRun = emoji;
+        append(out, c);
     }
-    close();
+    if (inRun)
+        out += QLatin1String("</font>");
     return out;
+}
+
+} // namespace
+
+QString emojiStyledText(const QString &text)
+{
+    return wrapRuns(text, appendEscaped);
+}
+
+QString wrapEmojiRuns(QStringView html)
+{
+    return wrapRuns(html, [](QString &out, char32_t c) { out += QString::fromUcs4(&c, 1); });
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringView>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
@@ -13,6 +14,9 @@ class QJSEngine;
 // ignores a font face. The text is fully escaped, so the rich text holds no
 // markup, links or images of its own.
 QString emojiStyledText(const QString &text);
+// The same wrapping for the text content of HTML that is already escaped
+// (entities are plain ASCII and pass unchanged); nothing else is changed.
+QString wrapEmojiRuns(QStringView html);
 // Whether a code point starts or continues an emoji (the rule the formatter uses).
 bool isEmojiCodePoint(char32_t codePoint);
 

@@ -12,6 +12,20 @@ class QJSEngine;
 // else the first letters of the first and the last word; upper-cased.
 QString avatarInitials(const QString &name);
 
+// The avatar colour of a shown name: one of seven, picked by the sum of the
+// name's UTF-16 code units modulo 7; the first for a blank name.
+QColor avatarColorFor(const QString &name);
+
+// The readable brand fill of badges, pills and buttons: a gradient from the
+// start edge to the end edge whose two stops are both the readable brand
+// colour, so it paints as a flat fill.
+struct AccentGradient
+{
+    QColor start;
+    QColor end;
+};
+AccentGradient accentGradient(bool dark);
+
 // The display rules of the shared views, for QML (singleton ViewRules).
 class ViewRules : public QObject
 {
@@ -30,4 +44,8 @@ public:
     Q_INVOKABLE QColor toolbarIconColor(bool active, bool enabled, bool dark) const;
     // The fill behind a toolbar button's icon (transparent unless active).
     Q_INVOKABLE QColor toolbarBackground(bool active, bool enabled, bool dark) const;
+    Q_INVOKABLE QColor avatarColorFor(const QString &name) const { return ::avatarColorFor(name); }
+    // The two stops of accentGradient (AccentGradient.qml paints it).
+    Q_INVOKABLE QColor accentStart(bool dark) const { return accentGradient(dark).start; }
+    Q_INVOKABLE QColor accentEnd(bool dark) const { return accentGradient(dark).end; }
 };

@@ -4,9 +4,12 @@
 #include "i18n/TableTranslator.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -17,6 +20,7 @@
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QSet>
+#include <QTranslator>
 
 Q_LOGGING_CATEGORY(lcI18n, "parlohaus.i18n")
 
@@ -156,6 +160,35 @@ void ensureTranslatorInstalled()
     }
 }
 
+QList<QPointer<QTranslator>> &qtTranslators()
+{
+    static QList<QPointer<QTranslator>> translators;
+    return translators;
+}
+
+// Replaces the installed Qt translation with the one of `language`. They are
+// installed after the table translator, so they are asked first; they answer
+// only Qt's own contexts, never a translation key.
+void installQtTranslation(const AppLanguage &language)
+{
+    for (const QPointer<QTranslator> &translator : std::as_const(qtTranslators())) {
+        if (translator) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+    }
+    qtTranslators().clear();
+    for (const QString &file : AppTranslations::qtTranslationFiles(language)) {
+        auto *translator = new QTranslator(QCoreApplication::instance());
+        if (translator->load(file) && QCoreApplication::installTranslator(translator)) {
+            qtTranslators().append(translator);
+        } else {
+            qCWarning(lcI18n) << "Qt translation not loaded:" << file;
+            delete translator;
+        }
+    }
+}
+
 // The engines whose bindings show texts: the attached ones and those behind
 // the application's Quick windows.
 QList<QQmlEngine *> enginesToRetranslate()
@@ -228,6 +261,14 @@ QString fillParams(const QString &text, const QList<QPair<QString, QString>> &pa
     return result;
 }
 
+QString fillForDisplay(const QString &text, const QList<QPair<QString, QString>> &params)
+{
+    QString filled = fillParams(text, params);
+    if (text.startsWith(QLatin1Char('@')) && isRightToLeft())
+        filled.prepend(QChar(0x200F));
+    return filled;
+}
+
 void attachEngine(QQmlEngine *engine)
 {
     if (!engine)
@@ -250,6 +291,31 @@ bool isRightToLeft()
     return QLocale(currentUiLanguage().locale.name()).textDirection() == Qt::RightToLeft;
 }
 
+QStringList qtTranslationFiles(const AppLanguage &language, const QString &directory)
+{
+    // Qt's own texts are English.
+    if (language.code == QLatin1String("en"))
+        return {};
+    const QDir folder(directory.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : directory);
+    // European Portuguese comes as pt_PT; a bare "pt" must never find the
+    // Brazilian files.
+    const QStringList suffixes = language.code == QLatin1String("pt")
+        ? QStringList{QStringLiteral("pt_PT"), QStringLiteral("pt")}
+        : QStringList{language.code};
+    // "qt" gathers the base and multimedia catalogs; the Quick dialogs have their own.
+    QStringList files;
+    for (const char *catalog : {"qt", "qtdeclarative"}) {
+        for (const QString &suffix : suffixes) {
+            const QString file = folder.filePath(QStringLiteral("%1_%2.qm").arg(QLatin1String(catalog), suffix));
+            if (QFileInfo::exists(file)) {
+                files.append(file);
+                break;
+            }
+        }
+    }
+    return files;
+}
+
 } // namespace AppTranslations
 
 QString translate(const QString &key)
@@ -260,7 +326,7 @@ QString translate(const QString &key)
 QString translateWithParams(const QString &key, const QList<QPair<QString, QString>> &params)
 {
     const QString text = translate(key);
-    return params.isEmpty() ? text : AppTranslations::fillParams(text, params);
+    return params.isEmpty() ? text : AppTranslations::fillForDisplay(text, params);
 }
 
 void switchUiLocale(const AppLocale &locale)
@@ -268,6 +334,8 @@ void switchUiLocale(const AppLocale &locale)
     AppTranslations::setCurrentUiLocale(locale);
     QLocale::setDefault(QLocale(locale.name()));
     ensureTranslatorInstalled();
+    if (QCoreApplication::instance())
+        installQtTranslation(AppTranslations::currentUiLanguage());
     const bool rtl = AppTranslations::isRightToLeft();
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         QGuiApplication::setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);

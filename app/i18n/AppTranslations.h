@@ -55,6 +55,12 @@ QString textFor(const std::optional<AppLocale> &locale, const QString &key);
 // with the value (verbatim; each step works on the result of the previous one).
 QString fillParams(const QString &text, const QList<QPair<QString, QString>> &params);
 
+// fillParams() for a text shown in the current UI language. In a right-to-left
+// language a text that starts with a placeholder gets a right-to-left mark
+// (U+200F) in front, so that a Latin name at its start does not turn the whole
+// line left to right; the values themselves go in verbatim.
+QString fillForDisplay(const QString &text, const QList<QPair<QString, QString>> &params);
+
 // Lets switchUiLocale() re-evaluate the translated bindings of `engine`. The
 // engines of QQuickViews and of windows created from QML are found without
 // it; attaching one twice is harmless. The engine is dropped when destroyed.
@@ -64,6 +70,14 @@ void attachEngine(QQmlEngine *engine);
 // set), and whether its script runs right to left.
 AppLanguage currentUiLanguage();
 bool isRightToLeft();
+
+// Qt's own translation of `language` (standard dialog buttons, the non-native
+// file dialog): the files of its catalogs found in `directory`, Qt's
+// translation folder by default. Qt translates only some of the thirteen
+// languages, and some only in part; the list is empty for English and for a
+// language Qt lacks.
+// switchUiLocale() loads these for the new language and drops the previous ones.
+QStringList qtTranslationFiles(const AppLanguage &language, const QString &directory = {});
 
 } // namespace AppTranslations
 
@@ -77,6 +91,7 @@ QString translateWithParams(const QString &key, const QList<QPair<QString, QStri
 
 // Switches the UI locale: every view looks its texts up again, the
 // application's layout direction follows the language, the content of every
-// Quick window (popups included) is mirrored for a right-to-left language, and
-// QLocale's default becomes the locale.
+// Quick window (popups included) is mirrored for a right-to-left language,
+// QLocale's default becomes the locale, and Qt's own translation of the
+// language replaces the previous one.
 void switchUiLocale(const AppLocale &locale);

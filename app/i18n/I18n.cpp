@@ -69,7 +69,7 @@ QString I18n::fill(const QString &text, const QJSValue &params) const
         it.next();
         ordered.append({it.name(), it.value().toString()});
     }
-    return AppTranslations::fillParams(text, ordered);
+    return AppTranslations::fillForDisplay(text, ordered);
 }
 
 void I18n::notifyLanguageChanged()

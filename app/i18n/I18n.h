@@ -76,7 +76,8 @@ public:
     // `text` with every "@name" replaced by the value of the property `name`
     // of `params`, property by property in the object's order. Values are
     // turned into text as JavaScript does. Anything but an object leaves the
-    // text as it is.
+    // text as it is. In a right-to-left language a text that starts with a
+    // placeholder is marked right to left (AppTranslations::fillForDisplay).
     Q_INVOKABLE QString fill(const QString &text, const QJSValue &params) const;
 
     // Called by switchUiLocale().

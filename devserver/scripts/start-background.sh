@@ -11,7 +11,7 @@ if [ -f "$state/devserver.pid" ] && kill -0 "$(cat "$state/devserver.pid")" 2>/d
   sleep 0.2
 fi
 rm -f "$state/client-config.json"
-nohup node "$here/src/server.js" --port 0 --data-dir "$state" --test-controls >"$state/devserver.log" 2>&1 &
+nohup node "$here/src/server.js" --port 0 --data-dir "$state" --test-controls --rtc-test-sources >"$state/devserver.log" 2>&1 &
 echo $! >"$state/devserver.pid"
 for _ in $(seq 1 300); do
   [ -f "$state/client-config.json" ] && exit 0

@@ -388,6 +388,30 @@ export class ChatStore {
     return c;
   }
 
+  // Adds `count` conversations of the member alone, after every other one in
+  // the list order (test control for paging). Returns their ids.
+  generateConversations(userId, count) {
+    const ids = [];
+    for (let n = 1; n <= count; n += 1) {
+      const id = String(this.nextConversationId++);
+      const name = `Generated ${String(n).padStart(3, '0')}`;
+      this.conversations.set(id, {
+        id,
+        summary: { conversation_id: id, user_id: '', name, picture: '', multiple_recipients: false, is_chatbox: false,
+          seen: '1', time: '', time_ago: '' },
+        detail: { conversation_id: id, name, multiple_recipients: false, can_send_messages: true },
+        members: [String(userId)],
+        group: false,
+        marks: new Map(),
+        deletedFor: new Set(),
+        pinnedMessageId: null,
+        lastActivity: -n,
+      });
+      ids.push(id);
+    }
+    return ids;
+  }
+
   edit(userId, messageId, text) {
     const found = this.requireMessage(messageId, userId);
     if (String(found.message.raw.user_id) !== String(userId)) throw new ChatError(403, 'You can only edit your own messages.');

@@ -49,9 +49,42 @@ export class FaultInjector {
   }
 }
 
+// What the site saw, in order (test controls only): every API request with
+// the member its session token names, and every realtime socket opened and
+// closed. Tests read it to see what a client did, and in which order.
+export class ActivityLog {
+  constructor() {
+    this.reset();
+  }
+
+  reset() {
+    this.entries = [];
+    this.next = 1;
+  }
+
+  add(entry) {
+    this.entries.push({ seq: this.next++, at: Date.now(), ...entry });
+  }
+
+  // Records each API request before anything else answers it.
+  middleware(members) {
+    return (req, res, next) => {
+      const member = members.optionalMember(req);
+      this.add({ kind: 'request', method: req.method, path: req.path, query: req.query,
+        user_id: member ? String(member.user_id) : null });
+      next();
+    };
+  }
+}
+
 export function controlsRouter(state) {
   const router = express.Router();
   router.use(express.json());
+  // The activity log; {"clear": true} empties it after answering.
+  router.post('/activity', (req, res) => {
+    res.json({ ok: true, entries: state.activity.entries });
+    if (req.body?.clear) state.activity.reset();
+  });
   router.post('/next', (req, res) => {
     state.faults.add(req.body || {});
     res.json({ ok: true });

@@ -155,6 +155,10 @@ export function realtimeRouter(state) {
       const userId = String(member.user_id);
       const who = { user_id: userId, user_name: member.user_name };
       socket.join(`member:${userId}`);
+      if (state.testControls) {
+        state.activity?.add({ kind: 'socket_opened', user_id: userId });
+        socket.on('disconnect', () => state.activity?.add({ kind: 'socket_closed', user_id: userId }));
+      }
       socket.onAny((event, ...args) => {
         const ack = typeof args[args.length - 1] === 'function';
         rt.received.push({ user_id: userId, event, args: ack ? args.slice(0, -1) : args, ack });

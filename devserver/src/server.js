@@ -7,7 +7,7 @@ import { existsSync, mkdirSync, readFileSync, renameSync, writeFileSync } from '
 import { join, resolve } from 'node:path';
 import { parseArgs } from 'node:util';
 import { ensureCertificates } from './certs.js';
-import { controlsRouter, FaultInjector } from './controls.js';
+import { ActivityLog, controlsRouter, FaultInjector } from './controls.js';
 import { API_BASE, ENDPOINTS } from './endpoints.js';
 import { fail } from './envelope.js';
 import { loadFixtures } from './fixtures.js';
@@ -16,22 +16,28 @@ import { startSideServers } from './sideServers.js';
 import { requireSignedRequest } from './signing.js';
 import { appRouter } from './routes/app.js';
 import { realtimeRouter } from './realtime.js';
+import { rtcRelay } from './rtcRelay.js';
 import { authRouter } from './routes/auth.js';
 import { chatRouter } from './routes/chat.js';
 import { googleRouter } from './routes/google.js';
 import { signupRouter } from './routes/signup.js';
+import { supportRouter } from './routes/support.js';
 
 // Feature modules register their routes here as they are added.
-const FEATURES = [appRouter, authRouter, realtimeRouter, signupRouter, googleRouter, chatRouter];
+const FEATURES = [appRouter, authRouter, realtimeRouter, rtcRelay, signupRouter, googleRouter, chatRouter, supportRouter];
 
 function ensureSecrets(dataDir) {
   const file = join(dataDir, 'secrets.json');
-  if (existsSync(file)) return JSON.parse(readFileSync(file, 'utf8'));
+  const stored = existsSync(file) ? JSON.parse(readFileSync(file, 'utf8')) : {};
   const secrets = {
-    credential: `dev-${randomBytes(12).toString('hex')}`,
-    signatureSeed: randomBytes(32).toString('hex'),
+    credential: stored.credential || `dev-${randomBytes(12).toString('hex')}`,
+    signatureSeed: stored.signatureSeed || randomBytes(32).toString('hex'),
+    // Signs call channel tokens; the server's alone (never in the client configuration).
+    rtcTokenSecret: stored.rtcTokenSecret || randomBytes(32).toString('hex'),
   };
-  writeFileSync(file, JSON.stringify(secrets, null, 2), { mode: 0o600 });
+  if (Object.keys(secrets).some((key) => secrets[key] !== stored[key])) {
+    writeFileSync(file, JSON.stringify(secrets, null, 2), { mode: 0o600 });
+  }
   return secrets;
 }
 
@@ -42,10 +48,13 @@ export function createSite({ dataDir, testControls = false, secrets, fixtures = 
     fixtures,
     members: new Members(fixtures.members),
     faults: new FaultInjector((name) => (name === 'same' ? state.origin : state.sides?.[name]?.origin)),
+    activity: new ActivityLog(),
     resetHooks: [],
     origin: '',
+    rtcSecret: secrets.rtcTokenSecret,
   };
   state.resetHooks.push(() => state.members.reset());
+  state.resetHooks.push(() => state.activity.reset());
 
   const app = express();
   app.disable('x-powered-by');
@@ -54,6 +63,7 @@ export function createSite({ dataDir, testControls = false, secrets, fixtures = 
   app.use('/uploads', express.static(join(dataDir, 'uploads'), { dotfiles: 'deny', index: false }));
 
   const api = express.Router();
+  if (testControls) api.use(state.activity.middleware(state.members));
   api.use(state.faults.middleware());
   api.use(requireSignedRequest({ credential: secrets.credential, secret: secrets.signatureSeed }));
   api.use(express.json({ limit: '2mb' }));
@@ -71,7 +81,7 @@ export function createSite({ dataDir, testControls = false, secrets, fixtures = 
   return { app, state };
 }
 
-export async function start({ port = 0, dataDir, testControls = false, host = '127.0.0.1' }) {
+export async function start({ port = 0, dataDir, testControls = false, rtcTestSources = false, host = '127.0.0.1' }) {
   mkdirSync(dataDir, { recursive: true, mode: 0o700 });
   const tls = ensureCertificates(dataDir);
   const secrets = ensureSecrets(dataDir);
@@ -90,6 +100,9 @@ export async function start({ port = 0, dataDir, testControls = false, host = '1
     signatureSeed: secrets.signatureSeed,
     caFile: resolve(tls.caCert),
     endpoints: { ...ENDPOINTS, messengerApiPrefix: API_BASE },
+    // Call media stays on the address the site listens on; test sources
+    // replace the microphone and camera when asked.
+    rtc: { iceAddresses: [host], ...(rtcTestSources ? { testSources: true } : {}) },
   };
   const configFile = join(dataDir, 'client-config.json');
   writeFileSync(`${configFile}.tmp`, JSON.stringify(clientConfig, null, 2), { mode: 0o600 });
@@ -104,12 +117,14 @@ if (isMain) {
       port: { type: 'string', default: '8443' },
       'data-dir': { type: 'string', default: join(process.cwd(), '.data') },
       'test-controls': { type: 'boolean', default: false },
+      'rtc-test-sources': { type: 'boolean', default: false },
     },
   });
   const { origin, configFile } = await start({
     port: Number(values.port),
     dataDir: resolve(values['data-dir']),
     testControls: values['test-controls'],
+    rtcTestSources: values['rtc-test-sources'],
   });
   console.log(`devserver listening on ${origin}`);
   console.log(`client configuration: ${configFile}`);

@@ -13,6 +13,7 @@ export async function startTestSite() {
   const agent = new Agent({ ca: readFileSync(site.clientConfig.caFile), keepAlive: false });
   const stop = async () => {
     site.state.io?.close();
+    site.state.rtcIo?.close();
     await new Promise((done) => site.server.close(done));
     await closeSideServers(site.state);
     rmSync(dataDir, { recursive: true, force: true });

@@ -266,6 +266,10 @@ private slots:
             << QByteArray("{\"origin\":\"https://"
                           "a.test\",\"credential\":\"c\",\"signatureSeed\":\"s\",\"endpoints\":{},\"caFile\":1}")
             << "field \"caFile\" must be a text";
+        QTest::newRow("call media settings not a map")
+            << QByteArray("{\"origin\":\"https://"
+                          "a.test\",\"credential\":\"c\",\"signatureSeed\":\"s\",\"endpoints\":{},\"rtc\":true}")
+            << "field \"rtc\" must be a JSON object";
     }
     void badConfigurationFiles()
     {

@@ -117,9 +117,10 @@ private slots:
         // The parameters of a helper binding still drive it after a switch.
         root->setProperty("blocked", 3);
         QCOMPARE(textOf(root.get(), "blocked"),
-            AppTranslations::textFor(arabic, "blocked_users_count")
-                .replace("@count", "3")
-                .replace("@userLabel", "users"));
+            QChar(0x200F)
+                + AppTranslations::textFor(arabic, "blocked_users_count")
+                      .replace("@count", "3")
+                      .replace("@userLabel", AppTranslations::textFor(arabic, "blocked_user_plural")));
 
         switchUiLocale(AppLocale{"en", ""});
         QCOMPARE(textOf(root.get(), "plain"), QStringLiteral("Load more"));

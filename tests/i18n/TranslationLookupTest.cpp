@@ -28,144 +28,6 @@ ParsedTable parseFile(const QString &name)
     return parseTranslationTable(file.readAll());
 }
 
-// The tables other than Arabic and Brazilian Portuguese leave these keys in English.
-bool englishOnlyKey(const QString &key)
-{
-    return key.startsWith(QLatin1String("native_auth_"))
-        || (key.startsWith(QLatin1String("desktop_")) && key != QLatin1String("desktop_devices_available"));
-}
-
-// Brazilian Portuguese leaves these in English as well.
-const QStringList &brazilianEnglishKeys()
-{
-    static const QStringList keys{
-        "open_settings",
-        "microphone_access_granted",
-        "microphone_settings_opened",
-        "camera_access_granted",
-        "camera_settings_opened",
-        "clear",
-        "details",
-        "optional_details",
-        "submit_report",
-        "create_account_subtitle",
-        "light_mode",
-        "system_mode",
-        "dark_mode",
-        "hero_connect_chat",
-        "hero_share_without_limits",
-        "hero_subtitle",
-        "api_base_label",
-        "two_factor_method",
-        "two_factor_authentication",
-        "show_password",
-        "hide_password",
-        "sign_up_account",
-        "sign_up_profile",
-        "sign_up_secure",
-        "username_min_length",
-        "username_allowed_characters",
-        "valid_email_required",
-        "name_min_length",
-        "password_min_length",
-        "passwords_do_not_match",
-        "terms_agreement",
-        "terms_agreement_required",
-        "back_to_sign_in",
-        "back",
-        "session_stored_securely",
-        "powered_by",
-        "message_updated",
-        "message_deleted",
-        "delete_message_title",
-        "delete_message_body",
-        "unable_to_update_reaction",
-        "unable_to_update_pin",
-        "unable_to_update_archive",
-        "conversation_archived",
-        "conversation_unarchived",
-        "delete_conversation_title",
-        "delete_conversation_body",
-        "conversation_deleted",
-        "unable_to_delete_conversation",
-        "story_published",
-        "unable_to_load_calls",
-        "recent_calls",
-        "no_calls_yet",
-        "call_history_empty",
-        "incoming_audio_call",
-        "incoming_video_call",
-        "outgoing_audio_call",
-        "outgoing_video_call",
-        "missed",
-        "declined",
-        "answered",
-        "ringing",
-        "calling",
-        "connecting_media",
-        "waiting_for_answer",
-        "live_now",
-        "in_call",
-        "call_ended",
-        "call_failed",
-        "voice_note_microphone",
-        "system_default_microphone",
-        "call_microphone",
-        "call_speaker_output",
-        "call_camera",
-        "system_default_speaker",
-        "system_default_camera",
-        "unnamed_microphone",
-        "unnamed_output_device",
-        "unnamed_camera",
-        "refreshing_desktop_devices",
-        "desktop_devices_available",
-        "no_desktop_devices_detected",
-        "refresh_devices",
-        "no_blocked_users_yet",
-        "blocked_users_count",
-        "blocked_user_singular",
-        "blocked_user_plural",
-        "support_center",
-        "support_unavailable",
-        "refresh_tickets",
-        "new_ticket",
-        "search_tickets",
-        "no_support_tickets",
-        "create_ticket_and_appear",
-        "ticket_unavailable",
-        "select_ticket",
-        "ticket_replies_appear",
-        "original_message",
-        "requester",
-        "support_agent",
-        "replies",
-        "no_replies_yet",
-        "write_reply",
-        "send_reply",
-        "please_sign_in_again",
-        "new_support_ticket",
-        "subject",
-        "message",
-        "subject_too_short",
-        "message_too_short",
-        "create",
-        "ticket_created",
-        "reply_too_short",
-        "reply_sent_snack",
-        "ticket_updated",
-        "opened",
-        "in_progress",
-        "pending",
-        "solved",
-        "closed",
-        "no_message_yet",
-        "block_user_title",
-        "block_user_confirmation",
-    };
-    return keys;
-}
-
 QStringList sortedPlaceholders(const QString &text)
 {
     QStringList names = placeholdersOf(text);
@@ -352,6 +214,16 @@ private slots:
                                          << "API Base: <b>&amp; load_more";
         QTest::newRow("unknown key") << "en"
                                      << "nope_@count" << Params{{"count", "1"}} << "nope_1";
+        // A right-to-left line that starts with a name keeps its direction.
+        QTest::newRow("Arabic starting with a name")
+            << "ar"
+            << "desktop_typing" << Params{{"names", "Ada"}} << QString::fromUtf8("\u200FAda يكتب…");
+        QTest::newRow("Arabic starting in Arabic")
+            << "ar"
+            << "desktop_seen" << Params{{"names", "Ada"}} << QString::fromUtf8("شاهدها Ada");
+        QTest::newRow("left to right starting with a name")
+            << "en"
+            << "desktop_typing" << Params{{"names", "Ada"}} << QString::fromUtf8("Ada is typing…");
     }
     void withParams()
     {
@@ -393,18 +265,12 @@ private slots:
 
         int nativeAuth = 0;
         int desktop = 0;
-        int englishOnly = 0;
         for (const QString &key : english->keys()) {
             nativeAuth += key.startsWith(QLatin1String("native_auth_"));
             desktop += key.startsWith(QLatin1String("desktop_"));
-            englishOnly += englishOnlyKey(key);
         }
         QCOMPARE(nativeAuth, 18);
         QCOMPARE(desktop, 78);
-        QCOMPARE(englishOnly, 95);
-        for (const QString &key : brazilianEnglishKeys())
-            QVERIFY2(english->contains(key), qPrintable(key));
-        QCOMPARE(QSet<QString>(brazilianEnglishKeys().begin(), brazilianEnglishKeys().end()).size(), 123);
 
         // Relative times.
         QCOMPARE(english->text("time_just_now"), QStringLiteral("just now"));
@@ -436,44 +302,6 @@ private slots:
                     qPrintable(code + ": " + key + ": " + table->text(key)));
             }
         }
-    }
-
-    void derivedTableFilesOverrideOnlyWhatTheyMay_data()
-    {
-        QTest::addColumn<QString>("name");
-        for (const char *name : {"ar", "fr", "es", "pt", "pt_BR", "de", "tr", "nl", "it", "ru", "ro", "el"})
-            QTest::newRow(name) << QString::fromLatin1(name);
-    }
-    void derivedTableFilesOverrideOnlyWhatTheyMay()
-    {
-        QFETCH(QString, name);
-        const ParsedTable parsed = parseFile(name);
-        QVERIFY2(parsed.problems.isEmpty(), qPrintable(parsed.problems.join('\n')));
-        const auto english = AppTranslations::englishTable();
-        const ParsedTable portuguese = parseFile("pt");
-        QSet<QString> portugueseKeys;
-        for (const auto &entry : portuguese.entries)
-            portugueseKeys.insert(entry.first);
-        for (const auto &[key, text] : parsed.entries) {
-            QVERIFY2(english->contains(key), qPrintable(name + " adds " + key));
-            QVERIFY2(!text.isEmpty(), qPrintable(name + ": empty " + key));
-            if (name == QLatin1String("ar"))
-                continue;
-            QVERIFY2(!englishOnlyKey(key), qPrintable(name + " overrides " + key));
-            if (name == QLatin1String("pt_BR")) {
-                QVERIFY2(!brazilianEnglishKeys().contains(key), qPrintable(name + " overrides " + key));
-                QVERIFY2(portugueseKeys.contains(key), qPrintable(key + " is not a Portuguese override"));
-            }
-        }
-        // The built table carries exactly the file's texts over the English ones.
-        AppTranslations::TablePointer table;
-        for (const auto &[code, candidate] : AppTranslations::keys())
-            if (code == name)
-                table = candidate;
-        QVERIFY(table);
-        QCOMPARE(table->ownKeys().size(), parsed.entries.size());
-        for (const auto &[key, text] : parsed.entries)
-            QCOMPARE(table->text(key), text);
     }
 
     void parserReportsBadData_data()

@@ -13,7 +13,20 @@
 #include <QGuiApplication>
 #include <QTime>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
+
+// The strip's rows while no stories subsystem is set: none.
+class NoStoriesModel : public QAbstractListModel
+{
+public:
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex &) const override { return 0; }
+    QVariant data(const QModelIndex &, int) const override { return {}; }
+    QHash<int, QByteArray> roleNames() const override { return StoryStripSource::roleNames(); }
+};
 
 // The realtime client's API calls go through the chat client's pipeline.
 QCoro::Task<QJsonObject> callChatApi(QPointer<ChatApiClient> api, QString path, QJsonObject body, QString token)
@@ -33,7 +46,8 @@ HomeShellState::HomeShellState(WorkspaceSession *session, QObject *parent)
       m_filteredModel(new ConversationFilterModel(this)),
       m_contactModel(new ContactListModel(this)),
       m_messageModel(new MessageListModel(this)),
-      m_callHistoryModel(new CallHistoryListModel(this))
+      m_callHistoryModel(new CallHistoryListModel(this)),
+      m_noStories(new NoStoriesModel(this))
 {
     m_realtime = new RealtimeClient([] { return QUrl(apiBaseUrl()); },
         [api = QPointer<ChatApiClient>(m_chatApi)](QString path, QJsonObject body, QString token) {
@@ -46,6 +60,15 @@ HomeShellState::HomeShellState(WorkspaceSession *session, QObject *parent)
     m_notifications = m_desktopSink.get();
     m_wallClockSecond = [] { return QTime::currentTime().second(); };
     m_filteredModel->setSourceModel(m_conversationModel);
+    MediaDeviceState::Workspace devices;
+    devices.mounted = [this] { return isMounted(); };
+    devices.showError = [this](const QString &text) {
+        m_statusText = text;
+        rebuild();
+    };
+    devices.recorder = [this] { return voiceNoteRecorder(); };
+    devices.appId = [this] { return m_appSettings.agoraAppId; };
+    m_mediaDevices = new MediaDeviceState(devices, this);
 
     m_refreshDebounce.setSingleShot(true);
     connect(&m_refreshDebounce, &QTimer::timeout, this, [this] {
@@ -53,6 +76,7 @@ HomeShellState::HomeShellState(WorkspaceSession *session, QObject *parent)
             start(refresh(), "refresh");
     });
     connect(&m_pollTimer, &QTimer::timeout, this, &HomeShellState::pollTick);
+    m_announced = current();
 }
 
 HomeShellState::~HomeShellState()
@@ -125,10 +149,32 @@ QString HomeShellState::currentUserId() const
     return m_session ? m_session->currentUserId() : QString();
 }
 
+QString HomeShellState::currentUserName() const
+{
+    if (!m_session || m_session->sessionToken().isEmpty())
+        return QStringLiteral("You");
+    return m_session->currentUserName();
+}
+
+QString HomeShellState::currentUserPicture() const
+{
+    return m_session ? m_session->currentUserPicture() : QString();
+}
+
 void HomeShellState::sessionChanged()
 {
-    if (isMounted() && m_tokenSnapshot != sessionToken())
+    if (!isMounted())
+        return;
+    // Signed out: the workspace ends here. It never resets itself for no
+    // session, which would only send requests that cannot succeed.
+    if (sessionToken().isEmpty()) {
+        dispose();
+        return;
+    }
+    if (m_tokenSnapshot != sessionToken())
         resetForSession();
+    else
+        rebuild(); // the member's name or picture may have changed
 }
 
 void HomeShellState::resetForSession()
@@ -179,6 +225,8 @@ void HomeShellState::resetForSession()
     m_listError.reset();
     m_recordingDurationMs = 0;
     m_neighbours = NeighbourState();
+    if (m_storyStrip)
+        m_storyStrip->reset();
     m_lastMessageIds.clear();
     m_notifiedMessageIds.clear();
     setConversations({});
@@ -234,6 +282,7 @@ void HomeShellState::setLanguage(const QString &languageCode)
 {
     const bool changed = languageCode != m_languageCode;
     m_languageCode = languageCode;
+    rebuild(); // the labels' fallback texts
     if (changed && isMounted())
         start(loadCapabilities(), "loadCapabilities");
 }
@@ -368,8 +417,10 @@ QCoro::Task<void> HomeShellState::refresh()
     } catch (...) {
         // A failed refresh shows nothing; the next event or tick tries again.
     }
-    if (g.self && g.self->sessionToken() == g.token)
+    if (g.self && g.self->sessionToken() == g.token) {
         g.self->m_refreshing = false;
+        g.self->rebuild();
+    }
 }
 
 void HomeShellState::restartPollTimer()
@@ -479,10 +530,61 @@ void HomeShellState::setDoNotDisturb(bool on)
 
 void HomeShellState::showNotice(const QString &text, int durationMs, std::optional<NoticeAction> action)
 {
+    // A step that ends after the workspace closed has nobody to tell.
+    if (m_disposed)
+        return;
     m_statusText = text;
     rebuild();
     if (m_noticePresenter)
         m_noticePresenter->showNotice(text, durationMs, std::move(action));
+}
+
+// ---- change notification ------------------------------------------------------
+
+HomeShellState::Announced HomeShellState::current() const
+{
+    Announced now;
+    now.view
+        = ViewGroup{m_section, m_conversationFilter, m_listRequested, m_infoPanelOpen, m_doNotDisturb, m_statusText};
+    now.lists = ListsGroup{m_loadingConversations, m_loadingMoreConversations, m_loadingMoreContacts,
+        m_conversationsHasMore, m_contactsHasMore, m_refreshing, m_listError, m_searchQuery, m_unreadCount};
+    now.conversation = ConversationGroup{m_openingConversation, m_loadingOlderMessages, m_olderMessagesHasMore,
+        m_openConversationId, m_openUserId, m_threadRevision, m_loadingSharedMedia, m_sharedMediaError, m_pinning,
+        m_archiving, m_deletingConversation};
+    now.composer = ComposerGroup{m_replyTarget, m_editTarget, m_sending, m_uploading};
+    now.recording = RecordingGroup{m_recording, recordingSeconds()};
+    now.capabilities = CapabilitiesGroup{m_capabilities, actionGates(), m_languageCode};
+    now.user = UserGroup{currentUserId(), currentUserName(), currentUserPicture()};
+    return now;
+}
+
+void HomeShellState::rebuild()
+{
+    // Everything is compared before anything is emitted: a handler may change
+    // the state again, and its own rebuild then compares with this one.
+    Announced now = current();
+    const Announced before = std::exchange(m_announced, now);
+    const bool view = !(now.view == before.view);
+    const bool lists = !(now.lists == before.lists);
+    const bool conversation = !(now.conversation == before.conversation);
+    const bool composer = !(now.composer == before.composer);
+    const bool recording = !(now.recording == before.recording);
+    const bool capabilities = !(now.capabilities == before.capabilities);
+    const bool user = !(now.user == before.user);
+    if (view)
+        emit viewChanged();
+    if (lists)
+        emit listsChanged();
+    if (conversation)
+        emit conversationChanged();
+    if (composer)
+        emit composerChanged();
+    if (recording)
+        emit recordingChanged();
+    if (capabilities)
+        emit capabilitiesChanged();
+    if (user)
+        emit userChanged();
 }
 
 // ---- model fields -------------------------------------------------------------
@@ -491,6 +593,8 @@ void HomeShellState::setConversations(QList<ConversationSummary> conversations)
 {
     m_conversations = std::move(conversations);
     m_conversationModel->sync(m_conversations);
+    m_unreadCount = int(std::count_if(m_conversations.cbegin(), m_conversations.cend(),
+        [](const ConversationSummary &conversation) { return !conversation.seen(); }));
 }
 
 void HomeShellState::setContacts(QList<ChatContact> contacts)
@@ -508,6 +612,7 @@ void HomeShellState::setCallHistory(QList<ChatCallHistoryEntry> entries)
 void HomeShellState::setOpenThread(std::optional<ConversationThread> thread)
 {
     m_openThread = std::move(thread);
+    ++m_threadRevision;
     m_messageModel->sync(m_openThread ? m_openThread->messages() : QList<ChatMessage>());
 }
 
@@ -522,18 +627,14 @@ QCoro::Task<void> HomeShellState::checkIncomingCall()
 
 QCoro::Task<void> HomeShellState::loadStories(bool silent)
 {
-    if (!m_storiesLoader)
+    if (!m_storyStrip)
         co_return;
-    co_await m_storiesLoader(silent);
+    co_await m_storyStrip->load(silent);
 }
 
 QCoro::Task<void> HomeShellState::loadMediaDevices()
 {
-    // The device lists arrive with the calls subsystem; until then the mark
-    // only shows that nothing is loading.
-    m_neighbours.mediaDevicesLoading = false;
-    rebuild();
-    co_return;
+    co_await m_mediaDevices->load();
 }
 
 void HomeShellState::stopVoiceRecording()

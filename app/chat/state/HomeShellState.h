@@ -16,9 +16,12 @@
 #include "chat/state/CallHistoryListModel.h"
 #include "chat/state/ChatNotificationSink.h"
 #include "chat/state/ContactListModel.h"
+#include "chat/state/ConversationActionGates.h"
 #include "chat/state/ConversationListModel.h"
 #include "chat/state/HomeShellDialogs.h"
+#include "chat/state/MediaDeviceState.h"
 #include "chat/state/MessageListModel.h"
+#include "chat/state/StoryStripSource.h"
 #include "chat/state/WorkspaceSession.h"
 #include "chat/voice/VoiceNoteRecorder.h"
 #include "core/AppSettings.h"
@@ -32,6 +35,7 @@
 #include <QSet>
 #include <QString>
 #include <QTimer>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
@@ -88,50 +92,71 @@ class HomeShellState : public QObject, public NoticePresenter
     QML_UNCREATABLE("The workspace state is made by the program.")
 
     // View state.
-    Q_PROPERTY(int section READ section WRITE setSection NOTIFY rebuilt)
-    Q_PROPERTY(int conversationFilter READ conversationFilter WRITE setConversationFilter NOTIFY rebuilt)
-    Q_PROPERTY(bool listRequested READ listRequested WRITE setListRequested NOTIFY rebuilt)
-    Q_PROPERTY(bool infoPanelOpen READ infoPanelOpen WRITE setInfoPanelOpen NOTIFY rebuilt)
-    Q_PROPERTY(bool doNotDisturb READ doNotDisturb WRITE setDoNotDisturb NOTIFY rebuilt)
-    Q_PROPERTY(QString statusText READ statusTextValue NOTIFY rebuilt)
+    Q_PROPERTY(int section READ section WRITE setSection NOTIFY viewChanged)
+    Q_PROPERTY(int conversationFilter READ conversationFilter WRITE setConversationFilter NOTIFY viewChanged)
+    Q_PROPERTY(bool listRequested READ listRequested WRITE setListRequested NOTIFY viewChanged)
+    Q_PROPERTY(bool infoPanelOpen READ infoPanelOpen WRITE setInfoPanelOpen NOTIFY viewChanged)
+    Q_PROPERTY(bool doNotDisturb READ doNotDisturb WRITE setDoNotDisturb NOTIFY viewChanged)
+    Q_PROPERTY(QString statusText READ statusTextValue NOTIFY viewChanged)
     // Chat state.
     Q_PROPERTY(ConversationListModel *conversations READ conversationModel CONSTANT)
     Q_PROPERTY(ConversationFilterModel *filteredConversations READ filteredConversationModel CONSTANT)
     Q_PROPERTY(ContactListModel *contacts READ contactModel CONSTANT)
     Q_PROPERTY(MessageListModel *messages READ messageModel CONSTANT)
     Q_PROPERTY(CallHistoryListModel *callHistory READ callHistoryModel CONSTANT)
-    Q_PROPERTY(bool loadingConversations READ loadingConversations NOTIFY rebuilt)
-    Q_PROPERTY(bool openingConversation READ openingConversation NOTIFY rebuilt)
-    Q_PROPERTY(bool loadingMoreConversations READ loadingMoreConversations NOTIFY rebuilt)
-    Q_PROPERTY(bool loadingMoreContacts READ loadingMoreContacts NOTIFY rebuilt)
-    Q_PROPERTY(bool loadingOlderMessages READ loadingOlderMessages NOTIFY rebuilt)
-    Q_PROPERTY(bool conversationsHasMore READ conversationsHasMore NOTIFY rebuilt)
-    Q_PROPERTY(bool contactsHasMore READ contactsHasMore NOTIFY rebuilt)
-    Q_PROPERTY(bool olderMessagesHasMore READ olderMessagesHasMore NOTIFY rebuilt)
-    Q_PROPERTY(bool sending READ sending NOTIFY rebuilt)
-    Q_PROPERTY(bool uploading READ uploading NOTIFY rebuilt)
-    Q_PROPERTY(bool recording READ recording NOTIFY rebuilt)
-    Q_PROPERTY(bool refreshing READ refreshing NOTIFY rebuilt)
-    Q_PROPERTY(QString listError READ listErrorValue NOTIFY rebuilt)
-    Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY rebuilt)
-    Q_PROPERTY(QString openConversationId READ openConversationIdValue NOTIFY rebuilt)
-    Q_PROPERTY(QString openUserId READ openUserIdValue NOTIFY rebuilt)
-    Q_PROPERTY(bool hasOpenThread READ hasOpenThread NOTIFY rebuilt)
-    Q_PROPERTY(ConversationThread openThread READ openThreadValue NOTIFY rebuilt)
-    Q_PROPERTY(bool loadingSharedMedia READ loadingSharedMedia NOTIFY rebuilt)
-    Q_PROPERTY(QString sharedMediaError READ sharedMediaErrorValue NOTIFY rebuilt)
-    Q_PROPERTY(AppCapabilities capabilities READ capabilities NOTIFY rebuilt)
+    Q_PROPERTY(bool loadingConversations READ loadingConversations NOTIFY listsChanged)
+    Q_PROPERTY(bool openingConversation READ openingConversation NOTIFY conversationChanged)
+    Q_PROPERTY(bool loadingMoreConversations READ loadingMoreConversations NOTIFY listsChanged)
+    Q_PROPERTY(bool loadingMoreContacts READ loadingMoreContacts NOTIFY listsChanged)
+    Q_PROPERTY(bool loadingOlderMessages READ loadingOlderMessages NOTIFY conversationChanged)
+    Q_PROPERTY(bool conversationsHasMore READ conversationsHasMore NOTIFY listsChanged)
+    Q_PROPERTY(bool contactsHasMore READ contactsHasMore NOTIFY listsChanged)
+    Q_PROPERTY(bool olderMessagesHasMore READ olderMessagesHasMore NOTIFY conversationChanged)
+    Q_PROPERTY(bool sending READ sending NOTIFY composerChanged)
+    Q_PROPERTY(bool uploading READ uploading NOTIFY composerChanged)
+    Q_PROPERTY(bool recording READ recording NOTIFY recordingChanged)
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY listsChanged)
+    Q_PROPERTY(QString listError READ listErrorValue NOTIFY listsChanged)
+    Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY listsChanged)
+    Q_PROPERTY(QString openConversationId READ openConversationIdValue NOTIFY conversationChanged)
+    Q_PROPERTY(QString openUserId READ openUserIdValue NOTIFY conversationChanged)
+    Q_PROPERTY(bool hasOpenThread READ hasOpenThread NOTIFY conversationChanged)
+    Q_PROPERTY(ConversationThread openThread READ openThreadValue NOTIFY conversationChanged)
+    Q_PROPERTY(bool loadingSharedMedia READ loadingSharedMedia NOTIFY conversationChanged)
+    Q_PROPERTY(QString sharedMediaError READ sharedMediaErrorValue NOTIFY conversationChanged)
+    Q_PROPERTY(AppCapabilities capabilities READ capabilities NOTIFY capabilitiesChanged)
+    // The view side of the chat state: the rail's unread count, the sidebar's
+    // highlighted entry, the pane's action labels and gates.
+    Q_PROPERTY(int unreadCount READ unreadCount NOTIFY listsChanged)
+    Q_PROPERTY(QString selectedEntryKey READ selectedEntryKey NOTIFY conversationChanged)
+    Q_PROPERTY(QVariantMap actionLabels READ actionLabels NOTIFY capabilitiesChanged)
+    Q_PROPERTY(ConversationActionGates actionGates READ actionGates NOTIFY capabilitiesChanged)
+    // The signed-in member.
+    Q_PROPERTY(QString currentUserId READ currentUserId NOTIFY userChanged)
+    Q_PROPERTY(QString currentUserName READ currentUserName NOTIFY userChanged)
+    Q_PROPERTY(QString currentUserPicture READ currentUserPicture NOTIFY userChanged)
+    // The stories strip (empty and idle until the stories subsystem is set).
+    Q_PROPERTY(QAbstractItemModel *stories READ storyModel NOTIFY storiesChanged)
+    Q_PROPERTY(bool storiesAvailable READ storiesAvailable NOTIFY storiesChanged)
+    Q_PROPERTY(bool storiesLoading READ storiesLoading NOTIFY storiesChanged)
+    Q_PROPERTY(QString storiesError READ storiesErrorValue NOTIFY storiesChanged)
+    Q_PROPERTY(bool hasMyStory READ hasMyStory NOTIFY storiesChanged)
+    // Calls can be started (the calls subsystem is set); call buttons show
+    // disabled until then.
+    Q_PROPERTY(bool callsAvailable READ callsAvailable NOTIFY hooksChanged)
     // Composer.
     Q_PROPERTY(QString composerText READ composerText WRITE setComposerText NOTIFY composerTextChanged)
-    Q_PROPERTY(bool hasReplyTarget READ hasReplyTarget NOTIFY rebuilt)
-    Q_PROPERTY(ChatMessage replyTarget READ replyTargetValue NOTIFY rebuilt)
-    Q_PROPERTY(bool hasEditTarget READ hasEditTarget NOTIFY rebuilt)
-    Q_PROPERTY(ChatMessage editTarget READ editTargetValue NOTIFY rebuilt)
+    Q_PROPERTY(bool hasReplyTarget READ hasReplyTarget NOTIFY composerChanged)
+    Q_PROPERTY(ChatMessage replyTarget READ replyTargetValue NOTIFY composerChanged)
+    Q_PROPERTY(bool hasEditTarget READ hasEditTarget NOTIFY composerChanged)
+    Q_PROPERTY(ChatMessage editTarget READ editTargetValue NOTIFY composerChanged)
     // Sending, voice notes and actions.
-    Q_PROPERTY(bool pinning READ pinning NOTIFY rebuilt)
-    Q_PROPERTY(bool archiving READ archiving NOTIFY rebuilt)
-    Q_PROPERTY(bool deletingConversation READ deletingConversation NOTIFY rebuilt)
-    Q_PROPERTY(int recordingSeconds READ recordingSeconds NOTIFY rebuilt)
+    Q_PROPERTY(bool pinning READ pinning NOTIFY conversationChanged)
+    Q_PROPERTY(bool archiving READ archiving NOTIFY conversationChanged)
+    Q_PROPERTY(bool deletingConversation READ deletingConversation NOTIFY conversationChanged)
+    Q_PROPERTY(int recordingSeconds READ recordingSeconds NOTIFY recordingChanged)
+    // Media devices (their own notifications).
+    Q_PROPERTY(MediaDeviceState *mediaDevices READ mediaDevices CONSTANT)
 
 public:
     enum class WorkspaceSection { chats, calls, contacts, settings, helpSupport };
@@ -157,8 +182,16 @@ public:
     // The calls subsystem's check for a new incoming call; it completes only
     // after a call screen it presents has closed. Unset: nothing to check.
     void setIncomingCallCheck(std::function<QCoro::Task<void>()> check) { m_incomingCallCheck = std::move(check); }
-    // The stories subsystem's strip load (silent flag). Unset: nothing loads.
-    void setStoriesLoader(std::function<QCoro::Task<void>(bool silent)> loader) { m_storiesLoader = std::move(loader); }
+    // The stories subsystem's strip; not owned. Unset: the strip stays empty
+    // and its actions do nothing.
+    void setStoryStrip(StoryStripSource *strip);
+    StoryStripSource *storyStrip() const { return m_storyStrip; }
+
+    // The calls subsystem's start of an outgoing call, to the given user or
+    // (none) to the open conversation's peer. Unset: calls cannot start.
+    using CallStarter = std::function<void(std::optional<QString> userId, bool video)>;
+    void setCallStarter(CallStarter starter);
+    bool callsAvailable() const { return bool(m_callStarter); }
 
     ChatApiClient *chatApi() const { return m_chatApi; }
     RealtimeClient *realtime() const { return m_realtime; }
@@ -189,6 +222,9 @@ public:
 
     QString sessionToken() const;
     QString currentUserId() const;
+    // The member's user name ("You" without a session) and picture address.
+    QString currentUserName() const;
+    QString currentUserPicture() const;
     const QString &tokenSnapshot() const { return m_tokenSnapshot; }
     bool appInForeground() const { return m_appInForeground; }
 
@@ -275,8 +311,14 @@ public:
         m_microphoneAccessRequest = std::move(request);
     }
     // The voice-note input chosen in the settings (none: the default input).
-    const std::optional<QString> &voiceNoteInputDeviceId() const { return m_voiceNoteInputDeviceId; }
-    void setVoiceNoteInputDeviceId(std::optional<QString> id) { m_voiceNoteInputDeviceId = std::move(id); }
+    const std::optional<QString> &voiceNoteInputDeviceId() const
+    {
+        return m_mediaDevices->current().voiceNoteInputDeviceId;
+    }
+    void setVoiceNoteInputDeviceId(std::optional<QString> id)
+    {
+        m_mediaDevices->setVoiceNoteInputDeviceId(std::move(id));
+    }
     static bool isValidGifUrl(const QString &url);
 
     QCoro::Task<void> submitComposer();
@@ -325,13 +367,50 @@ public:
     // ---- neighbouring subsystems -----------------------------------------
     QCoro::Task<void> checkIncomingCall();
     QCoro::Task<void> loadStories(bool silent = false);
+    // The stored device choices and the device lists (never throws).
     QCoro::Task<void> loadMediaDevices();
+    MediaDeviceState *mediaDevices() const { return m_mediaDevices; }
+    // The blocked users from offset 0, or the next page with loadMore.
+    QCoro::Task<void> loadBlockedUsers(bool loadMore = false, bool silent = false);
+    // Whether the settings section has nothing yet of the device lists and
+    // of the blocked users (the calls and user-safety subsystems fill them).
+    bool mediaDeviceListsEmpty() const;
+    bool blockedUsersEmpty() const;
+    // The call buttons (nothing while calls are not available); a blank user
+    // id means the open conversation's peer.
+    Q_INVOKABLE void startAudioCall(const QString &userId = QString());
+    Q_INVOKABLE void startVideoCall(const QString &userId = QString());
+    // The strip's actions (nothing without a strip).
+    Q_INVOKABLE void openStories();
+    Q_INVOKABLE void openStoryComposer();
+    Q_INVOKABLE void openStoryViewer(int row);
     // Ends a running voice recording and its ticker (nothing is sent).
     void stopVoiceRecording();
 
     // The workspace's transient notice; the text also goes to statusText.
     void showNotice(const QString &text, int durationMs = NoticeDurations::standardMs,
         std::optional<NoticeAction> action = std::nullopt) override;
+
+    // ---- the view side (HomeShellView.cpp) ----------------------------------
+    // Switches the section: chats and contacts show the list with the filter
+    // back at "All", the others hide it; settings starts its first loads.
+    Q_INVOKABLE void selectSection(int index);
+    // Conversations whose seen flag is false, archived ones included.
+    int unreadCount() const { return m_unreadCount; }
+    // "c:" and the selected conversation id, else "u:" and the selected user
+    // id, else "".
+    QString selectedEntryKey() const { return selectedEntryKeyFor(openConversationIdValue(), openUserIdValue()); }
+    static QString selectedEntryKeyFor(const QString &conversationId, const QString &userId);
+    // The labels of the chat actions: the server's, else the "desktop_" keys'.
+    QVariantMap actionLabels() const { return actionLabelsFor(m_capabilities); }
+    static QVariantMap actionLabelsFor(const AppCapabilities &capabilities);
+    ConversationActionGates actionGates() const { return ConversationActionGates::of(m_capabilities, m_openThread); }
+    QAbstractItemModel *storyModel() const;
+    bool storiesAvailable() const { return m_storyStrip != nullptr; }
+    bool storiesLoading() const { return m_storyStrip && m_storyStrip->loading(); }
+    std::optional<QString> storiesError() const;
+    QString storiesErrorValue() const { return storiesError().value_or(QString()); }
+    bool hasMyStory() const { return m_storyStrip && m_storyStrip->hasMyStory(); }
 
     // ---- readable state --------------------------------------------------
     int section() const { return m_section; }
@@ -416,11 +495,6 @@ public:
         bool callStarting = false;
         bool callScreenShown = false;
         QSet<QString> presentedCallIds;
-        // Stories.
-        bool storiesLoading = false;
-        bool storiesPublishing = false;
-        bool hasMyStory = false;
-        std::optional<QString> storiesError;
         // User safety.
         bool blockedUsersLoading = false;
         bool blockedUsersLoadingMore = false;
@@ -430,16 +504,23 @@ public:
         std::optional<QString> unblockingUserId;
         bool blocking = false;
         bool reporting = false;
-        // Media devices: the loading mark (the chosen ids and lists are kept).
-        bool mediaDevicesLoading = false;
     };
     NeighbourState &neighbours() { return m_neighbours; }
     const NeighbourState &neighbours() const { return m_neighbours; }
 
 signals:
-    // Any change of the state that the views read (the lists change through
-    // their models).
-    void rebuilt();
+    // The views' properties notify per group, so that a ticking recording or
+    // a typing line re-evaluates only the bindings that show it (the lists
+    // change through their models).
+    void viewChanged(); // section, filter, list and panel flags, status text
+    void listsChanged(); // list loading and paging flags, list error, query
+    void conversationChanged(); // the open conversation, its paging and actions
+    void composerChanged(); // reply and edit targets, sending, uploading
+    void recordingChanged(); // the voice recording and its ticker
+    void capabilitiesChanged(); // capabilities, labels and gates
+    void userChanged(); // the signed-in member's id, name and picture
+    void storiesChanged(); // the strip's flags (its rows change through its model)
+    void hooksChanged(); // a neighbouring subsystem was set
     void composerTextChanged();
 
 private:
@@ -454,7 +535,87 @@ private:
     };
     Guard guard() { return Guard{QPointer<HomeShellState>(this), sessionToken()}; }
 
-    void rebuild() { emit rebuilt(); }
+    // Tells the views what changed since the last call: each group whose
+    // values differ from what was last announced emits its signal.
+    void rebuild();
+    // What the views were last told, one value per group.
+    struct ViewGroup
+    {
+        int section = 0;
+        int conversationFilter = 0;
+        bool listRequested = false;
+        bool infoPanelOpen = true;
+        bool doNotDisturb = false;
+        std::optional<QString> statusText;
+        bool operator==(const ViewGroup &) const = default;
+    };
+    struct ListsGroup
+    {
+        bool loadingConversations = true;
+        bool loadingMoreConversations = false;
+        bool loadingMoreContacts = false;
+        bool conversationsHasMore = false;
+        bool contactsHasMore = false;
+        bool refreshing = false;
+        std::optional<QString> listError;
+        QString searchQuery;
+        int unreadCount = 0;
+        bool operator==(const ListsGroup &) const = default;
+    };
+    struct ConversationGroup
+    {
+        bool openingConversation = false;
+        bool loadingOlderMessages = false;
+        bool olderMessagesHasMore = false;
+        std::optional<QString> openConversationId;
+        std::optional<QString> openUserId;
+        quint64 threadRevision = 0;
+        bool loadingSharedMedia = false;
+        std::optional<QString> sharedMediaError;
+        bool pinning = false;
+        bool archiving = false;
+        bool deletingConversation = false;
+        bool operator==(const ConversationGroup &) const = default;
+    };
+    struct ComposerGroup
+    {
+        std::optional<ChatMessage> replyTarget;
+        std::optional<ChatMessage> editTarget;
+        bool sending = false;
+        bool uploading = false;
+        bool operator==(const ComposerGroup &) const = default;
+    };
+    struct RecordingGroup
+    {
+        bool recording = false;
+        int recordingSeconds = 0;
+        bool operator==(const RecordingGroup &) const = default;
+    };
+    struct CapabilitiesGroup
+    {
+        AppCapabilities capabilities;
+        ConversationActionGates gates;
+        QString languageCode; // the labels' fallback texts
+        bool operator==(const CapabilitiesGroup &) const = default;
+    };
+    struct UserGroup
+    {
+        QString id;
+        QString name;
+        QString picture;
+        bool operator==(const UserGroup &) const = default;
+    };
+    struct Announced
+    {
+        ViewGroup view;
+        ListsGroup lists;
+        ConversationGroup conversation;
+        ComposerGroup composer;
+        RecordingGroup recording;
+        CapabilitiesGroup capabilities;
+        UserGroup user;
+    };
+    Announced current() const;
     void setConversations(QList<ConversationSummary> conversations);
     void setContacts(QList<ChatContact> contacts);
     void setCallHistory(QList<ChatCallHistoryEntry> entries);
@@ -510,7 +671,8 @@ private:
     HomeShellDurations m_durations;
     std::function<int()> m_wallClockSecond;
     std::function<QCoro::Task<void>()> m_incomingCallCheck;
-    std::function<QCoro::Task<void>(bool)> m_storiesLoader;
+    QPointer<StoryStripSource> m_storyStrip;
+    CallStarter m_callStarter;
     AppSettings m_appSettings;
     QString m_languageCode;
 
@@ -519,6 +681,9 @@ private:
     ContactListModel *m_contactModel;
     MessageListModel *m_messageModel;
     CallHistoryListModel *m_callHistoryModel;
+    MediaDeviceState *m_mediaDevices = nullptr;
+    // The rows of the strip while no stories subsystem is set.
+    QAbstractItemModel *m_noStories;
 
     QTimer m_refreshDebounce;
     QTimer m_pollTimer;
@@ -589,13 +754,16 @@ private:
     QString m_composerUserId;
 
     NeighbourState m_neighbours;
+    // Counts every replacement of the open thread (the views re-read it).
+    quint64 m_threadRevision = 0;
+    int m_unreadCount = 0;
+    Announced m_announced;
 
     // Sending, voice notes and actions.
     HomeShellDialogs *m_dialogs = nullptr;
     VoiceNoteRecorder *m_voiceRecorder = nullptr;
     std::unique_ptr<VoiceNoteRecorder> m_desktopRecorder;
     std::function<QCoro::Task<DesktopMicrophonePermissionStatus>()> m_microphoneAccessRequest;
-    std::optional<QString> m_voiceNoteInputDeviceId;
     // The session and conversation a running recording goes to.
     std::optional<SendTarget> m_voiceTarget;
 };

@@ -116,7 +116,7 @@ QCoro::Task<void> HomeShellState::toggleVoiceRecording()
 
         const QString path = VoiceNoteFiles::newRecordingPath();
         VoiceNoteRecordingConfig config;
-        const QString wanted = m_voiceNoteInputDeviceId.value_or(QString()).trimmed();
+        const QString wanted = voiceNoteInputDeviceId().value_or(QString()).trimmed();
         if (!wanted.isEmpty()) {
             // A device that is gone records from the default one.
             for (const VoiceNoteInputDevice &device : recorder->listInputDevices()) {

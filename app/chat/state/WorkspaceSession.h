@@ -14,6 +14,9 @@ public:
     virtual ~WorkspaceSession() = default;
     virtual QString sessionToken() const = 0;
     virtual QString currentUserId() const = 0;
+    // The member's user name and picture address ("" when unknown).
+    virtual QString currentUserName() const { return QString(); }
+    virtual QString currentUserPicture() const { return QString(); }
 };
 
 // A session read through two functions (the program passes readers of the

@@ -262,6 +262,16 @@ export function chatRouter(state) {
 // Test controls under /__test/chat (only with --test-controls).
 export function chatControls(state) {
   const router = express.Router();
+  // Adds {count} generated conversations for the member {user_id} (paging).
+  router.post('/chat/generate', (req, res) => {
+    const userId = String(req.body?.user_id || '');
+    const count = Number(req.body?.count);
+    if (!state.members.find(userId)) return res.status(404).json({ ok: false, error: 'No such member.' });
+    if (!Number.isInteger(count) || count < 1 || count > 1000) {
+      return res.status(400).json({ ok: false, error: 'count must be a whole number from 1 to 1000.' });
+    }
+    res.json({ ok: true, conversation_ids: state.chat.generateConversations(userId, count) });
+  });
   // The chat requests the server saw since the last reset (or the last clear).
   router.post('/chat/requests', (req, res) => {
     const requests = state.chatRequests || [];

@@ -1,5 +1,6 @@
 #include "chat/voice/VoiceNoteCaptureRecorder.h"
 #include "core/AppException.h"
+#include "support/PrivateSoundServer.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -61,57 +62,14 @@ class VoiceNoteCaptureTest : public QObject
 private slots:
     void initTestCase()
     {
-        const QString pulse = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
-        if (pulse.isEmpty()) {
-            m_skip = QStringLiteral("pulseaudio is not installed");
+        if (!m_sound.start()) {
+            m_skip = m_sound.skipReason();
             return;
         }
-        QVERIFY(m_runtime.isValid());
-        m_socket = m_runtime.filePath(QStringLiteral("native"));
-        const QString script = m_runtime.filePath(QStringLiteral("server.pa"));
-        QFile file(script);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("load-module module-native-protocol-unix socket=%1 auth-anonymous=1\n"
-                                  "load-module module-null-sink sink_name=vn_sink\n"
-                                  "load-module module-remap-source master=vn_sink.monitor source_name=vn_mic\n"
-                                  "load-module module-remap-source master=vn_sink.monitor source_name=vn_mic2\n"
-                                  "set-default-sink vn_sink\n"
-                                  "set-default-source vn_mic\n")
-                       .arg(m_socket)
-                       .toUtf8());
-        file.close();
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
-        env.insert(QStringLiteral("HOME"), m_runtime.path());
-        env.remove(QStringLiteral("PULSE_SERVER"));
-        m_pulse.setProcessEnvironment(env);
-        m_pulse.setProcessChannelMode(QProcess::MergedChannels);
-        m_pulse.start(pulse,
-            {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"), QStringLiteral("-n"),
-                QStringLiteral("-F"), script, QStringLiteral("--use-pid-file=no"), QStringLiteral("--disallow-exit"),
-                QStringLiteral("--log-target=stderr")});
-        if (!m_pulse.waitForStarted(5000) || !QTest::qWaitFor([&] { return QFile::exists(m_socket); }, 10000)) {
-            m_skip = QStringLiteral("pulseaudio could not start: ") + QString::fromLocal8Bit(m_pulse.readAll());
-            m_pulse.kill();
-            m_pulse.waitForFinished(2000);
-            return;
-        }
-        // The sound server this process talks to (read when the audio
-        // back end first connects, which no earlier test in this run does).
-        qputenv("PULSE_SERVER", ("unix:" + m_socket).toLocal8Bit());
-        m_env = env;
-        m_env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + m_socket);
+        m_env = m_sound.environment();
+        // The audio back end reads PULSE_SERVER when it first connects, which
+        // no earlier test in this run does.
         QVERIFY(QTest::qWaitFor([] { return !QMediaDevices::defaultAudioInput().isNull(); }, 10000));
-    }
-
-    void cleanupTestCase()
-    {
-        if (m_pulse.state() != QProcess::NotRunning) {
-            m_pulse.terminate();
-            if (!m_pulse.waitForFinished(5000))
-                m_pulse.kill();
-        }
     }
 
     void init()
@@ -217,9 +175,7 @@ private slots:
 
 private:
     QString m_skip;
-    QTemporaryDir m_runtime;
-    QString m_socket;
-    QProcess m_pulse;
+    PrivateSoundServer m_sound;
     QProcessEnvironment m_env;
 };
 

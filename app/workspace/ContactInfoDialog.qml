@@ -1,0 +1,34 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Parlohaus.Core
+import Parlohaus.Chat
+
+// The contact info panel as a modal dialog, when the window is too narrow
+// for it to dock: 28 px from the window's edges, at most 380 by 760.
+Dialog {
+    id: dialog
+    objectName: "contactInfoDialog"
+
+    required property HomeShellState shellState
+
+    modal: true
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
+    Material.accent: Theme.brand
+    padding: 0
+    width: Math.min(380, (parent ? parent.width : 380) - 56)
+    height: Math.min(760, (parent ? parent.height : 760) - 56)
+    anchors.centerIn: parent
+
+    background: Rectangle {
+        radius: 18
+        color: Tones.canvas
+        border.color: Tones.border
+    }
+
+    ContactInfoPanel {
+        anchors.fill: parent
+        shellState: dialog.shellState
+        onCloseRequested: dialog.close()
+    }
+}

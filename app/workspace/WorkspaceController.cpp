@@ -1,0 +1,496 @@
+#include "workspace/WorkspaceController.h"
+
+#include "auth/AuthController.h"
+#include "core/AppRootState.h"
+#include "core/DetachedTask.h"
+
+#include <QCoroSignal>
+
+#include <QFile>
+
+using Section = HomeShellState::WorkspaceSection;
+
+namespace {
+
+QUrl workspaceView(const QString &name)
+{
+    return QUrl(QStringLiteral("qrc:/qt/qml/Parlohaus/Workspace/%1.qml").arg(name));
+}
+
+// A feature's page, when its folder is built into the program.
+QUrl featurePage(const QString &module, const QString &view)
+{
+    const QString path = QStringLiteral(":/qt/qml/Parlohaus/%1/%2.qml").arg(module, view);
+    return QFile::exists(path) ? QUrl(QStringLiteral("qrc") + path) : QUrl();
+}
+
+} // namespace
+
+// What a step waiting for a modal view listens to.
+class ModalWaiter : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    bool done = false;
+    QVariant result;
+
+signals:
+    void finished(const QVariant &result);
+};
+
+WorkspaceController::WorkspaceController(QObject *parent)
+    : QObject(parent),
+      m_state(new HomeShellState(this, this)),
+      m_conversationEntries(new ConversationEntryModel(
+          ConversationEntryModel::Kind::conversations, m_state->filteredConversationModel(), this)),
+      m_contactEntries(
+          new ConversationEntryModel(ConversationEntryModel::Kind::contacts, m_state->contactModel(), this))
+{
+    m_state->setNoticePresenter(this);
+    m_state->setDialogs(this);
+    m_noticeTimer.setSingleShot(true);
+    connect(&m_noticeTimer, &QTimer::timeout, this, &WorkspaceController::hideNotice);
+    connect(m_state, &HomeShellState::viewChanged, this, &WorkspaceController::updateLayout);
+    connect(m_state, &HomeShellState::conversationChanged, this, &WorkspaceController::updateLayout);
+    updateLayout();
+}
+
+WorkspaceController::~WorkspaceController()
+{
+    dispose();
+}
+
+void WorkspaceController::setRootState(AppRootState *root)
+{
+    if (m_started || root == m_root)
+        return;
+    m_root = root;
+    emit rootChanged();
+}
+
+void WorkspaceController::start()
+{
+    if (m_started || m_disposed)
+        return;
+    m_started = true;
+    if (m_root) {
+        m_auth = qobject_cast<AuthController *>(m_root->sessionController());
+        connect(m_root, &AppRootState::rebuilt, this, &WorkspaceController::onRootRebuilt);
+        m_state->setAppSettings(m_root->appSettings());
+        m_state->setLanguage(m_root->languageCode());
+    }
+    if (m_auth) {
+        connect(m_auth, &SessionController::changed, this, &WorkspaceController::onSessionChanged);
+        if (m_auth->status() != AuthStatus::authenticated) {
+            dispose();
+            return;
+        }
+    }
+    m_state->initialize();
+    emit sessionUpdated();
+}
+
+void WorkspaceController::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    m_state->dispose();
+    m_noticeTimer.stop();
+    if (m_root)
+        disconnect(m_root, nullptr, this, nullptr);
+    if (m_auth)
+        disconnect(m_auth, nullptr, this, nullptr);
+    // Steps waiting for a modal view resume with no answer; they find the
+    // workspace ended and stop.
+    const QList<int> open = m_modals.keys();
+    for (int id : open)
+        finishModal(id, QVariant());
+    emit sessionUpdated();
+}
+
+void WorkspaceController::onSessionChanged()
+{
+    if (m_disposed)
+        return;
+    if (!m_auth || m_auth->status() != AuthStatus::authenticated) {
+        dispose();
+        return;
+    }
+    m_state->sessionChanged();
+    emit sessionUpdated();
+}
+
+void WorkspaceController::onRootRebuilt()
+{
+    if (m_disposed)
+        return;
+    // The root rebuilds first when the session ends: the workspace ends
+    // before anything else can run for it.
+    if (m_auth && m_auth->status() != AuthStatus::authenticated) {
+        dispose();
+        return;
+    }
+    m_state->setAppSettings(m_root->appSettings());
+    m_state->setLanguage(m_root->languageCode());
+    emit rootChanged();
+}
+
+void WorkspaceController::setAccountsDialog(AccountsDialogOpener open)
+{
+    m_openAccounts = std::move(open);
+    emit hooksChanged();
+}
+
+QVariantList WorkspaceController::sectionItems()
+{
+    const auto item = [](const char *key, const char *icon) {
+        return QVariantMap{
+            {QStringLiteral("key"), QString::fromLatin1(key)}, {QStringLiteral("icon"), QString::fromLatin1(icon)}};
+    };
+    return {item("chats", "chat"), item("calls", "call"), item("contacts", "people"), item("settings", "settings"),
+        item("help_support", "help")};
+}
+
+QVariantList WorkspaceController::filterLabels()
+{
+    return {QStringLiteral("All"), QStringLiteral("Unread"), QStringLiteral("Pinned"), QStringLiteral("Archive")};
+}
+
+// ---- session ----------------------------------------------------------------------
+
+QString WorkspaceController::sessionToken() const
+{
+    return m_auth && m_auth->session() ? m_auth->session()->token : QString();
+}
+
+QString WorkspaceController::currentUserId() const
+{
+    return m_auth && m_auth->session() ? m_auth->session()->user.userId : QString();
+}
+
+QString WorkspaceController::currentUserName() const
+{
+    return m_auth && m_auth->session() ? m_auth->session()->user.userName : QString();
+}
+
+QString WorkspaceController::currentUserPicture() const
+{
+    return m_auth && m_auth->session() ? m_auth->session()->user.userPicture.value_or(QString()) : QString();
+}
+
+bool WorkspaceController::signedIn() const
+{
+    return m_auth && m_auth->session().has_value();
+}
+
+QString WorkspaceController::themeMode() const
+{
+    return m_root ? m_root->themeModeName() : QStringLiteral("system");
+}
+
+AppSettings WorkspaceController::appSettings() const
+{
+    return m_root ? m_root->appSettings() : AppSettings::defaults();
+}
+
+// ---- layout and router -------------------------------------------------------------
+
+void WorkspaceController::setInnerWidth(double width)
+{
+    if (width == m_innerWidth)
+        return;
+    m_innerWidth = width;
+    updateLayout();
+}
+
+void WorkspaceController::updateLayout()
+{
+    WorkspaceLayoutInput in;
+    in.innerWidth = m_innerWidth;
+    in.section = m_state->section();
+    in.hasThread = m_state->hasOpenThread();
+    in.selected = in.hasThread || !m_state->openConversationIdValue().trimmed().isEmpty()
+        || !m_state->openUserIdValue().trimmed().isEmpty();
+    in.listRequested = m_state->listRequested();
+    in.infoPanelOpen = m_state->infoPanelOpen();
+    const WorkspaceLayout next = layoutWorkspace(in);
+    if (!(next == m_layout)) {
+        m_layout = next;
+        emit layoutChanged();
+    }
+    if (m_routedSection != m_state->section()) {
+        m_routedSection = m_state->section();
+        emit sectionRouted();
+    }
+}
+
+bool WorkspaceController::chatsOrContacts() const
+{
+    const auto section = Section(m_state->section());
+    return section == Section::chats || section == Section::contacts;
+}
+
+QString WorkspaceController::sectionTitleKey() const
+{
+    const QVariantList items = sectionItems();
+    const int section = m_state->section();
+    if (section < 0 || section >= items.size())
+        return QString();
+    return items.at(section).toMap().value(QStringLiteral("key")).toString();
+}
+
+QUrl WorkspaceController::sectionPageUrl(int section)
+{
+    switch (Section(section)) {
+    case Section::chats:
+    case Section::contacts:
+        return workspaceView(QStringLiteral("ConversationPane"));
+    case Section::calls:
+        return featurePage(QStringLiteral("Calls"), QStringLiteral("CallHistoryPanel"));
+    case Section::settings:
+        return featurePage(QStringLiteral("Settings"), QStringLiteral("SettingsPage"));
+    case Section::helpSupport:
+        return featurePage(QStringLiteral("Support"), QStringLiteral("SupportCenterPage"));
+    }
+    return QUrl();
+}
+
+// ---- actions -----------------------------------------------------------------------------
+
+void WorkspaceController::focusSearch()
+{
+    if (m_disposed)
+        return;
+    if (chatsOrContacts())
+        m_state->setListRequested(true);
+    else
+        m_state->selectSection(int(Section::chats));
+    emit searchFocusRequested();
+}
+
+void WorkspaceController::selectSection(int index)
+{
+    if (!m_disposed)
+        m_state->selectSection(index);
+}
+
+void WorkspaceController::submitSearch()
+{
+    if (!m_disposed)
+        m_state->startSearch(m_searchText);
+}
+
+void WorkspaceController::selectEntry(const QString &conversationId, const QString &userId)
+{
+    if (m_disposed)
+        return;
+    m_state->setListRequested(false);
+    m_state->startOpenConversation(conversationId, userId);
+}
+
+void WorkspaceController::startConversation()
+{
+    if (m_disposed)
+        return;
+    m_state->selectSection(int(Section::contacts));
+    emit searchFocusRequested();
+}
+
+void WorkspaceController::refresh()
+{
+    if (!m_disposed)
+        m_state->startReloadListsAndStories();
+}
+
+void WorkspaceController::setFilter(int index)
+{
+    if (!m_disposed)
+        m_state->setConversationFilter(index);
+}
+
+void WorkspaceController::loadMore()
+{
+    if (m_disposed)
+        return;
+    if (Section(m_state->section()) == Section::contacts)
+        m_state->startLoadMoreContacts();
+    else
+        m_state->startLoadMoreConversations();
+}
+
+void WorkspaceController::showListColumn()
+{
+    if (!m_disposed)
+        m_state->setListRequested(true);
+}
+
+void WorkspaceController::openInfoPanel()
+{
+    if (m_disposed || !m_state->hasOpenThread())
+        return;
+    if (chatsOrContacts() && infoPanelDocks())
+        m_state->setInfoPanelOpen(true);
+    else
+        emit infoDialogRequested();
+}
+
+void WorkspaceController::closeInfoPanel()
+{
+    if (!m_disposed)
+        m_state->setInfoPanelOpen(false);
+}
+
+void WorkspaceController::chooseMenuEntry(const QString &value)
+{
+    if (m_disposed)
+        return;
+    if (value == QLatin1String("light") || value == QLatin1String("system") || value == QLatin1String("dark")) {
+        if (m_root)
+            m_root->changeThemeMode(value);
+    } else if (value == QLatin1String("dnd")) {
+        m_state->setDoNotDisturb(!m_state->doNotDisturb());
+    } else if (value == QLatin1String("accounts")) {
+        if (!m_openAccounts || m_accountsOpen)
+            return;
+        m_accountsOpen = true;
+        startDetached(
+            [](QPointer<WorkspaceController> self, AccountsDialogOpener open) -> QCoro::Task<void> {
+                co_await open(self.data());
+                if (self)
+                    self->m_accountsOpen = false;
+            }(this, m_openAccounts),
+            QStringLiteral("workspace:accounts"));
+    } else if (value == QLatin1String("signout")) {
+        if (m_auth)
+            m_auth->startSignOut();
+    }
+}
+
+void WorkspaceController::setSearchText(const QString &text)
+{
+    if (text == m_searchText)
+        return;
+    m_searchText = text;
+    emit searchTextChanged();
+}
+
+// ---- notices -------------------------------------------------------------------------------
+
+void WorkspaceController::showNotice(const QString &text, int durationMs, std::optional<NoticeAction> action)
+{
+    if (m_disposed)
+        return;
+    m_notice.shown = true;
+    m_notice.text = text;
+    m_notice.action = std::move(action);
+    // A notice with an action stays until it is taken or dismissed.
+    if (m_notice.action)
+        m_noticeTimer.stop();
+    else
+        m_noticeTimer.start(durationMs);
+    emit noticeChanged();
+}
+
+void WorkspaceController::hideNotice()
+{
+    if (!m_notice.shown)
+        return;
+    m_noticeTimer.stop();
+    m_notice = Notice();
+    emit noticeChanged();
+}
+
+void WorkspaceController::takeNoticeAction()
+{
+    std::optional<NoticeAction> action = m_notice.action;
+    hideNotice();
+    if (action && action->run)
+        action->run();
+}
+
+void WorkspaceController::dismissNotice()
+{
+    hideNotice();
+}
+
+// ---- modal views ------------------------------------------------------------------------------
+
+QCoro::Task<QVariant> WorkspaceController::openModal(QUrl view, QVariantMap properties)
+{
+    if (m_disposed)
+        co_return QVariant();
+    const int id = m_nextModalId++;
+    QPointer<ModalWaiter> waiter = new ModalWaiter(this);
+    m_modals.insert(id, waiter.data());
+    emit modalRequested(id, view, properties);
+    // The view may have answered at once (it failed to open).
+    if (waiter && waiter->done)
+        co_return waiter->result;
+    const std::optional<QVariant> result = co_await qCoro(waiter.data(), &ModalWaiter::finished);
+    co_return result.value_or(QVariant());
+}
+
+void WorkspaceController::finishModal(int id, const QVariant &result)
+{
+    const QPointer<QObject> entry = m_modals.take(id);
+    auto *waiter = qobject_cast<ModalWaiter *>(entry.data());
+    if (!waiter || waiter->done)
+        return;
+    waiter->done = true;
+    waiter->result = result;
+    emit modalClosed(id);
+    // Resumes the waiting step, which may end this object.
+    QPointer<ModalWaiter> guard = waiter;
+    emit waiter->finished(result);
+    if (guard)
+        guard->deleteLater();
+}
+
+// ---- HomeShellDialogs ---------------------------------------------------------------------------
+
+QCoro::Task<bool> WorkspaceController::confirm(ConfirmationRequest request)
+{
+    const QVariant answer = co_await openModal(workspaceView(QStringLiteral("ConfirmDialog")),
+        QVariantMap{{QStringLiteral("title"), request.title}, {QStringLiteral("body"), request.body},
+            {QStringLiteral("confirmLabel"), request.confirmLabel},
+            {QStringLiteral("destructive"), request.destructive}});
+    co_return answer.toBool();
+}
+
+// The pickers and the modal panels arrive with the conversation pane, the
+// group members and pages inbox, and the story management; until then each
+// answers as cancelled.
+QCoro::Task<QString> WorkspaceController::pickFile(ChatFileType)
+{
+    co_return QString();
+}
+
+QCoro::Task<QStringList> WorkspaceController::pickFiles(ChatFileType)
+{
+    co_return QStringList();
+}
+
+QCoro::Task<std::optional<QJsonObject>> WorkspaceController::pickFromMediaLibrary(MediaLibraryRequest)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> WorkspaceController::showStoryManager(QString)
+{
+    co_return;
+}
+
+QCoro::Task<void> WorkspaceController::showPagesInbox(QString)
+{
+    co_return;
+}
+
+QCoro::Task<void> WorkspaceController::showGroupMembers(QString, ConversationThread)
+{
+    co_return;
+}
+
+#include "WorkspaceController.moc"

@@ -1,0 +1,650 @@
+// The messenger window in a real window (Xvfb), with the real root view and
+// session controller against the devserver: signing in and out, the columns
+// at the widths of the layout table, Ctrl+K and the keyboard, the list's
+// paging, the story strip's states, and screenshots in light, dark and Arabic.
+#include "FakeStoryStrip.h"
+#include "auth/AuthApi.h"
+#include "auth/AuthController.h"
+#include "auth/AuthSessionStore.h"
+#include "auth/SecretStore.h"
+#include "chat/api/ChatApiClient.h"
+#include "chat/realtime/RealtimeClient.h"
+#include "chat/voice/VoiceNoteRecorder.h"
+#include "core/AppRootState.h"
+#include "core/AppRootView.h"
+#include "i18n/AppTranslations.h"
+#include "support/TestSupport.h"
+#include "workspace/ListPager.h"
+#include "workspace/WorkspaceController.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QProcessEnvironment>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickView>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTime>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Parlohaus_WorkspacePlugin)
+Q_IMPORT_QML_PLUGIN(Parlohaus_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(Parlohaus_AuthPlugin)
+Q_IMPORT_QML_PLUGIN(Parlohaus_CorePlugin)
+Q_IMPORT_QML_PLUGIN(Parlohaus_I18nPlugin)
+
+namespace {
+
+const QString kPassword = QStringLiteral("parlohaus-demo");
+
+QQuickItem *findIn(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findIn(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// A recorder that only records what the workspace asks of it.
+class ScriptedRecorder : public VoiceNoteRecorder
+{
+public:
+    int disposed = 0;
+    bool running = false;
+    QCoro::Task<bool> hasPermission() override { co_return true; }
+    QList<VoiceNoteInputDevice> listInputDevices() override { return {}; }
+    QCoro::Task<void> start(VoiceNoteRecordingConfig, QString) override
+    {
+        running = true;
+        co_return;
+    }
+    QCoro::Task<std::optional<QString>> stop() override
+    {
+        running = false;
+        co_return std::nullopt;
+    }
+    void dispose() override
+    {
+        ++disposed;
+        running = false;
+    }
+};
+
+QCoro::Task<DesktopMicrophonePermissionStatus> granted()
+{
+    co_return DesktopMicrophonePermissionStatus::Granted;
+}
+
+QJsonArray activity(bool clear = false)
+{
+    return DevServer::control(QStringLiteral("activity"), QJsonObject{{"clear", clear}})
+        .value(QStringLiteral("entries"))
+        .toArray();
+}
+
+// Requests of a member to a path, with a query value when given.
+int requestsTo(const QJsonArray &entries, const QString &userId, const QString &path, const QString &offset = {})
+{
+    int n = 0;
+    for (const QJsonValue &value : entries) {
+        const QJsonObject e = value.toObject();
+        if (e.value("kind") == QLatin1String("request") && e.value("user_id").toString() == userId
+            && e.value("path").toString() == path
+            && (offset.isEmpty() || e.value("query").toObject().value("offset").toString() == offset)) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+} // namespace
+
+class WorkspaceViewTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<QQuickView> m_view;
+    AppRootState *m_root = nullptr;
+    QPointer<AuthController> m_controller;
+    // Lent to the workspace, so it outlives the window.
+    std::unique_ptr<ScriptedRecorder> m_recorder;
+
+    QQuickItem *item(const QString &name) const { return findIn(m_view->contentItem(), name); }
+    QQuickItem *shown(const QString &name) const
+    {
+        QQuickItem *found = item(name);
+        return found && found->isVisible() ? found : nullptr;
+    }
+
+    // Whether any item of that name below `root` is visible.
+    static bool anyShown(QQuickItem *root, const QString &name)
+    {
+        if (!root)
+            return false;
+        if (root->objectName() == name && root->isVisible())
+            return true;
+        const auto children = root->childItems();
+        return std::any_of(children.begin(), children.end(), [&](QQuickItem *c) { return anyShown(c, name); });
+    }
+
+    // A popup (menu, dialog) by objectName, when it is open.
+    QObject *openPopup(const QString &name) const
+    {
+        QObject *found = m_view->rootObject()->findChild<QObject *>(name);
+        return found && found->property("opened").toBool() ? found : nullptr;
+    }
+
+    QString screenName() const
+    {
+        QQuickItem *loader = item(QStringLiteral("screenLoader"));
+        auto *screen = loader ? loader->property("item").value<QQuickItem *>() : nullptr;
+        return screen ? screen->objectName() : QString();
+    }
+
+    WorkspaceController *workspace() const
+    {
+        QQuickItem *home = item(QStringLiteral("homeShell"));
+        return home ? home->findChild<WorkspaceController *>() : nullptr;
+    }
+    HomeShellState *state() const { return workspace() ? workspace()->state() : nullptr; }
+
+    bool idle() const
+    {
+        const HomeShellState *s = state();
+        return s && !s->loadingConversations() && !s->refreshing() && !s->openingConversation() && !s->refreshPending()
+            && !s->loadingMoreConversations();
+    }
+    bool settle()
+    {
+        return QTest::qWaitFor([this] { return idle(); }, 15000) && (QTest::qWait(50), true)
+            && QTest::qWaitFor([this] { return idle(); }, 15000);
+    }
+
+    void click(const QString &name)
+    {
+        // Lays out what changed since the last frame (a resize, a section),
+        // so the target is where it will be drawn.
+        m_view->grabWindow();
+        QQuickItem *target = item(name);
+        QVERIFY2(target, qPrintable(name));
+        QVERIFY2(target->isVisible(), qPrintable(name));
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+
+    void openRoot(int width = 1280, int height = 800)
+    {
+        m_view = std::make_unique<QQuickView>();
+        m_view->resize(width, height);
+        m_view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        const QString path = m_dir.filePath(QStringLiteral("prefs.conf"));
+        QFile::remove(path);
+        m_root = showAppRoot(m_view.get(), [this, path](AppRootState *root) {
+            root->setStoreOpener([path] { return std::make_unique<QSettings>(path, QSettings::IniFormat); });
+            root->setSessionControllerFactory([this](AppPreferences *preferences, QObject *parent) {
+                m_controller = new AuthController(
+                    new AuthApi, new AuthSessionStore(preferences, std::make_shared<MemorySecretStore>()), parent);
+                return m_controller.data();
+            });
+        });
+        QVERIFY(m_view->status() == QQuickView::Ready);
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        m_view->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(m_root->isFinished(), 15000);
+        QTRY_COMPARE(screenName(), QStringLiteral("authScreen"));
+    }
+
+    void signIn(const QString &userName)
+    {
+        QVERIFY(runTask(m_controller->signIn(userName, kPassword, false)));
+        QTRY_COMPARE(screenName(), QStringLiteral("homeShell"));
+        QVERIFY(workspace());
+        QVERIFY(settle());
+    }
+
+    // The frame is 16 px inside the window on each side.
+    void resizeTo(int innerWidth, int height = 800)
+    {
+        m_view->resize(innerWidth + 32, height);
+        QTRY_COMPARE(workspace()->innerWidth(), double(innerWidth));
+    }
+
+    QStringList listedTitles() const
+    {
+        QStringList titles;
+        const ConversationEntryModel *entries = workspace()->conversationEntries();
+        for (int row = 0; row < entries->rowCount(); ++row)
+            titles.append(entries->data(entries->index(row, 0), ConversationEntryModel::TitleRole).toString());
+        titles.sort();
+        return titles;
+    }
+
+    void saveShot(const QString &name)
+    {
+        const QString dir = QProcessEnvironment::systemEnvironment().value(QStringLiteral("PARLOHAUS_SCREENSHOT_DIR"));
+        // The theme's colour animations (200 ms) end first.
+        QTest::qWait(300);
+        const QImage image = m_view->grabWindow();
+        QVERIFY(!image.isNull());
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        QVERIFY(image.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
+    }
+
+private slots:
+    void init()
+    {
+        if (QProcessEnvironment::systemEnvironment().value(QStringLiteral("PARLOHAUS_VIEW_TESTS")).isEmpty())
+            QSKIP("needs a display: run by tst_workspace_views under Xvfb");
+        if (!DevServer::installConfig())
+            QSKIP("needs the devserver fixture (PARLOHAUS_CONFIG)");
+        static const bool styled = [] {
+            QQuickStyle::setStyle(QStringLiteral("Material"));
+            return true;
+        }();
+        Q_UNUSED(styled);
+        DevServer::control(QStringLiteral("reset"));
+    }
+
+    void cleanup()
+    {
+        m_view.reset();
+        m_recorder.reset();
+        m_root = nullptr;
+        switchUiLocale(AppLocale{QStringLiteral("en"), QString()});
+    }
+
+    // Signing in shows the window with the member's conversations; the app
+    // menu's sign-out shows the sign-in screen at once, closes the socket and
+    // sends nothing more for that session; the next member sees only theirs.
+    void signInAndOut()
+    {
+        openRoot();
+        signIn(QStringLiteral("ada"));
+        QVERIFY(!item(QStringLiteral("homePlaceholder")));
+        QTRY_COMPARE(item(QStringLiteral("conversationList"))->property("count").toInt(), 4);
+        QCOMPARE(listedTitles(),
+            (QStringList{"Bruno Okafor", "Chiara Ferri", "Harbour crew", QStringLiteral("Parlohaus Café")}));
+
+        // A voice note being recorded when the member signs out.
+        m_recorder = std::make_unique<ScriptedRecorder>();
+        ScriptedRecorder &recorder = *m_recorder;
+        state()->setVoiceNoteRecorder(&recorder);
+        state()->setMicrophoneAccessRequest(granted);
+        QTRY_VERIFY(state()->hasOpenThread());
+        runTask(state()->toggleVoiceRecording());
+        QVERIFY(state()->recording());
+
+        // Sign out while no refresh is on its way: with the socket live,
+        // polling refreshes only in the first seconds of each half minute.
+        QTRY_VERIFY(state()->realtime()->readyToEmit());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QTime::currentTime().second() % 30 >= 5 && QTime::currentTime().second() % 30 < 20, 31000);
+        QVERIFY(settle());
+        click(QStringLiteral("appMenuButton"));
+        QTRY_VERIFY(shown(QStringLiteral("appMenu-signout")));
+        QPointer<WorkspaceController> ended = workspace();
+        click(QStringLiteral("appMenu-signout"));
+        QTRY_COMPARE(screenName(), QStringLiteral("authScreen"));
+        QVERIFY(!ended || ended->disposed());
+        QCOMPARE(recorder.disposed, 1);
+        QVERIFY(!recorder.running);
+
+        // The next member: her conversations only.
+        signIn(QStringLiteral("chiara"));
+        ChatApiClient api;
+        const ConversationPage hers
+            = runTask(api.fetchConversations(QString(), DevServer::sessionFor(QStringLiteral("1003"))));
+        QStringList expected;
+        for (const ConversationSummary &c : hers.items())
+            expected.append(c.name());
+        expected.sort();
+        QTRY_COMPARE(listedTitles(), expected);
+        QVERIFY(!expected.contains(QStringLiteral("Parlohaus Café")));
+
+        // The site saw ada's socket close, and no request of hers after it.
+        const QJsonArray log = activity();
+        qsizetype closedAt = -1;
+        for (qsizetype i = 0; i < log.size(); ++i) {
+            const QJsonObject e = log.at(i).toObject();
+            if (e.value("kind") == QLatin1String("socket_closed") && e.value("user_id") == QLatin1String("1001"))
+                closedAt = i;
+        }
+        QVERIFY2(closedAt >= 0, "ada's socket did not close");
+        for (qsizetype i = closedAt + 1; i < log.size(); ++i) {
+            const QJsonObject e = log.at(i).toObject();
+            QVERIFY2(e.value("user_id") != QLatin1String("1001"), qPrintable(e.value("path").toString()));
+        }
+        QVERIFY(requestsTo(log, "1003", "/chat/conversations") > 0);
+    }
+
+    // The columns at the widths of the layout table, by objectName and width.
+    void columnsAtTheTableWidths()
+    {
+        openRoot(1732, 900);
+        signIn(QStringLiteral("ada"));
+        QTRY_VERIFY(state()->hasOpenThread());
+        const auto width = [this](const QString &name) {
+            QQuickItem *found = shown(name);
+            return found ? int(found->width()) : 0;
+        };
+
+        resizeTo(1700);
+        QCOMPARE(width("navRail"), 208);
+        QCOMPARE(width("listColumn"), 336);
+        QCOMPARE(width("infoPanel"), 304);
+        QCOMPARE(width("mainPane"), 1700 - 208 - 336 - 304 - 3);
+
+        resizeTo(1320);
+        QCOMPARE(width("navRail"), 208);
+        QCOMPARE(width("listColumn"), 312);
+        QCOMPARE(width("infoPanel"), 288);
+        QCOMPARE(width("mainPane"), 1320 - 208 - 312 - 288 - 3);
+
+        // Below 1320 the panel does not dock: the pane's info action opens it
+        // as a dialog.
+        resizeTo(1300);
+        QCOMPARE(width("listColumn"), 312);
+        QCOMPARE(width("infoPanel"), 0);
+        QVERIFY(!openPopup(QStringLiteral("contactInfoDialog")));
+        click(QStringLiteral("paneInfoButton"));
+        QTRY_VERIFY(openPopup(QStringLiteral("contactInfoDialog")));
+        QVERIFY(openPopup(QStringLiteral("contactInfoDialog"))->property("width").toDouble() <= 380);
+        QTest::keyClick(m_view.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!openPopup(QStringLiteral("contactInfoDialog")));
+
+        resizeTo(1100);
+        QCOMPARE(width("navRail"), 72);
+        QCOMPARE(width("listColumn"), 288);
+        QCOMPARE(width("infoPanel"), 0);
+        QVERIFY(anyShown(item(QStringLiteral("navEntry-chats")), QStringLiteral("navBadge"))); // on the compact icon
+
+        // One pane: the open conversation alone, with its back control.
+        resizeTo(900);
+        QCOMPARE(width("listColumn"), 0);
+        QCOMPARE(width("mainPane"), 900 - 72 - 1);
+        click(QStringLiteral("paneBackButton"));
+        QTRY_COMPARE(width("listColumn"), 900 - 72 - 1);
+        QCOMPARE(width("mainPane"), 0);
+
+        // Calls: the recent-calls column from 980 px.
+        click(QStringLiteral("navEntry-calls"));
+        QTRY_COMPARE(state()->section(), 1);
+        resizeTo(970);
+        QCOMPARE(width("listColumn"), 0);
+        QVERIFY(shown(QStringLiteral("sectionPlaceholder")));
+        resizeTo(990);
+        QCOMPARE(width("listColumn"), 288);
+        QVERIFY(shown(QStringLiteral("recentCallsColumn")));
+        QCOMPARE(item(QStringLiteral("recentCallsList"))->property("count").toInt(), 2);
+
+        // Settings and help: the rail and the section's page.
+        for (const char *section : {"navEntry-settings", "navEntry-help_support"}) {
+            click(QString::fromLatin1(section));
+            QTRY_COMPARE(width("listColumn"), 0);
+            QCOMPARE(width("mainPane"), 990 - 72 - 1);
+            QVERIFY(shown(QStringLiteral("sectionPlaceholder")));
+        }
+
+        // Nothing selected in a narrow window: the list over the rest, even
+        // though the list was not asked for.
+        click(QStringLiteral("navEntry-chats"));
+        resizeTo(900);
+        state()->setListRequested(false);
+        workspace()->setSearchText(QStringLiteral("no such conversation"));
+        workspace()->submitSearch();
+        QTRY_VERIFY(settle() && state()->openConversationIdValue().isEmpty() && !state()->hasOpenThread());
+        QVERIFY(!state()->listRequested());
+        QCOMPARE(width("listColumn"), 900 - 72 - 1);
+        QVERIFY(shown(QStringLiteral("listEmpty")));
+    }
+
+    // Ctrl+K (and Meta+K) from settings: chats, "All", and the search field,
+    // before any click; then the keyboard moves through the list.
+    void searchShortcutAndKeyboard()
+    {
+        openRoot();
+        signIn(QStringLiteral("ada"));
+        click(QStringLiteral("filterTab-2"));
+        QTRY_COMPARE(state()->conversationFilter(), 2);
+
+        for (const Qt::KeyboardModifier modifier : {Qt::ControlModifier, Qt::MetaModifier}) {
+            click(QStringLiteral("navEntry-settings"));
+            QTRY_COMPARE(state()->section(), 3);
+            state()->setConversationFilter(2);
+            QTest::keyClick(m_view.get(), Qt::Key_K, modifier);
+            QTRY_COMPARE(state()->section(), 0);
+            QCOMPARE(state()->conversationFilter(), 0);
+            QTRY_VERIFY(item(QStringLiteral("searchField"))->hasActiveFocus());
+        }
+
+        // Down into the list, Down again, Enter opens that conversation.
+        QTest::keyClick(m_view.get(), Qt::Key_Down);
+        QQuickItem *list = item(QStringLiteral("conversationList"));
+        QTRY_VERIFY(list->hasActiveFocus());
+        QCOMPARE(list->property("currentIndex").toInt(), 0);
+        QTest::keyClick(m_view.get(), Qt::Key_Down);
+        QCOMPARE(list->property("currentIndex").toInt(), 1);
+        const QString second = workspace()->conversationEntries()->conversationIdAt(1);
+        QTest::keyClick(m_view.get(), Qt::Key_Return);
+        QTRY_COMPARE(state()->openConversationIdValue(), second);
+        QTRY_COMPARE(state()->selectedEntryKey(), QStringLiteral("c:") + second);
+        // Up from the first row goes back to the field.
+        QTest::keyClick(m_view.get(), Qt::Key_Up);
+        QTest::keyClick(m_view.get(), Qt::Key_Up);
+        QTRY_VERIFY(item(QStringLiteral("searchField"))->hasActiveFocus());
+
+        // Escape closes the app menu.
+        click(QStringLiteral("appMenuButton"));
+        QTRY_VERIFY(openPopup(QStringLiteral("appMenu")));
+        QTest::keyClick(m_view.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!openPopup(QStringLiteral("appMenu")));
+    }
+
+    // A failed first load shows its text in the list's error state; a
+    // refresh brings the list.
+    void listErrorState()
+    {
+        // No realtime connection, so no refresh follows the load at once
+        // (polling refreshes after its interval).
+        DevServer::control(QStringLiteral("realtime"), QJsonObject{{"disabled", true}});
+        DevServer::control(QStringLiteral("next"),
+            QJsonObject{{"match", "/chat/conversations"}, {"status", 500}, {"count", 1},
+                {"body", QJsonObject{{"status", "error"}, {"message", "The list is resting."}}}});
+        openRoot();
+        QVERIFY(runTask(m_controller->signIn(QStringLiteral("ada"), kPassword, false)));
+        QTRY_COMPARE(screenName(), QStringLiteral("homeShell"));
+        QTRY_VERIFY(shown(QStringLiteral("listError")));
+        QVERIFY(!shown(QStringLiteral("listSpinner")));
+        QCOMPARE(
+            findIn(item(QStringLiteral("listError")), QStringLiteral("emptyStateTitle"))->property("text").toString(),
+            QStringLiteral("Unable to load conversations"));
+        QCOMPARE(findIn(item(QStringLiteral("listError")), QStringLiteral("emptyStateSubtitle"))
+                     ->property("text")
+                     .toString(),
+            QStringLiteral("The list is resting."));
+        click(QStringLiteral("refreshButton"));
+        QTRY_COMPARE(item(QStringLiteral("conversationList"))->property("count").toInt(), 4);
+        QVERIFY(!shown(QStringLiteral("listError")));
+    }
+
+    // A short list pulls the next pages at once; a failed page is not asked
+    // for again until the list reloads.
+    void pagingFollowsShortLists()
+    {
+        DevServer::control(QStringLiteral("chat/generate"), QJsonObject{{"user_id", "1001"}, {"count", 50}});
+        openRoot(1280, 800);
+        signIn(QStringLiteral("ada"));
+        QCOMPARE(state()->conversations().size(), 20);
+        QVERIFY(state()->conversationsHasMore());
+        DevServer::control(QStringLiteral("next"),
+            QJsonObject{{"match", "offset=20"}, {"status", 500}, {"count", 1},
+                {"body", QJsonObject{{"status", "error"}, {"message", "Injected page failure."}}}});
+        activity(true);
+
+        // "Unread" keeps one row: the list does not scroll, so it pages.
+        click(QStringLiteral("filterTab-1"));
+        QTRY_COMPARE(requestsTo(activity(), "1001", "/chat/conversations", "20"), 1);
+        QTRY_VERIFY(!state()->loadingMoreConversations());
+        QCOMPARE(state()->statusTextValue(), QStringLiteral("Injected page failure."));
+        QCOMPARE(state()->conversations().size(), 20);
+
+        // More frames and a refresh of the first page later, it was still
+        // asked once.
+        click(QStringLiteral("filterTab-2"));
+        click(QStringLiteral("filterTab-1"));
+        const int firstPages = requestsTo(activity(), "1001", "/chat/conversations");
+        state()->startRefresh();
+        QTRY_VERIFY(requestsTo(activity(), "1001", "/chat/conversations") > firstPages);
+        QVERIFY(settle());
+        QCOMPARE(requestsTo(activity(), "1001", "/chat/conversations", "20"), 1);
+        auto *pager = m_view->rootObject()->findChild<ListPager *>(QStringLiteral("listPager"));
+        QVERIFY(pager && pager->stalled());
+
+        // A reload starts afresh and pages through to the end.
+        click(QStringLiteral("refreshButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(!state()->conversationsHasMore() && state()->conversations().size() == 54, 15000);
+        QCOMPARE(requestsTo(activity(), "1001", "/chat/conversations", "20"), 2);
+        QCOMPARE(requestsTo(activity(), "1001", "/chat/conversations", "40"), 1);
+    }
+
+    // The story strip with a stories source the test drives.
+    void storyStripStates()
+    {
+        openRoot(1280, 900);
+        signIn(QStringLiteral("ada"));
+        // Without a stories source: the own tile alone, its actions disabled.
+        QVERIFY(shown(QStringLiteral("ownStoryTile")));
+        QVERIFY(!item(QStringLiteral("ownStoryTile"))->isEnabled());
+        QVERIFY(!item(QStringLiteral("storiesViewAll"))->isEnabled());
+
+        FakeStoryStrip strip;
+        state()->setStoryStrip(&strip);
+        const auto count = [this](const QString &name) {
+            int n = 0;
+            std::function<void(QQuickItem *)> walk = [&](QQuickItem *at) {
+                if (at->objectName() == name && at->isVisible())
+                    ++n;
+                for (QQuickItem *child : at->childItems())
+                    walk(child);
+            };
+            walk(item(QStringLiteral("storyStrip")));
+            return n;
+        };
+
+        // First load: the own tile and three placeholders, no error line.
+        strip.show({}, true, std::nullopt, false);
+        QTRY_COMPARE(count("storyLoadingTile"), 3);
+        QVERIFY(shown(QStringLiteral("ownStoryTile")));
+        QVERIFY(!shown(QStringLiteral("storiesError")));
+
+        // A failed load: the own tile and the error line; view all still works.
+        strip.show({}, false, QStringLiteral("Stories are unavailable."), false);
+        QTRY_COMPARE(count("storyLoadingTile"), 0);
+        QTRY_VERIFY(shown(QStringLiteral("storiesError")));
+        QCOMPARE(item(QStringLiteral("storiesError"))->property("text").toString(),
+            QStringLiteral("Stories are unavailable."));
+        click(QStringLiteral("storiesViewAll"));
+        QCOMPARE(strip.storiesOpened, 1);
+        click(QStringLiteral("ownStoryTile"));
+        QCOMPARE(strip.composerOpened, 1);
+
+        // Stories: the member's own reads "My story" on the muted ring even
+        // with unviewed items; another's unviewed one is bright; has-my-story
+        // turns the own ring green.
+        strip.show({{QStringLiteral("Ada Lindqvist"), QString(), true, true},
+                       {QStringLiteral("Bruno Okafor"), QString(), false, true},
+                       {QStringLiteral("Chiara Ferri"), QString(), false, false}},
+            false, std::nullopt, true);
+        QTRY_VERIFY(shown(QStringLiteral("storyTile-2")));
+        // Laid out in a row.
+        QTRY_VERIFY(item(QStringLiteral("storyTile-2"))->x() > item(QStringLiteral("storyTile-1"))->x()
+            && item(QStringLiteral("storyTile-1"))->x() > item(QStringLiteral("storyTile-0"))->x());
+        QVERIFY(!shown(QStringLiteral("storiesError")));
+        const auto ring = [this](const QString &tile) {
+            return findIn(item(tile), QStringLiteral("storyRing"))->property("startColor").value<QColor>();
+        };
+        const auto label = [this](const QString &tile) {
+            return findIn(item(tile), QStringLiteral("storyLabel"))->property("text").toString();
+        };
+        QCOMPARE(label("storyTile-0"), QStringLiteral("My story"));
+        QCOMPARE(label("storyTile-1"), QStringLiteral("Bruno Okafor"));
+        QCOMPARE(ring("storyTile-0"), ring("storyTile-2")); // both muted
+        QVERIFY(ring("storyTile-2") != QColor(0xFF, 0x4F, 0xA3));
+        QCOMPARE(ring("storyTile-1"), QColor(0xFF, 0x4F, 0xA3));
+        QCOMPARE(findIn(item(QStringLiteral("ownStoryTile")), QStringLiteral("ownStoryRing"))
+                     ->property("startColor")
+                     .value<QColor>(),
+            QColor(0x22, 0xC5, 0x5E));
+        click(QStringLiteral("storyTile-1"));
+        QCOMPARE(strip.viewerRows, QList<int>{1});
+
+        // The strip needs more than 520 px inside the sidebar's padding.
+        resizeTo(1248, 582);
+        QTRY_VERIFY(!shown(QStringLiteral("storyStrip")));
+        resizeTo(1248, 583);
+        QTRY_VERIFY(shown(QStringLiteral("storyStrip")));
+        // Contacts: no strip.
+        click(QStringLiteral("navEntry-contacts"));
+        QTRY_VERIFY(!shown(QStringLiteral("storyStrip")));
+        state()->setStoryStrip(nullptr);
+    }
+
+    // The window in light, dark and Arabic; Arabic mirrors it.
+    void screenshots()
+    {
+        openRoot(1280, 800);
+        signIn(QStringLiteral("ada"));
+        m_root->changeThemeMode(QStringLiteral("light"));
+        saveShot(QStringLiteral("workspace-1280-en-light"));
+        // The other widths of the layout table.
+        for (const int width : {1700, 1320, 1100, 990, 900}) {
+            resizeTo(width);
+            if (width == 990)
+                click(QStringLiteral("navEntry-calls"));
+            saveShot(QStringLiteral("workspace-%1-en-light").arg(width));
+        }
+        click(QStringLiteral("navEntry-chats"));
+
+        resizeTo(1248);
+        m_root->changeThemeMode(QStringLiteral("dark"));
+        QTRY_VERIFY(workspace()->property("themeMode").toString() == QLatin1String("dark"));
+        saveShot(QStringLiteral("workspace-1280-en-dark"));
+        click(QStringLiteral("appMenuButton"));
+        QTRY_VERIFY(shown(QStringLiteral("appMenu-signout")));
+        saveShot(QStringLiteral("workspace-1280-en-dark-menu"));
+        QTest::keyClick(m_view.get(), Qt::Key_Escape);
+
+        m_root->changeLanguage(QStringLiteral("ar"));
+        m_root->changeThemeMode(QStringLiteral("light"));
+        QTRY_VERIFY(item(QStringLiteral("navRail"))->mapToScene(QPointF(0, 0)).x() > 1000);
+        // The badge sits at the entry's end: left of its label, right to left.
+        QQuickItem *badge = nullptr;
+        for (QQuickItem *candidate : item(QStringLiteral("navEntry-chats"))->childItems()) {
+            if (candidate->objectName() == QLatin1String("navBadge") && candidate->isVisible())
+                badge = candidate;
+        }
+        QVERIFY(badge);
+        QVERIFY(badge->mapToScene(QPointF(0, 0)).x()
+            < findIn(item(QStringLiteral("navEntry-chats")), QStringLiteral("navEntryLabel"))
+                  ->mapToScene(QPointF(0, 0))
+                  .x());
+        saveShot(QStringLiteral("workspace-1280-ar-light"));
+        m_root->changeThemeMode(QStringLiteral("dark"));
+        saveShot(QStringLiteral("workspace-1280-ar-dark"));
+    }
+};
+
+PARLOHAUS_TEST(WorkspaceViewTest)
+
+#include "WorkspaceViewTest.moc"
