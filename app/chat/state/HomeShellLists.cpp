@@ -79,8 +79,12 @@ QCoro::Task<QList<ConversationSummary>> HomeShellState::fetchConversations(bool 
     const ConversationPage page = co_await m_chatApi->fetchConversations(m_searchQuery, g.token);
     if (g.gone())
         co_return QList<ConversationSummary>();
-    if (g.stale())
-        co_return m_conversations;
+    if (g.stale()) {
+        // A copy: the promise moves from an lvalue it is given, which would
+        // empty the list the views show.
+        QList<ConversationSummary> current = m_conversations;
+        co_return current;
+    }
 
     if (merge && page.items().size() < m_conversations.size()) {
         // Later pages are loaded: the fresh first page updates the list in place.
