@@ -3,6 +3,9 @@
 #include "auth/AuthController.h"
 #include "core/AppRootState.h"
 #include "core/DetachedTask.h"
+#include "stories/CreateStoryState.h"
+#include "stories/WorkspaceStories.h"
+#include "workspace/ConnectedAccountsOpener.h"
 
 #include <QCoroSignal>
 
@@ -43,6 +46,7 @@ signals:
 WorkspaceController::WorkspaceController(QObject *parent)
     : QObject(parent),
       m_state(new HomeShellState(this, this)),
+      m_stories(new WorkspaceStories(m_state, this, this, this)),
       m_conversationEntries(new ConversationEntryModel(
           ConversationEntryModel::Kind::conversations, m_state->filteredConversationModel(), this)),
       m_contactEntries(
@@ -50,6 +54,7 @@ WorkspaceController::WorkspaceController(QObject *parent)
 {
     m_state->setNoticePresenter(this);
     m_state->setDialogs(this);
+    m_state->setStoryStrip(m_stories);
     m_noticeTimer.setSingleShot(true);
     connect(&m_noticeTimer, &QTimer::timeout, this, &WorkspaceController::hideNotice);
     connect(m_state, &HomeShellState::viewChanged, this, &WorkspaceController::updateLayout);
@@ -82,6 +87,8 @@ void WorkspaceController::start()
         m_state->setLanguage(m_root->languageCode());
     }
     if (m_auth) {
+        if (!m_openAccounts)
+            setAccountsDialog(connectedAccountsOpener(m_auth));
         connect(m_auth, &SessionController::changed, this, &WorkspaceController::onSessionChanged);
         if (m_auth->status() != AuthStatus::authenticated) {
             dispose();
@@ -491,6 +498,52 @@ QCoro::Task<void> WorkspaceController::showPagesInbox(QString)
 QCoro::Task<void> WorkspaceController::showGroupMembers(QString, ConversationThread)
 {
     co_return;
+}
+
+// ---- StoryDialogs ------------------------------------------------------------------------------
+
+// The story viewer and the layered composer arrive with their own views;
+// until then the viewer closes at once and the simple dialog stands in for
+// the composer.
+QCoro::Task<void> WorkspaceController::showStoryViewer(StoryViewerRequest request)
+{
+    const QUrl view = featurePage(QStringLiteral("Stories"), QStringLiteral("StoryViewerDialog"));
+    if (view.isEmpty())
+        co_return;
+    QVariantList reactionTypes;
+    for (const ReactionType &type : std::as_const(request.reactionTypes))
+        reactionTypes.append(QVariant::fromValue(type));
+    co_await openModal(view,
+        QVariantMap{{QStringLiteral("story"), QVariant::fromValue(request.story)},
+            {QStringLiteral("sessionToken"), request.token}, {QStringLiteral("currentUserId"), request.currentUserId},
+            {QStringLiteral("reactionTypes"), reactionTypes},
+            {QStringLiteral("stories"), QVariant::fromValue(static_cast<QObject *>(request.stories))}});
+}
+
+bool WorkspaceController::hasLayeredComposer() const
+{
+    return !featurePage(QStringLiteral("Stories"), QStringLiteral("StoryComposer")).isEmpty();
+}
+
+QCoro::Task<bool> WorkspaceController::showStoryComposer(QString token, AppCapabilities capabilities)
+{
+    const QUrl view = featurePage(QStringLiteral("Stories"), QStringLiteral("StoryComposer"));
+    if (view.isEmpty())
+        co_return false;
+    const QVariant published = co_await openModal(view,
+        QVariantMap{{QStringLiteral("sessionToken"), token},
+            {QStringLiteral("capabilities"), QVariant::fromValue(capabilities)}});
+    co_return published.toBool();
+}
+
+QCoro::Task<bool> WorkspaceController::showCreateStory(CreateStoryState *state)
+{
+    const QUrl view = featurePage(QStringLiteral("Stories"), QStringLiteral("CreateStoryDialog"));
+    if (view.isEmpty() || !state)
+        co_return false;
+    const QVariant published = co_await openModal(
+        view, QVariantMap{{QStringLiteral("dialogState"), QVariant::fromValue(static_cast<QObject *>(state))}});
+    co_return published.toBool();
 }
 
 #include "WorkspaceController.moc"

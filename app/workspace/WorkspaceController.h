@@ -5,6 +5,7 @@
 #include "chat/state/WorkspaceSession.h"
 #include "core/AppRootState.h"
 #include "core/NoticePresenter.h"
+#include "stories/StoryDialogs.h"
 #include "workspace/ConversationEntryModel.h"
 #include "workspace/WorkspaceLayout.h"
 
@@ -23,6 +24,7 @@
 #include <functional>
 
 class AuthController;
+class WorkspaceStories;
 
 // The owner of the signed-in workspace, created by HomeShell.qml: it takes
 // the session controller of the root state, runs one HomeShellState for that
@@ -36,12 +38,15 @@ class AuthController;
 //
 // Features that arrive later plug in here: section pages are found by their
 // QML file (sectionPageUrl), modal views open through openModal(), and the
-// connected-accounts dialog through its hook.
+// connected-accounts dialog through its hook. The stories are composed here:
+// their state fills the sidebar's strip, and their dialogs open as modal
+// views once their views are part of the program.
 class WorkspaceController : public QObject,
                             public QQmlParserStatus,
                             public WorkspaceSession,
                             public NoticePresenter,
-                            public HomeShellDialogs
+                            public HomeShellDialogs,
+                            public StoryDialogs
 {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -107,6 +112,7 @@ public:
     bool disposed() const { return m_disposed; }
 
     HomeShellState *state() const { return m_state; }
+    WorkspaceStories *stories() const { return m_stories; }
     ConversationEntryModel *conversationEntries() const { return m_conversationEntries; }
     ConversationEntryModel *contactEntries() const { return m_contactEntries; }
     static QVariantList sectionItems();
@@ -201,6 +207,12 @@ public:
     void clearFocus() override { emit focusClearRequested(); }
     void focusComposerAtEnd() override { emit composerFocusRequested(); }
 
+    // ---- StoryDialogs ------------------------------------------------------------------
+    QCoro::Task<void> showStoryViewer(StoryViewerRequest request) override;
+    bool hasLayeredComposer() const override;
+    QCoro::Task<bool> showStoryComposer(QString token, AppCapabilities capabilities) override;
+    QCoro::Task<bool> showCreateStory(CreateStoryState *state) override;
+
     const QString &searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
 
@@ -238,6 +250,7 @@ private:
     QPointer<AppRootState> m_root;
     QPointer<AuthController> m_auth;
     HomeShellState *m_state;
+    WorkspaceStories *m_stories;
     ConversationEntryModel *m_conversationEntries;
     ConversationEntryModel *m_contactEntries;
     bool m_started = false;

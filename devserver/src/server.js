@@ -17,14 +17,18 @@ import { requireSignedRequest } from './signing.js';
 import { appRouter } from './routes/app.js';
 import { realtimeRouter } from './realtime.js';
 import { rtcRelay } from './rtcRelay.js';
+import { callsRouter } from './calls.js';
+import { accountsRouter } from './routes/accounts.js';
 import { authRouter } from './routes/auth.js';
 import { chatRouter } from './routes/chat.js';
 import { googleRouter } from './routes/google.js';
 import { signupRouter } from './routes/signup.js';
+import { storiesRouter } from './routes/stories.js';
 import { supportRouter } from './routes/support.js';
 
 // Feature modules register their routes here as they are added.
-const FEATURES = [appRouter, authRouter, realtimeRouter, rtcRelay, signupRouter, googleRouter, chatRouter, supportRouter];
+const FEATURES = [appRouter, authRouter, realtimeRouter, rtcRelay, signupRouter, googleRouter, chatRouter, callsRouter,
+  supportRouter, storiesRouter, accountsRouter];
 
 function ensureSecrets(dataDir) {
   const file = join(dataDir, 'secrets.json');
@@ -68,6 +72,8 @@ export function createSite({ dataDir, testControls = false, secrets, fixtures = 
   api.use(requireSignedRequest({ credential: secrets.credential, secret: secrets.signatureSeed }));
   api.use(express.json({ limit: '2mb' }));
   for (const feature of FEATURES) api.use(feature(state));
+  // Files a feature serves outside the API (state.siteRouters).
+  for (const add of state.siteRouters || []) add(app);
   api.use((req, res) => fail(res, 404, `No such endpoint: ${req.method} ${req.path}`));
   // A malformed JSON body, or any other error, is an envelope, never a crash.
   api.use((error, req, res, next) => fail(res, error.status || 500, error.message || 'Request failed.'));

@@ -114,7 +114,7 @@ describe('chat', () => {
     const res = await post(site, '/chat/message', ada, { message: 'hi', conversation_id: 2 });
     assert.equal(res.json.data.conversation_id, '2');
     assert.equal(res.json.data.last_message.message, 'hi');
-    assert.equal(res.json.data.realtime.receipt.message_id, res.json.data.last_message_id);
+    assert.match(res.json.data.realtime.receipt, /^[0-9a-f]{32}$/);
     const fresh = await post(site, '/chat/message', bruno, { message: 'new', recipients: [1003] });
     assert.equal(fresh.json.status, 'success');
     const again = await post(site, '/chat/message', bruno, { message: 'again', recipients: ['1003'] });

@@ -29,6 +29,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Parlohaus_WorkspacePlugin)
+Q_IMPORT_QML_PLUGIN(Parlohaus_StoriesPlugin)
 Q_IMPORT_QML_PLUGIN(Parlohaus_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Parlohaus_AuthPlugin)
 Q_IMPORT_QML_PLUGIN(Parlohaus_CorePlugin)
@@ -139,6 +140,14 @@ class WorkspaceViewTest : public QObject
     {
         QObject *found = m_view->rootObject()->findChild<QObject *>(name);
         return found && found->property("opened").toBool() ? found : nullptr;
+    }
+
+    // A popup is gone once its closing transition has ended: until then a
+    // modal one still takes the clicks meant for the window below.
+    bool popupGone(const QString &name) const
+    {
+        QObject *found = m_view->rootObject()->findChild<QObject *>(name);
+        return !found || !found->property("visible").toBool();
     }
 
     QString screenName() const
@@ -361,7 +370,7 @@ private slots:
         QTRY_VERIFY(openPopup(QStringLiteral("contactInfoDialog")));
         QVERIFY(openPopup(QStringLiteral("contactInfoDialog"))->property("width").toDouble() <= 380);
         QTest::keyClick(m_view.get(), Qt::Key_Escape);
-        QTRY_VERIFY(!openPopup(QStringLiteral("contactInfoDialog")));
+        QTRY_VERIFY(popupGone(QStringLiteral("contactInfoDialog")));
 
         resizeTo(1100);
         QCOMPARE(width("navRail"), 72);
@@ -448,7 +457,7 @@ private slots:
         click(QStringLiteral("appMenuButton"));
         QTRY_VERIFY(openPopup(QStringLiteral("appMenu")));
         QTest::keyClick(m_view.get(), Qt::Key_Escape);
-        QTRY_VERIFY(!openPopup(QStringLiteral("appMenu")));
+        QTRY_VERIFY(popupGone(QStringLiteral("appMenu")));
     }
 
     // A failed first load shows its text in the list's error state; a
@@ -524,6 +533,8 @@ private slots:
         openRoot(1280, 900);
         signIn(QStringLiteral("ada"));
         // Without a stories source: the own tile alone, its actions disabled.
+        state()->setStoryStrip(nullptr);
+        QTRY_VERIFY(!item(QStringLiteral("storyTile-0")));
         QVERIFY(shown(QStringLiteral("ownStoryTile")));
         QVERIFY(!item(QStringLiteral("ownStoryTile"))->isEnabled());
         QVERIFY(!item(QStringLiteral("storiesViewAll"))->isEnabled());
@@ -598,6 +609,26 @@ private slots:
         click(QStringLiteral("navEntry-contacts"));
         QTRY_VERIFY(!shown(QStringLiteral("storyStrip")));
         state()->setStoryStrip(nullptr);
+    }
+
+    // The window composes the stories: the strip holds the site's stories,
+    // and without the layered composer the own tile opens the simple
+    // create-story dialog, which Escape closes.
+    void storiesFromTheSite()
+    {
+        DevServer::control(QStringLiteral("capabilities"), QJsonObject{{"native", false}});
+        openRoot(1280, 900);
+        signIn(QStringLiteral("ada"));
+        QTRY_VERIFY(shown(QStringLiteral("storyTile-3")));
+        QVERIFY(!item(QStringLiteral("storyTile-4")));
+        QVERIFY(item(QStringLiteral("ownStoryTile"))->isEnabled());
+        click(QStringLiteral("ownStoryTile"));
+        QTRY_VERIFY(openPopup(QStringLiteral("createStoryDialog")));
+        QCOMPARE(workspace()->openModalCount(), 1);
+        saveShot(QStringLiteral("workspace-create-story"));
+        QTest::keyClick(m_view.get(), Qt::Key_Escape);
+        QTRY_COMPARE(workspace()->openModalCount(), 0);
+        QTRY_VERIFY(popupGone(QStringLiteral("createStoryDialog")));
     }
 
     // The window in light, dark and Arabic; Arabic mirrors it.

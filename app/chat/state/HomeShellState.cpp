@@ -14,6 +14,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -72,7 +73,12 @@ HomeShellState::HomeShellState(WorkspaceSession *session, QObject *parent)
 
     m_refreshDebounce.setSingleShot(true);
     connect(&m_refreshDebounce, &QTimer::timeout, this, [this] {
-        if (isMounted())
+        if (!isMounted())
+            return;
+        // One refresh at a time; the running one is followed by one more.
+        if (m_refreshing)
+            m_refreshDirty = true;
+        else
             start(refresh(), "refresh");
     });
     connect(&m_pollTimer, &QTimer::timeout, this, &HomeShellState::pollTick);
@@ -218,6 +224,7 @@ void HomeShellState::resetForSession()
     m_deletingConversation = false;
     m_loadingReactionTypes = false;
     m_refreshing = false;
+    m_refreshDirty = false;
     m_loadingSharedMedia = false;
     m_loadingSharedMediaPage = false;
     m_loadingStickers = false;
@@ -252,11 +259,15 @@ void HomeShellState::resetForSession()
     start(loadReactionTypes(), "loadReactionTypes");
     start(loadStickerPacks(), "loadStickerPacks");
     restartPollTimer();
+    emit sessionReset();
 }
 
 QCoro::Task<void> HomeShellState::reloadWorkspace()
 {
-    resetForSession();
+    // After an account switch the workspace has usually reset itself already
+    // on the controller's notice; a second reset would only load it all twice.
+    if (m_tokenSnapshot != sessionToken())
+        resetForSession();
     co_return;
 }
 
@@ -420,6 +431,9 @@ QCoro::Task<void> HomeShellState::refresh()
     if (g.self && g.self->sessionToken() == g.token) {
         g.self->m_refreshing = false;
         g.self->rebuild();
+        // Events that came meanwhile may have changed what it read.
+        if (std::exchange(g.self->m_refreshDirty, false) && g.self->isMounted())
+            g.self->armRefresh();
     }
 }
 
@@ -432,7 +446,9 @@ void HomeShellState::restartPollTimer()
     if (seconds < 1)
         seconds = 3;
     m_pollIntervalSeconds = seconds;
-    m_pollTimer.start(seconds * m_durations.pollSecondMs);
+    // A server value beyond what a timer counts polls as rarely as it can.
+    const qint64 ms = qint64(seconds) * m_durations.pollSecondMs;
+    m_pollTimer.start(int(std::min<qint64>(ms, std::numeric_limits<int>::max())));
 }
 
 void HomeShellState::pollTick()
@@ -613,7 +629,30 @@ void HomeShellState::setOpenThread(std::optional<ConversationThread> thread)
 {
     m_openThread = std::move(thread);
     ++m_threadRevision;
-    m_messageModel->sync(m_openThread ? m_openThread->messages() : QList<ChatMessage>());
+    const QList<ChatMessage> messages = m_openThread ? m_openThread->messages() : QList<ChatMessage>();
+    if (!messages.isSharedWith(m_messageModel->values()))
+        m_messageModel->setMessages(messages);
+}
+
+bool HomeShellState::changeMessages(const std::function<bool(MessageListModel &)> &change, ThreadFollows follows)
+{
+    if (!m_openThread)
+        return false;
+    // The thread lets go of the list, so the model changes its one copy in place.
+    m_openThread = m_openThread->copyWith({.messages = QList<ChatMessage>()});
+    const bool changed = change(*m_messageModel);
+    const QList<ChatMessage> &messages = m_messageModel->values();
+    ConversationThread::Changes shown;
+    shown.messages = messages;
+    if (follows != ThreadFollows::nothing)
+        shown.messagesCount = messages.size();
+    if (follows == ThreadFollows::countAndTimes) {
+        shown.time = messages.isEmpty() ? m_openThread->time() : messages.last().time();
+        shown.timeAgo = messages.isEmpty() ? m_openThread->timeAgo() : messages.last().timeAgo();
+    }
+    m_openThread = m_openThread->copyWith(shown);
+    ++m_threadRevision;
+    return changed;
 }
 
 // ---- neighbouring subsystems ----------------------------------------------------

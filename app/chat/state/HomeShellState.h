@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chat/api/ChatApiClient.h"
 #include "chat/model/AppCapabilities.h"
 #include "chat/model/ChatCallHistoryEntry.h"
 #include "chat/model/ChatContact.h"
@@ -45,7 +46,6 @@
 #include <memory>
 #include <optional>
 
-class ChatApiClient;
 class ConversationRepository;
 class ReactionService;
 class RealtimeClient;
@@ -210,7 +210,8 @@ public:
     void sessionChanged();
     // Resets the workspace for the current session (account switch).
     void resetForSession();
-    // The asynchronous form handed to the accounts dialog.
+    // The asynchronous form handed to the accounts dialog: it resets the
+    // workspace unless it has already reset itself for the current token.
     QCoro::Task<void> reloadWorkspace();
     // New app settings from the root: the notification app name and the
     // polling settings take effect.
@@ -242,6 +243,8 @@ public:
     bool pollTimerActive() const { return m_pollTimer.isActive(); }
     int pollIntervalMs() const { return m_pollTimer.interval(); }
     bool refreshPending() const { return m_refreshDebounce.isActive(); }
+    // Events came during the running refresh: one more follows it.
+    bool refreshQueued() const { return m_refreshDirty; }
     // Refreshes that ran past their guards, since construction.
     quint64 refreshRuns() const { return m_refreshRuns; }
     QCoro::Task<void> loadCapabilities();
@@ -249,6 +252,9 @@ public:
     // ---- lists -----------------------------------------------------------
     QCoro::Task<void> loadConversations(bool keepSelection = false);
     QCoro::Task<QList<ConversationSummary>> fetchConversations(bool merge = false);
+    // Fetches the first conversation page and, while the session is
+    // unchanged, makes it the list; a failed request reaches the caller.
+    QCoro::Task<void> reloadFirstConversationPage();
     QCoro::Task<void> searchConversations(QString query);
     QCoro::Task<void> loadMoreConversations();
     QCoro::Task<void> loadMoreContacts();
@@ -522,6 +528,8 @@ signals:
     void storiesChanged(); // the strip's flags (its rows change through its model)
     void hooksChanged(); // a neighbouring subsystem was set
     void composerTextChanged();
+    // The workspace was reset for a new session.
+    void sessionReset();
 
 private:
     // What a step captured when it started; stale() after a wait tells it to
@@ -619,9 +627,18 @@ private:
     void setConversations(QList<ConversationSummary> conversations);
     void setContacts(QList<ChatContact> contacts);
     void setCallHistory(QList<ChatCallHistoryEntry> entries);
+    // The open thread; its messages go to the list model unless the model
+    // holds them already (a change of the thread's own fields).
     void setOpenThread(std::optional<ConversationThread> thread);
-    // The open thread with new messages, count and last times.
-    ConversationThread withMessages(const ConversationThread &thread, const QList<ChatMessage> &messages) const;
+    // What of the open thread follows its messages: the count and the times
+    // of the last message, the count alone (an older page), or neither (a
+    // message replaced in place).
+    enum class ThreadFollows { countAndTimes, count, nothing };
+    // Changes the open thread's messages in the list model, which holds the
+    // one copy of them, then shows them in the thread. Returns whether a row
+    // changed; nothing without an open thread.
+    bool changeMessages(
+        const std::function<bool(MessageListModel &)> &change, ThreadFollows follows = ThreadFollows::countAndTimes);
     void armRefresh();
     QCoro::Task<void> refetchMessage(QString conversationId, QString messageId);
     void start(QCoro::Task<void> task, const char *label);
@@ -636,6 +653,8 @@ private:
     };
     SendTarget sendTarget() const { return SendTarget{sessionToken(), m_openConversationId, m_openUserId}; }
     bool hasSendTarget() const;
+    // Whether there is a send target; without one the status asks for one.
+    bool requireSendTarget();
     // The target is still the open conversation (an answer belongs on screen).
     bool stillOpen(const SendTarget &target) const;
     void beginSend(bool *busy);
@@ -652,8 +671,27 @@ private:
     QCoro::Task<void> afterSend(SendMessageResult result, SendTarget target, AfterSend options);
     // A failed send: the busy flag cleared and the error shown (the composer kept).
     void sendFailed(const SendTarget &target, bool HomeShellState::*busy, std::exception_ptr error);
+    // One send from the composer to the open conversation: its busy flag,
+    // what clears after it, and how its message is made once the send has
+    // started (an upload may come first; nothing made, nothing sent).
+    struct SendJob
+    {
+        bool HomeShellState::*busy = nullptr;
+        bool clearComposer = false;
+        bool clearReply = false;
+        std::function<QCoro::Task<std::optional<OutgoingMessage>>(SendTarget)> message;
+    };
+    // A delivered send that the server did not confirm: logged and told.
+    void noteUnconfirmed(const SendMessageResult &result);
+    // The composer's text for a send to the target (empty once another
+    // conversation is open).
+    QString composerTextFor(const SendTarget &target) const;
+    // The guarded send path every composer send takes: a send target, the
+    // busy flag, the message, the send, then afterSend or sendFailed.
+    QCoro::Task<void> runSend(SendJob job);
     QCoro::Task<void> toggleMark(bool archive);
     QCoro::Task<void> attach(AttachmentKind kind);
+    QCoro::Task<UploadResult> uploadAttachment(AttachmentKind kind, QString path, QString token);
     QCoro::Task<void> attachMany(AttachmentKind kind);
     void voiceTick();
     void showPlainNotice(const QString &text);
@@ -748,6 +786,8 @@ private:
     QSet<QString> m_notifiedMessageIds;
     quint64 m_openGeneration = 0;
     quint64 m_refreshRuns = 0;
+    // An event came while a refresh ran: one more refresh follows it.
+    bool m_refreshDirty = false;
     int m_pollIntervalSeconds = 3;
     // The conversation the composer's text and targets belong to.
     QString m_composerConversationId;

@@ -35,10 +35,10 @@ public:
         actions.append({event, args});
         co_return QJsonObject{{QStringLiteral("status"), QStringLiteral("success")}};
     }
-    QCoro::Task<QJsonObject> sendNativeMessage(QJsonObject body, QString token) override
+    QCoro::Task<NativeSendAnswer> sendNativeMessage(QJsonObject body, QString token) override
     {
         nativeSends.append(body);
-        co_return co_await client->request(QStringLiteral("/chat/message"), token, body);
+        co_return NativeSendAnswer{co_await client->request(QStringLiteral("/chat/message"), token, body), {}};
     }
     void relayReceipt(const QJsonObject &envelope, const QString &) override
     {
@@ -594,13 +594,13 @@ private slots:
         file.write("voice-bytes");
         file.close();
         ChatApiClient client;
-        using Upload = QCoro::Task<UploadResult> (ChatApiClient::*)(QString, QString);
+        using Upload = QCoro::Task<UploadResult> (ChatApiClient::*)(QString, QString, ChatApiClient::UploadProgress);
         const QList<QPair<Upload, QString>> uploads{{&ChatApiClient::uploadPhoto, "/chat/upload/photo"},
             {&ChatApiClient::uploadVideo, "/chat/upload/video"},
             {&ChatApiClient::uploadFileAttachment, "/chat/upload/file"},
             {&ChatApiClient::uploadVoiceNote, "/chat/upload/voice-note"}};
         for (const auto &[upload, endpoint] : uploads) {
-            const UploadResult result = runTask((client.*upload)(path, ada));
+            const UploadResult result = runTask((client.*upload)(path, ada, {}));
             QVERIFY(result.source().startsWith("uploads/"));
             QVERIFY(result.url().startsWith("https://"));
             QVERIFY(result.attachment());
