@@ -147,11 +147,8 @@ class AuthScreenViewTest : public QObject
 private slots:
     void initTestCase()
     {
-        if (QProcessEnvironment::systemEnvironment().value(QStringLiteral("PARLOHAUS_VIEW_TESTS")).isEmpty())
-            QSKIP("needs a display: run by tst_auth_views under Xvfb");
-        if (!DevServer::installConfig())
-            QSKIP("needs the devserver fixture (PARLOHAUS_CONFIG)");
-        QQuickStyle::setStyle(QStringLiteral("Material"));
+        if (const QString missing = viewTestMissing(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
     }
     void init() { DevServer::control(QStringLiteral("reset")); }
     void cleanup()

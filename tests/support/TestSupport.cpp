@@ -9,6 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcessEnvironment>
+#include <QQuickStyle>
 
 #include <QCoroNetworkReply>
 
@@ -171,4 +172,18 @@ QStringList LogCapture::records() const
 QString LogCapture::all() const
 {
     return captured().join(QString());
+}
+
+QString viewTestMissing()
+{
+    if (QProcessEnvironment::systemEnvironment().value(QStringLiteral("PARLOHAUS_VIEW_TESTS")).isEmpty())
+        return QStringLiteral("needs a display: run by its *_views CTest entry under Xvfb");
+    if (!DevServer::installConfig())
+        return QStringLiteral("needs the devserver fixture (PARLOHAUS_CONFIG)");
+    static const bool styled = [] {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        return true;
+    }();
+    Q_UNUSED(styled);
+    return {};
 }

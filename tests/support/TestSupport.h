@@ -117,6 +117,12 @@ QJsonObject control(const QString &name, const QJsonObject &body = {});
 QString sessionFor(const QString &userId);
 } // namespace DevServer
 
+// What a view test needs of the machine: a display (the *_views CTest
+// entries run under Xvfb and set PARLOHAUS_VIEW_TESTS) and the devserver
+// fixture. Installs the devserver configuration and the Material style (once)
+// and returns an empty text, or returns what is missing for QSKIP.
+QString viewTestMissing();
+
 // Captures ApiLogger records while alive.
 class LogCapture
 {
