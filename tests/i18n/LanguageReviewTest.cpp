@@ -351,5 +351,5 @@ private slots:
     }
 };
 
-PARLOHAUS_TEST(LanguageReviewTest)
+PARLOHAUS_TEST_ALONE(LanguageReviewTest)
 #include "LanguageReviewTest.moc"

@@ -348,5 +348,5 @@ private slots:
     }
 };
 
-PARLOHAUS_TEST(CreateStoryViewTest)
+PARLOHAUS_TEST_ALONE(CreateStoryViewTest)
 #include "CreateStoryViewTest.moc"

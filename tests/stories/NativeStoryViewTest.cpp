@@ -311,5 +311,5 @@ private slots:
     }
 };
 
-PARLOHAUS_TEST(NativeStoryViewTest)
+PARLOHAUS_TEST_ALONE(NativeStoryViewTest)
 #include "NativeStoryViewTest.moc"

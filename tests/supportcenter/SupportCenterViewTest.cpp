@@ -476,5 +476,5 @@ private slots:
     }
 };
 
-PARLOHAUS_TEST(SupportCenterViewTest)
+PARLOHAUS_TEST_ALONE(SupportCenterViewTest)
 #include "SupportCenterViewTest.moc"

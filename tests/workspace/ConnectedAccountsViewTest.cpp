@@ -380,6 +380,6 @@ private slots:
     }
 };
 
-PARLOHAUS_TEST(ConnectedAccountsViewTest)
+PARLOHAUS_TEST_ALONE(ConnectedAccountsViewTest)
 
 #include "ConnectedAccountsViewTest.moc"

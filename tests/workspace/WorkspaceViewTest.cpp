@@ -985,6 +985,6 @@ private slots:
     }
 };
 
-PARLOHAUS_TEST(WorkspaceViewTest)
+PARLOHAUS_TEST_ALONE(WorkspaceViewTest)
 
 #include "WorkspaceViewTest.moc"
