@@ -219,9 +219,9 @@ public:
     void signIn(const QString &login = QStringLiteral("ada"))
     {
         QVERIFY(m_controller);
-        QVERIFY(runTask(m_controller->signIn(login, kPassword, false)));
-        QTRY_VERIFY_WITH_TIMEOUT(workspace(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(idle(), 15000);
+        QVERIFY(runTask(m_controller->signIn(login, kPassword, false), waitLimitMs(15000)));
+        QTRY_VERIFY_WITH_TIMEOUT(workspace(), waitLimitMs(15000));
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), waitLimitMs(15000));
     }
 
     // Opens a conversation the way a list row does.
@@ -229,8 +229,8 @@ public:
     {
         workspace()->selectEntry(id, QString());
         HomeShellState *state = workspace()->state();
-        QTRY_VERIFY_WITH_TIMEOUT(state->hasOpenThread() && state->openConversationIdValue() == id, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(idle(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(state->hasOpenThread() && state->openConversationIdValue() == id, waitLimitMs(15000));
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), waitLimitMs(15000));
     }
 
     // Clicks a control and waits for the popup it opens.
@@ -262,7 +262,7 @@ public:
     void openSupportCenter()
     {
         openSection(QStringLiteral("help_support"), 4);
-        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("supportTicketView")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("supportTicketView")), waitLimitMs(15000));
         QTRY_COMPARE(item(QStringLiteral("detailSlotCurrent"))->opacity(), 1.0);
     }
 
@@ -389,7 +389,8 @@ public:
                 [](T *test) {
                     REVIEW_STEP(test->signIn());
                     test->openSection(QStringLiteral("contacts"), 2);
-                    QTRY_VERIFY_WITH_TIMEOUT(test->idle() && !test->workspace()->state()->loadingMoreContacts(), 15000);
+                    QTRY_VERIFY_WITH_TIMEOUT(
+                        test->idle() && !test->workspace()->state()->loadingMoreContacts(), waitLimitMs(15000));
                 }},
             {"calls",
                 [](T *test) {
@@ -464,7 +465,8 @@ private:
         m_view->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
         QTRY_VERIFY_WITH_TIMEOUT(
-            item(QStringLiteral("signInPanel")) && item(QStringLiteral("signInPanel"))->isVisible(), 15000);
+            item(QStringLiteral("signInPanel")) && item(QStringLiteral("signInPanel"))->isVisible(),
+            waitLimitMs(15000));
         QTRY_VERIFY(m_root->isFinished());
     }
 
