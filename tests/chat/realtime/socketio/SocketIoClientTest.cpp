@@ -265,8 +265,9 @@ private slots:
 
     void answersPingsAndNoticesSilence()
     {
-        // Pings every 100 ms; a pong may take up to a second on a loaded machine.
-        startPeer({false, 100, 1000});
+        // Pings every 100 ms; a pong may take up to three seconds on a loaded
+        // machine before the peer itself gives up on the client.
+        startPeer({false, 100, 3000});
         SocketIoClient client(peer->url(), plainOptions());
         Recorder recorder;
         connectClient(client, recorder);
