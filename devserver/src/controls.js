@@ -11,7 +11,7 @@ export class FaultInjector {
     this.rules = [];
   }
 
-  // A rule applies to the next `count` API requests whose path contains `match`.
+  // A rule applies to the next `count` API or story-media requests whose path contains `match`.
   add({ count = 1, match = '', delayMs = 0, stall = false, status = 0, body, raw, contentType } = {}) {
     this.rules.push({ count, match, delayMs, stall, status, body, raw, contentType });
   }
