@@ -117,7 +117,9 @@ QCoro::Task<QString> MediaFetcher::fetch(QUrl url, QObject *owner)
     QObject::disconnect(release);
     if (pending->error)
         std::rethrow_exception(pending->error);
-    co_return pending->path;
+    // A copy: co_return moves from an lvalue, which would leave the other
+    // waiters (resumed later) with an empty path.
+    co_return QString(pending->path);
 }
 
 QCoro::Task<QString> MediaFetcher::download(QUrl url, QString path, std::shared_ptr<MediaDownload> pending)

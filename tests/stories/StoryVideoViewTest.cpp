@@ -16,6 +16,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTemporaryDir>
 #include <QUuid>
 
 using namespace StoriesTest;
@@ -72,6 +73,76 @@ private slots:
         QCOMPARE(StoryVideoState::formatTime(-5), QStringLiteral("0:00"));
         QCOMPARE(StoryVideoState::formatTime(61'999), QStringLiteral("1:01"));
         QCOMPARE(StoryVideoState::formatTime(3'723'000), QStringLiteral("1:02:03"));
+    }
+};
+
+// The media fetcher's sharing and stopping of one download among callers
+// whose owners come and go (the devserver holds the video back meanwhile).
+class StoryMediaFetchTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<MediaFetcher> m_fetcher;
+
+    static QString waitFor(QCoro::Task<QString> &task) { return runTask(std::move(task)); }
+
+private slots:
+    void init()
+    {
+        if (!DevServer::installConfig())
+            QSKIP("needs the devserver fixture (PARLOHAUS_CONFIG)");
+        DevServer::control(QStringLiteral("reset"));
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_fetcher = std::make_unique<MediaFetcher>(MediaFetcher::Options{m_dir->path() + QStringLiteral("/media")});
+    }
+
+    void cleanup()
+    {
+        m_fetcher.reset();
+        m_dir.reset();
+    }
+
+    void anOwnerGoingLeavesTheOthersDownload_data()
+    {
+        QTest::addColumn<bool>("otherHasOwner");
+        QTest::newRow("other with an owner") << true;
+        QTest::newRow("other without an owner") << false;
+    }
+    void anOwnerGoingLeavesTheOthersDownload()
+    {
+        QFETCH(bool, otherHasOwner);
+        const QUrl url(freshVideoUrl());
+        delayNext(QStringLiteral("321.webm?fresh"), 1500);
+        auto gone = std::make_unique<QObject>();
+        QObject stays;
+        auto first = m_fetcher->fetch(url, gone.get());
+        auto second = m_fetcher->fetch(url, otherHasOwner ? &stays : nullptr);
+        QVERIFY(m_fetcher->downloading(url));
+        gone.reset();
+        const QString path = waitFor(second);
+        QVERIFY(QFileInfo(path).size() > 0);
+        // The first caller (whose owner went) got the same file.
+        QCOMPARE(waitFor(first), path);
+        QVERIFY(m_fetcher->contains(url));
+    }
+
+    void theLastOwnerGoingStopsTheDownload()
+    {
+        const QUrl url(freshVideoUrl());
+        stallNext(QStringLiteral("321.webm?fresh"));
+        auto a = std::make_unique<QObject>();
+        auto b = std::make_unique<QObject>();
+        auto first = m_fetcher->fetch(url, a.get());
+        auto second = m_fetcher->fetch(url, b.get());
+        a.reset();
+        QVERIFY(m_fetcher->downloading(url));
+        b.reset();
+        QTRY_VERIFY(!m_fetcher->downloading(url));
+        QVERIFY_THROWS_EXCEPTION(AppException, waitFor(second));
+        // Nothing of the stopped download stays behind.
+        QVERIFY(QDir(m_fetcher->directory()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
 };
 
@@ -223,5 +294,6 @@ private slots:
 };
 
 PARLOHAUS_TEST(StoryVideoStateTest)
+PARLOHAUS_TEST(StoryMediaFetchTest)
 PARLOHAUS_TEST(StoryVideoViewTest)
 #include "StoryVideoViewTest.moc"
