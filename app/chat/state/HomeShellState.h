@@ -22,6 +22,7 @@
 #include "chat/state/HomeShellDialogs.h"
 #include "chat/state/MediaDeviceState.h"
 #include "chat/state/MessageListModel.h"
+#include "chat/state/StickerListModel.h"
 #include "chat/state/StoryStripSource.h"
 #include "chat/state/WorkspaceSession.h"
 #include "chat/voice/VoiceNoteRecorder.h"
@@ -155,6 +156,12 @@ class HomeShellState : public QObject, public NoticePresenter
     Q_PROPERTY(bool archiving READ archiving NOTIFY conversationChanged)
     Q_PROPERTY(bool deletingConversation READ deletingConversation NOTIFY conversationChanged)
     Q_PROPERTY(int recordingSeconds READ recordingSeconds NOTIFY recordingChanged)
+    Q_PROPERTY(bool callStarting READ callStarting NOTIFY conversationChanged)
+    // The sticker catalog (the composer's panel).
+    Q_PROPERTY(StickerListModel *stickerItems READ stickerModel CONSTANT)
+    Q_PROPERTY(StickerPackListModel *stickerPacks READ stickerPackModel CONSTANT)
+    Q_PROPERTY(bool loadingStickers READ loadingStickers NOTIFY stickersChanged)
+    Q_PROPERTY(QString stickersError READ stickersErrorValue NOTIFY stickersChanged)
     // Media devices (their own notifications).
     Q_PROPERTY(MediaDeviceState *mediaDevices READ mediaDevices CONSTANT)
 
@@ -303,6 +310,7 @@ public:
     void removeMessage(const QString &messageId);
     void replaceMessage(const ChatMessage &message);
     QCoro::Task<void> loadStickerPacks();
+    Q_INVOKABLE void startLoadStickerPacks();
     QCoro::Task<void> loadReactionTypes();
 
     // ---- sending, voice notes and actions (HomeShellState_*.cpp) -----------
@@ -475,6 +483,10 @@ public:
     const std::optional<QString> &sharedMediaError() const { return m_sharedMediaError; }
     QString sharedMediaErrorValue() const { return m_sharedMediaError.value_or(QString()); }
     const std::optional<QString> &stickersError() const { return m_stickersError; }
+    QString stickersErrorValue() const { return m_stickersError.value_or(QString()); }
+    StickerListModel *stickerModel() const { return m_stickerModel; }
+    StickerPackListModel *stickerPackModel() const { return m_stickerPackModel; }
+    bool callStarting() const { return m_neighbours.callStarting; }
     const QString &searchQuery() const { return m_searchQuery; }
     qint64 recordingDurationMs() const { return m_recordingDurationMs; }
 
@@ -528,6 +540,7 @@ signals:
     void storiesChanged(); // the strip's flags (its rows change through its model)
     void hooksChanged(); // a neighbouring subsystem was set
     void composerTextChanged();
+    void stickersChanged(); // the catalog's loading flag and error (its rows change through its models)
     // The workspace was reset for a new session.
     void sessionReset();
 
@@ -583,6 +596,7 @@ private:
         bool pinning = false;
         bool archiving = false;
         bool deletingConversation = false;
+        bool callStarting = false;
         bool operator==(const ConversationGroup &) const = default;
     };
     struct ComposerGroup
@@ -606,6 +620,12 @@ private:
         QString languageCode; // the labels' fallback texts
         bool operator==(const CapabilitiesGroup &) const = default;
     };
+    struct StickersGroup
+    {
+        bool loading = false;
+        std::optional<QString> error;
+        bool operator==(const StickersGroup &) const = default;
+    };
     struct UserGroup
     {
         QString id;
@@ -622,6 +642,7 @@ private:
         RecordingGroup recording;
         CapabilitiesGroup capabilities;
         UserGroup user;
+        StickersGroup stickers;
     };
     Announced current() const;
     void setConversations(QList<ConversationSummary> conversations);
@@ -719,6 +740,8 @@ private:
     ContactListModel *m_contactModel;
     MessageListModel *m_messageModel;
     CallHistoryListModel *m_callHistoryModel;
+    StickerListModel *m_stickerModel;
+    StickerPackListModel *m_stickerPackModel;
     MediaDeviceState *m_mediaDevices = nullptr;
     // The rows of the strip while no stories subsystem is set.
     QAbstractItemModel *m_noStories;
