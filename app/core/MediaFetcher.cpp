@@ -94,11 +94,18 @@ QCoro::Task<QString> MediaFetcher::fetch(QUrl url, QObject *owner)
     ++pending->waiters;
     QMetaObject::Connection release;
     if (owner) {
-        release = connect(owner, &QObject::destroyed, pending.get(), [weak = std::weak_ptr(pending)] {
-            const auto download = weak.lock();
-            if (download && --download->waiters == 0 && download->reply)
-                download->reply->abort();
-        });
+        release = connect(
+            owner, &QObject::destroyed, pending.get(), [self = QPointer(this), key, weak = std::weak_ptr(pending)] {
+                const auto download = weak.lock();
+                if (!download || --download->waiters > 0)
+                    return;
+                // A stopped download takes no new waiters: a later fetch
+                // of the address starts afresh.
+                if (self && self->m_inflight.value(key) == download)
+                    self->m_inflight.remove(key);
+                if (download->reply)
+                    download->reply->abort();
+            });
     }
     if (first) {
         QPointer<MediaFetcher> self(this);
@@ -108,7 +115,7 @@ QCoro::Task<QString> MediaFetcher::fetch(QUrl url, QObject *owner)
             pending->error = std::current_exception();
         }
         pending->finished = true;
-        if (self)
+        if (self && m_inflight.value(key) == pending)
             m_inflight.remove(key);
         emit pending->done();
     } else if (!pending->finished) {

@@ -5,12 +5,24 @@ import Parlohaus.Stories
 
 // The player of a story video, made by StoryVideoView only once the video's
 // local file is there: it starts by itself, plays once and shows our own
-// control bar (play/pause, seek, time) once frames arrive.
+// control bar (play/pause, seek, time) once frames arrive (for a file
+// without a picture, once it is loaded).
 Item {
     id: playerItem
 
     required property StoryVideoState videoState
     readonly property alias player: mediaPlayer
+
+    // A file without a picture (audio only) never shows a frame: it is
+    // ready once the player has loaded it and playback can start.
+    function readyWithoutPicture() {
+        if (mediaPlayer.hasVideo)
+            return;
+        const status = mediaPlayer.mediaStatus;
+        if (status === MediaPlayer.LoadedMedia || status === MediaPlayer.BufferingMedia
+                || status === MediaPlayer.BufferedMedia || status === MediaPlayer.EndOfMedia)
+            videoState.playerReady();
+    }
 
     function togglePlay() {
         if (!videoState.ready)
@@ -32,7 +44,10 @@ Item {
         onMediaStatusChanged: {
             if (mediaStatus === MediaPlayer.InvalidMedia)
                 playerItem.videoState.playerFailed();
+            else
+                playerItem.readyWithoutPicture();
         }
+        onHasVideoChanged: playerItem.readyWithoutPicture()
     }
 
     // The first frame makes the view ready.

@@ -11,7 +11,8 @@
 
 // What the story video view shows: the video's file comes through the media
 // fetcher (the player gets the local file, never the address); the view is
-// loading until the player reports its first frame, then ready, or failed
+// loading until the player reports its first frame (a file without a
+// picture: until it is loaded), then ready, or failed
 // for an address that is not http or https, a failed download or a player
 // error. Neither end state changes afterwards. A view closed during set-up
 // stops its download and never made a player.

@@ -89,6 +89,10 @@ export function controlsRouter(state) {
     state.faults.add(req.body || {});
     res.json({ ok: true });
   });
+  // How many fault rules still wait for their requests (0: every one was taken).
+  router.post('/faults', (req, res) => {
+    res.json({ ok: true, pending: state.faults.rules.length });
+  });
   // Signs a fixture member in without a password, so a test can act as that member.
   router.post('/session', (req, res) => {
     const member = state.members.find(req.body?.user_id);

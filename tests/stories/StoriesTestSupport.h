@@ -138,6 +138,12 @@ inline void stallNext(const QString &match)
     DevServer::control(QStringLiteral("next"), QJsonObject{{"match", match}, {"stall", true}});
 }
 
+// How many of the rules above still wait for their request.
+inline int pendingFaults()
+{
+    return DevServer::control(QStringLiteral("faults")).value(QStringLiteral("pending")).toInt(-1);
+}
+
 // The requests of the activity log since it was last cleared: "METHOD path"
 // of each API request (the path under the API base).
 inline QStringList requestsSoFar(const QString &pathPart = QString(), bool clear = false)

@@ -2,7 +2,8 @@
 // devserver's story video: loading with the poster, ready once frames
 // arrive (the player fed the fetched local file, playing once), the failed
 // look for unusable addresses and broken media, Space on the focused view,
-// and a view closed during set-up leaving no download and no player.
+// a file without a picture leaving loading, and a view closed during set-up
+// leaving no download and no player.
 #include "StoriesTestSupport.h"
 #include "core/MediaFetcher.h"
 #include "i18n/AppTranslations.h"
@@ -136,13 +137,21 @@ private slots:
         auto b = std::make_unique<QObject>();
         auto first = m_fetcher->fetch(url, a.get());
         auto second = m_fetcher->fetch(url, b.get());
+        // The request is at the devserver, which holds it.
+        QTRY_COMPARE(pendingFaults(), 0);
         a.reset();
         QVERIFY(m_fetcher->downloading(url));
         b.reset();
-        QTRY_VERIFY(!m_fetcher->downloading(url));
+        // A fetch right after the last owner went starts afresh, never
+        // joining the stopped download (the devserver answers this time).
+        auto again = m_fetcher->fetch(url);
         QVERIFY_THROWS_EXCEPTION(AppException, waitFor(second));
-        // Nothing of the stopped download stays behind.
-        QVERIFY(QDir(m_fetcher->directory()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        QVERIFY_THROWS_EXCEPTION(AppException, waitFor(first));
+        QVERIFY(QFileInfo(waitFor(again)).size() > 0);
+        QVERIFY(m_fetcher->contains(url));
+        QVERIFY(!m_fetcher->downloading(url));
+        // Nothing of the stopped download stays behind: only the file itself.
+        QCOMPARE(QDir(m_fetcher->directory()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
 };
 
@@ -186,10 +195,8 @@ class StoryVideoViewTest : public QObject
 private slots:
     void init()
     {
-        if (QProcessEnvironment::systemEnvironment().value(QStringLiteral("PARLOHAUS_VIEW_TESTS")).isEmpty())
-            QSKIP("needs a display: run by tst_stories_views under Xvfb");
-        if (!DevServer::installConfig())
-            QSKIP("needs the devserver fixture (PARLOHAUS_CONFIG)");
+        if (const QString missing = viewTestMissing(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
         switchUiLocale(AppLocale{QStringLiteral("en"), QString()});
         if (!m_soundStarted)
             m_soundStarted = m_sound.start();
@@ -241,6 +248,16 @@ private slots:
         QVERIFY(state()->ready());
     }
 
+    void aFileWithoutPictureLeavesLoading()
+    {
+        show(DevServer::origin() + QStringLiteral("/media/stories/preview.ogg"));
+        QTRY_VERIFY_WITH_TIMEOUT(state()->ready(), 15000);
+        QVERIFY(!item("storyVideoLoading")->isVisible());
+        QVERIFY(item("storyVideoControls")->isVisible());
+        QVERIFY(!player()->hasVideo());
+        QTRY_COMPARE(player()->playbackState(), QMediaPlayer::PlayingState);
+    }
+
     void unusableAddressesFailAtOnce_data()
     {
         QTest::addColumn<QString>("url");
@@ -284,6 +301,7 @@ private slots:
         stallNext(QStringLiteral("321.webm?fresh"));
         show(url);
         QTRY_VERIFY(MediaFetcher::instance()->downloading(QUrl(url)));
+        QTRY_COMPARE(pendingFaults(), 0); // the devserver holds the request
         QVERIFY(state()->loading());
         QVERIFY(!player());
         QVERIFY(m_window->findChildren<QMediaPlayer *>().isEmpty());
@@ -295,5 +313,5 @@ private slots:
 
 PARLOHAUS_TEST(StoryVideoStateTest)
 PARLOHAUS_TEST(StoryMediaFetchTest)
-PARLOHAUS_TEST(StoryVideoViewTest)
+PARLOHAUS_TEST_ALONE(StoryVideoViewTest)
 #include "StoryVideoViewTest.moc"

@@ -334,8 +334,7 @@ export function storiesRouter(state) {
   }
   if (state.dataDir) {
     const media = storyMedia(state.dataDir, state.fixtures.stories?.media || []);
-    // The test controls' faults reach the media too (a stalled video download).
-    (state.siteRouters ||= []).push((app) => app.use('/media/stories', state.faults.middleware(), media));
+    (state.siteRouters ||= []).push((app) => app.use('/media/stories', media));
   }
 
   const router = express.Router();
