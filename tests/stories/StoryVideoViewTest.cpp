@@ -219,7 +219,7 @@ private slots:
         QVERIFY(state()->loading());
         saveShot(QStringLiteral("story-video-loading"));
 
-        QTRY_VERIFY_WITH_TIMEOUT(state()->ready(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(state()->ready(), waitLimitMs(15000));
         QVERIFY(!item("storyVideoLoading")->isVisible());
         QVERIFY(item("storyVideoControls")->isVisible());
         QVERIFY(player());
@@ -244,14 +244,14 @@ private slots:
         QTest::keyClick(m_window.get(), Qt::Key_Space);
         QTRY_VERIFY(player()->playbackState() != QMediaPlayer::PausedState);
         // It plays once: the two-second video ends and stays ended.
-        QTRY_VERIFY_WITH_TIMEOUT(player()->playbackState() == QMediaPlayer::StoppedState, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(player()->playbackState() == QMediaPlayer::StoppedState, waitLimitMs(15000));
         QVERIFY(state()->ready());
     }
 
     void aFileWithoutPictureLeavesLoading()
     {
         show(DevServer::origin() + QStringLiteral("/media/stories/preview.ogg"));
-        QTRY_VERIFY_WITH_TIMEOUT(state()->ready(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(state()->ready(), waitLimitMs(15000));
         QVERIFY(!item("storyVideoLoading")->isVisible());
         QVERIFY(item("storyVideoControls")->isVisible());
         QVERIFY(!player()->hasVideo());
@@ -289,7 +289,7 @@ private slots:
         const QString url = freshVideoUrl();
         answerNextRaw(QStringLiteral("321.webm?fresh"), status, QStringLiteral("<p>no video here</p>"));
         show(url);
-        QTRY_VERIFY_WITH_TIMEOUT(state()->failed(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(state()->failed(), waitLimitMs(15000));
         QVERIFY(item("storyVideoFailed")->isVisible());
         QVERIFY(!item("storyVideoLoading")->isVisible());
         saveShot(QStringLiteral("story-video-failed"));
