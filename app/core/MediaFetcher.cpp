@@ -70,7 +70,12 @@ bool MediaFetcher::contains(const QUrl &url) const
     return isWebUrl(url) && QFileInfo::exists(pathFor(url));
 }
 
-QCoro::Task<QString> MediaFetcher::fetch(QUrl url)
+bool MediaFetcher::downloading(const QUrl &url) const
+{
+    return m_inflight.contains(url.toString(QUrl::FullyEncoded));
+}
+
+QCoro::Task<QString> MediaFetcher::fetch(QUrl url, QObject *owner)
 {
     if (!isWebUrl(url))
         throw AppException(QStringLiteral("Only http and https media can be played."));
@@ -80,37 +85,62 @@ QCoro::Task<QString> MediaFetcher::fetch(QUrl url)
         co_return path;
     }
     const QString key = url.toString(QUrl::FullyEncoded);
-    if (auto running = m_inflight.value(key)) {
-        if (!running->finished)
-            co_await qCoro(running.get(), &MediaDownload::done);
-        if (running->error)
-            std::rethrow_exception(running->error);
-        co_return running->path;
+    std::shared_ptr<MediaDownload> pending = m_inflight.value(key);
+    const bool first = !pending;
+    if (first) {
+        pending = std::make_shared<MediaDownload>();
+        m_inflight.insert(key, pending);
     }
-    auto pending = std::make_shared<MediaDownload>();
-    m_inflight.insert(key, pending);
-    QPointer<MediaFetcher> self(this);
-    try {
-        pending->path = co_await download(url, path);
-    } catch (...) {
-        pending->error = std::current_exception();
+    ++pending->waiters;
+    QMetaObject::Connection release;
+    if (owner) {
+        release = connect(
+            owner, &QObject::destroyed, pending.get(), [self = QPointer(this), key, weak = std::weak_ptr(pending)] {
+                const auto download = weak.lock();
+                if (!download || --download->waiters > 0)
+                    return;
+                // A stopped download takes no new waiters: a later fetch
+                // of the address starts afresh.
+                if (self && self->m_inflight.value(key) == download)
+                    self->m_inflight.remove(key);
+                if (download->reply)
+                    download->reply->abort();
+            });
     }
-    pending->finished = true;
-    if (self)
-        m_inflight.remove(key);
-    emit pending->done();
+    if (first) {
+        QPointer<MediaFetcher> self(this);
+        try {
+            pending->path = co_await download(url, path, pending);
+        } catch (...) {
+            pending->error = std::current_exception();
+        }
+        pending->finished = true;
+        if (self && m_inflight.value(key) == pending)
+            m_inflight.remove(key);
+        emit pending->done();
+    } else if (!pending->finished) {
+        co_await qCoro(pending.get(), &MediaDownload::done);
+    }
+    QObject::disconnect(release);
     if (pending->error)
         std::rethrow_exception(pending->error);
-    co_return pending->path;
+    // A copy: co_return moves from an lvalue, which would leave the other
+    // waiters (resumed later) with an empty path.
+    co_return QString(pending->path);
 }
 
-QCoro::Task<QString> MediaFetcher::download(QUrl url, QString path)
+QCoro::Task<QString> MediaFetcher::download(QUrl url, QString path, std::shared_ptr<MediaDownload> pending)
 {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);
     QNetworkReply *reply = m_network->get(request);
     QPointer<QNetworkReply> guard(reply);
+    pending->reply = reply;
+    bool cancelled = false;
+    connect(reply, &QNetworkReply::errorOccurred, reply, [&cancelled, pending](QNetworkReply::NetworkError error) {
+        cancelled = error == QNetworkReply::OperationCanceledError && pending->waiters == 0;
+    });
 
     // The bytes stream into the file as they come; it appears under its
     // name only when complete.
@@ -149,7 +179,7 @@ QCoro::Task<QString> MediaFetcher::download(QUrl url, QString path)
         file->cancelWriting();
         throw AppException(QStringLiteral("The media download was cancelled."));
     }
-    disconnect(reply, &QNetworkReply::readyRead, reply, nullptr);
+    disconnect(reply, nullptr, reply, nullptr);
     reply->deleteLater();
     const auto fail = [&](const QString &text) {
         file->cancelWriting();
@@ -158,6 +188,8 @@ QCoro::Task<QString> MediaFetcher::download(QUrl url, QString path)
     };
     if (timedOut)
         throw fail(QStringLiteral("The media download timed out."));
+    if (cancelled)
+        throw fail(QStringLiteral("The media download was cancelled."));
     if (tooLarge)
         throw fail(QStringLiteral("The media file is too large."));
     if (writeFailed)

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -11,6 +12,7 @@
 #include <memory>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 // One running download that several callers may wait for.
 class MediaDownload : public QObject
@@ -21,6 +23,10 @@ public:
     QString path;
     std::exception_ptr error;
     bool finished = false;
+    // Callers still waiting that have no owner, or whose owner lives; the
+    // download stops when the last owner goes.
+    int waiters = 0;
+    QPointer<QNetworkReply> reply;
 
 signals:
     void done();
@@ -53,8 +59,14 @@ public:
 
     // The local file of the media at `url`. Throws AppException for an
     // address that is not http or https, a failed, stalled or oversized
-    // download; a failure leaves no file behind.
-    QCoro::Task<QString> fetch(QUrl url);
+    // download; a failure leaves no file behind. When `owner` is given and
+    // goes away while it waits, it stops waiting for the download, and the
+    // download stops once no other caller waits for it (a closed view
+    // leaves nothing running).
+    QCoro::Task<QString> fetch(QUrl url, QObject *owner = nullptr);
+
+    // A download of this address is running.
+    bool downloading(const QUrl &url) const;
 
     // Removes every fetched file (at sign-out).
     void clear();
@@ -64,7 +76,7 @@ public:
 
 private:
     QString pathFor(const QUrl &url) const;
-    QCoro::Task<QString> download(QUrl url, QString path);
+    QCoro::Task<QString> download(QUrl url, QString path, std::shared_ptr<MediaDownload> pending);
     void evict(const QString &keep);
 
     Options m_options;

@@ -363,7 +363,7 @@ QCoro::Task<void> NativeStoryView::startMusic()
         co_return;
     QString path;
     try {
-        path = co_await MediaFetcher::instance()->fetch(QUrl(m_document.music()->previewUrl));
+        path = co_await MediaFetcher::instance()->fetch(QUrl(m_document.music()->previewUrl), this);
     } catch (const AppException &error) {
         qCDebug(lcStoryView).noquote() << "music failed:" << error.message();
         co_return;
@@ -427,7 +427,7 @@ QCoro::Task<void> NativeStoryView::startVideo()
     }
     QString path;
     try {
-        path = co_await MediaFetcher::instance()->fetch(QUrl(m_document.sourceUrl()));
+        path = co_await MediaFetcher::instance()->fetch(QUrl(m_document.sourceUrl()), this);
     } catch (const AppException &error) {
         qCDebug(lcStoryView).noquote() << "video failed:" << error.message();
         if (self && generation == m_generation) {

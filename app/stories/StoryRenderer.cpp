@@ -622,7 +622,7 @@ void StoryRenderer::paintBase(QPainter *painter, QSizeF size, const StoryImages 
         cache.key = images.media.cacheKey();
         cache.pixelSize = pixels;
         cache.matrix = m_document.filter();
-        cache.image = filteredBase(images.media, pixels, cache.matrix);
+        filterBaseInto(cache.image, images.media, pixels, cache.matrix);
     }
     painter->drawImage(canvas, cache.image);
 }
@@ -631,10 +631,36 @@ void StoryRenderer::paintBase(QPainter *painter, QSizeF size, const StoryImages 
 
 QImage StoryRenderer::filteredBase(const QImage &media, QSize pixelSize, const StoryColorMatrix &matrix)
 {
-    QImage base(pixelSize, QImage::Format_RGB32);
-    base.fill(Qt::black);
+    QImage base;
+    filterBaseInto(base, media, pixelSize, matrix);
+    return base;
+}
+
+void StoryRenderer::filterBaseInto(QImage &base, const QImage &media, QSize pixelSize, const StoryColorMatrix &matrix)
+{
+    // A fresh 1080 x 1920 buffer a frame costs more than filling it: keep
+    // the last one when it is ours alone.
+    if (base.size() != pixelSize || base.format() != QImage::Format_RGB32 || !base.isDetached())
+        base = QImage(pixelSize, QImage::Format_RGB32);
+    const QRectF target = media.isNull() ? QRectF() : fitted(QSizeF(media.size()), QSizeF(pixelSize));
+    // Black goes only where opaque media leaves the canvas uncovered (and
+    // under its partly covered edge pixels).
+    const QRect covered = media.hasAlphaChannel() ? QRect()
+                                                  : QRect(QPoint(qCeil(target.left()), qCeil(target.top())),
+                                                      QPoint(qFloor(target.right()) - 1, qFloor(target.bottom()) - 1));
+    if (covered.isEmpty()) {
+        base.fill(Qt::black);
+    } else {
+        QPainter p(&base);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        const int w = pixelSize.width();
+        const int h = pixelSize.height();
+        p.fillRect(QRect(0, 0, w, covered.top()), Qt::black);
+        p.fillRect(QRect(0, covered.bottom() + 1, w, h - covered.bottom() - 1), Qt::black);
+        p.fillRect(QRect(0, covered.top(), covered.left(), covered.height()), Qt::black);
+        p.fillRect(QRect(covered.right() + 1, covered.top(), w - covered.right() - 1, covered.height()), Qt::black);
+    }
     if (!media.isNull()) {
-        const QRectF target = fitted(QSizeF(media.size()), QSizeF(pixelSize));
         const QSize scaledSize = target.size().toSize();
         QPainter p(&base);
         if (scaledSize == media.size()) {
@@ -646,7 +672,6 @@ QImage StoryRenderer::filteredBase(const QImage &media, QSize pixelSize, const S
     }
     if (!isIdentityColorMatrix(matrix))
         applyColorMatrix(base, matrix);
-    return base;
 }
 
 void StoryRenderer::applyColorMatrix(QImage &image, const StoryColorMatrix &m)

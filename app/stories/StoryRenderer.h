@@ -91,6 +91,9 @@ public:
     // The media fitted inside a black canvas of `pixelSize` and run through
     // the matrix (the video path calls this once per frame).
     static QImage filteredBase(const QImage &media, QSize pixelSize, const StoryColorMatrix &matrix);
+    // The same into `base`, reusing its pixels when it already has this
+    // size and nothing else shares it (a video's frames, one after another).
+    static void filterBaseInto(QImage &base, const QImage &media, QSize pixelSize, const StoryColorMatrix &matrix);
     // Applies the matrix to every pixel of an opaque image, in place.
     static void applyColorMatrix(QImage &image, const StoryColorMatrix &matrix);
     // Three box-blur passes of the given radius over the alpha (and colour)

@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QTextStream>
 
+#include <ctime>
+
 namespace {
 
 constexpr int kRuns = 40;
@@ -146,15 +148,38 @@ struct BareDraw
     }
 };
 
+double processCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Wall time, and the CPU time of all threads (Qt scales large pictures on
+// several), per run: on a busy machine the CPU time is the steadier figure.
+struct Timing
+{
+    double wall = 0;
+    double cpu = 0;
+    QString text() const { return QStringLiteral("%1 ms (cpu %2 ms)").arg(wall, 0, 'f', 2).arg(cpu, 0, 'f', 2); }
+};
+
 template<typename F>
-double msPerRun(F &&run)
+Timing timePerRun(F &&run)
 {
     run(); // warm
     QElapsedTimer timer;
+    const double cpuStart = processCpuMs();
     timer.start();
     for (int i = 0; i < kRuns; ++i)
         run();
-    return double(timer.nsecsElapsed()) / 1e6 / kRuns;
+    return {double(timer.nsecsElapsed()) / 1e6 / kRuns, (processCpuMs() - cpuStart) / kRuns};
+}
+
+template<typename F>
+double msPerRun(F &&run)
+{
+    return timePerRun(std::forward<F>(run)).wall;
 }
 
 } // namespace
@@ -190,15 +215,21 @@ int main(int argc, char **argv)
     });
 
     QImage frame = photo().scaled(1080, 1920);
-    const double video = msPerRun([&] {
+    const Timing video = timePerRun([&] {
         frame.detach(); // a new frame each time: nothing is cached
         const QImage filtered = StoryRenderer::filteredBase(frame, kVideoCanvas, doc.filter());
         Q_UNUSED(filtered);
     });
-    const double scaleOnly = msPerRun([&] {
-        const QImage scaled = StoryRenderer::filteredBase(frame, kVideoCanvas, identityColorMatrix());
-        Q_UNUSED(scaled);
+    QImage held; // the view keeps its last frame's buffer
+    const Timing videoHeld = timePerRun([&] {
+        frame.detach();
+        StoryRenderer::filterBaseInto(held, frame, kVideoCanvas, doc.filter());
     });
+    const Timing scaleOnly = timePerRun([&] {
+        frame.detach();
+        StoryRenderer::filterBaseInto(held, frame, kVideoCanvas, identityColorMatrix());
+    });
+    const Timing filterOnly = timePerRun([&] { StoryRenderer::applyColorMatrix(held, doc.filter()); });
 
     out << "story frame 1080x1920, 20 layers over a filtered photo\n";
     out << QStringLiteral("  StoryRenderer:     %1 ms per render\n").arg(rendered, 0, 'f', 2);
@@ -207,9 +238,9 @@ int main(int argc, char **argv)
                .arg(rendered / plain, 0, 'f', 2)
                .arg(kRatioTarget);
     out << "video frame 1080x1920 to 1000x1480 pixels\n";
-    out << QStringLiteral("  scale and filter:  %1 ms (target under %2 ms)\n")
-               .arg(video, 0, 'f', 2)
-               .arg(kVideoTargetMs);
-    out << QStringLiteral("  scale only:        %1 ms\n").arg(scaleOnly, 0, 'f', 2);
+    out << QStringLiteral("  scale and filter:  %1, target under %2 ms\n").arg(video.text()).arg(kVideoTargetMs);
+    out << QStringLiteral("  into a kept buffer: %1 (as the view does frame after frame)\n").arg(videoHeld.text());
+    out << QStringLiteral("    of it scaling:   %1\n").arg(scaleOnly.text());
+    out << QStringLiteral("    of it filtering: %1\n").arg(filterOnly.text());
     return 0;
 }

@@ -13,7 +13,7 @@ export class FaultInjector {
     this.rules = [];
   }
 
-  // A rule applies to the next `count` API requests whose path contains `match`.
+  // A rule applies to the next `count` API or story-media requests whose path contains `match`.
   // `redirect` ("same" or a side server's name) answers `status` (307 by
   // default) with a Location of the same path on that origin.
   add({ count = 1, match = '', delayMs = 0, stall = false, status = 0, body, raw, contentType, redirect } = {}) {
@@ -88,6 +88,10 @@ export function controlsRouter(state) {
   router.post('/next', (req, res) => {
     state.faults.add(req.body || {});
     res.json({ ok: true });
+  });
+  // How many fault rules still wait for their requests (0: every one was taken).
+  router.post('/faults', (req, res) => {
+    res.json({ ok: true, pending: state.faults.rules.length });
   });
   // Signs a fixture member in without a password, so a test can act as that member.
   router.post('/session', (req, res) => {

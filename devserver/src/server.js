@@ -66,6 +66,10 @@ export function createSite({ dataDir, testControls = false, secrets, fixtures = 
   app.set('etag', false);
   if (testControls) app.use('/__test', controlsRouter(state));
   app.use('/uploads', express.static(join(dataDir, 'uploads'), { dotfiles: 'deny', index: false }));
+  // The test controls' faults reach the story media (a stalled or broken
+  // video) before any file is served: once made, they are plain files under
+  // /media.
+  app.use('/media/stories', state.faults.middleware());
   app.use('/media', mediaRouter(dataDir));
 
   const api = express.Router();

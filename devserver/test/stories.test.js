@@ -183,6 +183,10 @@ describe('stories', () => {
     assert.ok(webm.bytes.includes(Buffer.from('V_VP8')));
     assert.equal((await fetchBytes(site, '/media/stories/..%2Fsecrets.json')).status, 404);
     assert.equal((await fetchBytes(site, '/media/stories/999.png')).status, 404);
+    // The test controls' faults reach a story file that is already made.
+    await control(site, 'next', { match: '321.webm?broken', status: 404, raw: '<p>gone</p>' });
+    assert.equal((await fetchBytes(site, '/media/stories/321.webm?broken=1')).status, 404);
+    assert.equal((await fetchBytes(site, '/media/stories/321.webm?broken=2')).status, 200);
   });
 
   it('offers the story options as lists of ids and labels, and lets a test change capabilities', async () => {

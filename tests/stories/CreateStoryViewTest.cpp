@@ -170,10 +170,7 @@ class CreateStoryViewTest : public QObject
         return shot.pixelColor((at * m_view->devicePixelRatio()).toPoint());
     }
 
-    static bool near(QColor a, QColor b)
-    {
-        return qAbs(a.red() - b.red()) < 24 && qAbs(a.green() - b.green()) < 24 && qAbs(a.blue() - b.blue()) < 24;
-    }
+    static bool near(QColor a, QColor b) { return sameColour(a, b, 23); }
 
     void saveShot(const QString &name)
     {

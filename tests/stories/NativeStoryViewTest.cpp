@@ -268,7 +268,7 @@ private slots:
         if (!m_soundStarted)
             return;
         // The music still plays.
-        QTRY_VERIFY_WITH_TIMEOUT(view()->musicPlaying(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(view()->musicPlaying(), waitLimitMs(15000));
     }
 
     void onlyTheLastFramePlaysAndTheBackgroundPauses()
@@ -279,7 +279,7 @@ private slots:
         // Switch frames before the first has loaded its track.
         view()->setProperty("document", musicFrame(QStringLiteral("b")));
         view()->setProperty("document", musicFrame(QStringLiteral("c")));
-        QTRY_VERIFY_WITH_TIMEOUT(view()->musicPlaying(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(view()->musicPlaying(), waitLimitMs(15000));
         QCOMPARE(view()->musicPlayer()->parent(), view());
         // One player per view, playing once.
         QCOMPARE(view()->findChildren<QMediaPlayer *>().size(), 1);
@@ -295,6 +295,33 @@ private slots:
         QCOMPARE(view()->musicPlayer()->playbackState(), QMediaPlayer::PausedState);
     }
 
+    // A "video" frame's base: the player's frames drawn and filtered by the
+    // renderer (the devserver's story video is one green).
+    void videoBaseDrawsFilteredFrames_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("no filter") << QString();
+        QTest::newRow("mono") << QStringLiteral("mono");
+        QTest::newRow("warm") << QStringLiteral("warm");
+    }
+    void videoBaseDrawsFilteredFrames()
+    {
+        QFETCH(QString, filter);
+        const QString source = DevServer::origin() + QStringLiteral("/media/stories/321.webm");
+        show(QJsonObject{{"id", "video-" + filter}, {"type", "video"}, {"source", source}, {"filter", filter}}
+                 .toVariantMap(),
+            true, false);
+        QTRY_VERIFY_WITH_TIMEOUT(view()->videoPlayer(), waitLimitMs(15000));
+        // The player got the fetched file, never the address.
+        QVERIFY(view()->videoPlayer()->source().isLocalFile());
+        const QColor expected = QColor::fromRgb(filtered(qRgb(0x43, 0xA0, 0x47), storyFilterMatrix(filter)));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            sameColour(view()->renderToImage(1).pixelColor(180, 320), expected, 8), waitLimitMs(15000));
+        // The same frame at twice the pixels: drawn at the canvas's logical size.
+        QVERIFY(sameColour(view()->renderToImage(2).pixelColor(20, 20), expected, 8));
+        saveShot(QStringLiteral("native-story-video-%1").arg(filter.isEmpty() ? QStringLiteral("plain") : filter));
+    }
+
     void devserverFramesOnScreen()
     {
         Shell owner(QStringLiteral("1001"));
@@ -303,9 +330,16 @@ private slots:
             const StoryItem item = owner.item(mediaId);
             QVERIFY(item.hasNativeStory());
             show(item.nativeStoryMap(), true, false);
-            QTRY_VERIFY_WITH_TIMEOUT(view()->picturesSettled(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(view()->picturesSettled(), waitLimitMs(15000));
             QTest::qWait(50);
             saveShot(QStringLiteral("native-story-%1").arg(mediaId));
+            if (mediaId == 334) {
+                // The drawing's opaque yellow band (y 560..570, x 40..320)
+                // shows over the photo; just above it, the photo does.
+                const QImage shot = m_window->grabWindow().scaled(360, 640);
+                QVERIFY(sameColour(shot.pixelColor(60, 565), QColor(255, 255, 0), 8));
+                QVERIFY(!sameColour(shot.pixelColor(60, 550), QColor(255, 255, 0), 60));
+            }
             m_window.reset();
         }
     }

@@ -7,6 +7,7 @@
 #include "core/AppException.h"
 #include "stories/CreateStoryState.h"
 #include "stories/StoryDialogs.h"
+#include "stories/StoryDocument.h"
 #include "stories/WorkspaceStories.h"
 #include "support/TestSupport.h"
 
@@ -20,11 +21,34 @@
 
 #include <QCoroSignal>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 
 // Helpers shared by the stories tests.
 namespace StoriesTest {
+
+// The colour the filter table gives for an opaque colour.
+inline QRgb filtered(QRgb c, const StoryColorMatrix &m)
+{
+    const double in[4] = {double(qRed(c)), double(qGreen(c)), double(qBlue(c)), 255.0};
+    int out[3];
+    for (int row = 0; row < 3; ++row) {
+        double v = m[row * 5 + 4];
+        for (int col = 0; col < 4; ++col)
+            v += m[row * 5 + col] * in[col];
+        out[row] = int(std::lround(std::clamp(v, 0.0, 255.0)));
+    }
+    return qRgb(out[0], out[1], out[2]);
+}
+
+// Two colours whose channels differ by at most `within`.
+inline bool sameColour(const QColor &a, const QColor &b, int within)
+{
+    return qAbs(a.red() - b.red()) <= within && qAbs(a.green() - b.green()) <= within
+        && qAbs(a.blue() - b.blue()) <= within;
+}
 
 inline void installOrigin()
 {
@@ -112,6 +136,12 @@ inline void delayNext(const QString &match, int delayMs)
 inline void stallNext(const QString &match)
 {
     DevServer::control(QStringLiteral("next"), QJsonObject{{"match", match}, {"stall", true}});
+}
+
+// How many of the rules above still wait for their request.
+inline int pendingFaults()
+{
+    return DevServer::control(QStringLiteral("faults")).value(QStringLiteral("pending")).toInt(-1);
 }
 
 // The requests of the activity log since it was last cleared: "METHOD path"

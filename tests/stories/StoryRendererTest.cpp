@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+using StoriesTest::filtered;
+
 namespace {
 
 QImage render(StoryRenderer &renderer, QSize size, const StoryImages &images = {}, const StoryViewDecor &decor = {})
@@ -81,20 +83,6 @@ bool near(const QRect &a, const QRect &b, int tolerance)
 QString rectText(const QRect &r)
 {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-}
-
-// The colour the filter table gives for an opaque colour.
-QRgb filtered(QRgb c, const StoryColorMatrix &m)
-{
-    const double in[4] = {double(qRed(c)), double(qGreen(c)), double(qBlue(c)), 255.0};
-    int out[3];
-    for (int row = 0; row < 3; ++row) {
-        double v = m[row * 5 + 4];
-        for (int col = 0; col < 4; ++col)
-            v += m[row * 5 + col] * in[col];
-        out[row] = int(std::lround(std::clamp(v, 0.0, 255.0)));
-    }
-    return qRgb(out[0], out[1], out[2]);
 }
 
 // A square photo of four colour blocks (top-left, top-right, bottom-left, bottom-right).

@@ -75,10 +75,12 @@ async function makeMedia(dir, spec) {
     await ffmpeg(['-f', 'lavfi', '-i', `sine=frequency=${spec.frequency || 440}:duration=${spec.seconds}`,
       '-c:a', 'libvorbis', '-q:a', '2', '-f', 'ogg', partial]);
   } else if (spec.drawing) {
-    // A transparent canvas with one stroke-like band across it.
-    await ffmpeg(['-f', 'lavfi', '-i', 'color=c=black@0.0:s=360x640,format=rgba', '-vf',
-      "drawbox=x=40:y=520:w=280:h=10:color=yellow@1:t=fill", '-frames:v', '1', '-f', 'image2', '-c:v', 'png',
-      partial]);
+    // A transparent canvas with one opaque stroke-like band across it, below
+    // the music pill. The band is overlaid as its own opaque picture: drawbox
+    // on an RGBA canvas leaves the alpha at 0, which drew nothing at all.
+    await ffmpeg(['-f', 'lavfi', '-i', 'color=c=black@0.0:s=360x640,format=rgba', '-f', 'lavfi', '-i',
+      'color=c=yellow:s=280x10,format=rgba', '-filter_complex', '[0][1]overlay=x=40:y=560:format=auto,format=rgba',
+      '-frames:v', '1', '-f', 'image2', '-c:v', 'png', partial]);
   } else if (spec.video) {
     await ffmpeg(['-f', 'lavfi', '-i', `color=c=${hex(spec.color)}:s=320x568:r=15`, '-t', String(spec.seconds),
       '-c:v', 'libvpx', '-deadline', 'realtime', '-cpu-used', '8', '-b:v', '200k', '-pix_fmt', 'yuv420p',

@@ -1,0 +1,102 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtMultimedia
+import Parlohaus.Core
+import Parlohaus.Stories
+
+// The video of one story item. The file comes through the app's media
+// fetcher; the player (StoryVideoPlayer) is made only once the file is
+// there. Loading: the poster under a dark veil and a spinner; failed: a
+// video icon on black. Space plays and pauses the focused view.
+FocusScope {
+    id: root
+
+    property string url
+    property string posterUrl
+    readonly property alias videoState: storyVideo
+    // The player once it exists (null while the file loads).
+    readonly property MediaPlayer player: playerLoader.item ? (playerLoader.item as StoryVideoPlayer).player : null
+
+    function togglePlay() {
+        if (playerLoader.item)
+            (playerLoader.item as StoryVideoPlayer).togglePlay();
+    }
+
+    // The player exists only while there is a file and no failure: a view
+    // closed during set-up never made one, and a failed one is released.
+    function updatePlayer() {
+        const wanted = storyVideo.hasSource && !storyVideo.failed;
+        if (wanted && !playerLoader.item)
+            playerLoader.setSource("StoryVideoPlayer.qml", {
+                                       "videoState": storyVideo
+                                   });
+        else if (!wanted && playerLoader.item)
+            playerLoader.source = "";
+    }
+
+    activeFocusOnTab: true
+    Keys.onSpacePressed: togglePlay()
+
+    StoryVideoState {
+        id: storyVideo
+        url: root.url
+        onLocalSourceChanged: root.updatePlayer()
+        onStatusChanged: root.updatePlayer()
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+    }
+
+    Loader {
+        id: playerLoader
+        objectName: "storyVideoPlayer"
+        anchors.fill: parent
+    }
+
+    Item {
+        objectName: "storyVideoLoading"
+        anchors.fill: parent
+        visible: storyVideo.loading
+
+        Image {
+            objectName: "storyVideoPoster"
+            anchors.fill: parent
+            visible: root.posterUrl.trim() !== ""
+            source: visible ? NetworkImages.source(root.posterUrl.trim()) : ""
+            fillMode: Image.PreserveAspectCrop
+            asynchronous: true
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            color: Qt.rgba(0, 0, 0, 0.5)
+        }
+
+        BusyIndicator {
+            anchors.centerIn: parent
+            running: parent.visible
+            Material.accent: "white"
+        }
+    }
+
+    StoryIcon {
+        objectName: "storyVideoFailed"
+        anchors.centerIn: parent
+        visible: storyVideo.failed
+        glyph: "video"
+        size: 54
+        color: "white"
+    }
+
+    // Focus ring: Space plays and pauses the focused video.
+    Rectangle {
+        anchors.fill: parent
+        color: "transparent"
+        border.color: Theme.brand
+        border.width: 2
+        visible: root.activeFocus
+    }
+}

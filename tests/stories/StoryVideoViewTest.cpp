@@ -1,0 +1,317 @@
+// The story video view in a real window (Xvfb, OpenGL) against the
+// devserver's story video: loading with the poster, ready once frames
+// arrive (the player fed the fetched local file, playing once), the failed
+// look for unusable addresses and broken media, Space on the focused view,
+// a file without a picture leaving loading, and a view closed during set-up
+// leaving no download and no player.
+#include "StoriesTestSupport.h"
+#include "core/MediaFetcher.h"
+#include "i18n/AppTranslations.h"
+#include "stories/StoryVideoState.h"
+#include "support/PrivateSoundServer.h"
+
+#include <QDir>
+#include <QMediaPlayer>
+#include <QProcessEnvironment>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QUuid>
+
+using namespace StoriesTest;
+
+namespace {
+
+QQuickItem *findNamed(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// An address of the devserver's story video that no earlier test fetched.
+QString freshVideoUrl()
+{
+    return DevServer::origin() + QStringLiteral("/media/stories/321.webm?fresh=")
+        + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+} // namespace
+
+// The view's pure helpers: the aspect ratio it keeps and the time it shows.
+class StoryVideoStateTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void aspectRatioAndTime_data()
+    {
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<double>("aspect");
+        QTest::newRow("portrait") << QSizeF(320, 568) << 320.0 / 568.0;
+        QTest::newRow("landscape") << QSizeF(1920, 1080) << 1920.0 / 1080.0;
+        QTest::newRow("unknown size") << QSizeF() << 0.5625;
+        QTest::newRow("zero height") << QSizeF(320, 0) << 0.5625;
+    }
+    void aspectRatioAndTime()
+    {
+        QFETCH(QSizeF, size);
+        QFETCH(double, aspect);
+        QCOMPARE(StoryVideoState::aspectRatio(size), aspect);
+    }
+
+    void timeText()
+    {
+        QCOMPARE(StoryVideoState::formatTime(0), QStringLiteral("0:00"));
+        QCOMPARE(StoryVideoState::formatTime(-5), QStringLiteral("0:00"));
+        QCOMPARE(StoryVideoState::formatTime(61'999), QStringLiteral("1:01"));
+        QCOMPARE(StoryVideoState::formatTime(3'723'000), QStringLiteral("1:02:03"));
+    }
+};
+
+// The media fetcher's sharing and stopping of one download among callers
+// whose owners come and go (the devserver holds the video back meanwhile).
+class StoryMediaFetchTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<MediaFetcher> m_fetcher;
+
+    static QString waitFor(QCoro::Task<QString> &task) { return runTask(std::move(task)); }
+
+private slots:
+    void init()
+    {
+        if (!DevServer::installConfig())
+            QSKIP("needs the devserver fixture (PARLOHAUS_CONFIG)");
+        DevServer::control(QStringLiteral("reset"));
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_fetcher = std::make_unique<MediaFetcher>(MediaFetcher::Options{m_dir->path() + QStringLiteral("/media")});
+    }
+
+    void cleanup()
+    {
+        m_fetcher.reset();
+        m_dir.reset();
+    }
+
+    void anOwnerGoingLeavesTheOthersDownload_data()
+    {
+        QTest::addColumn<bool>("otherHasOwner");
+        QTest::newRow("other with an owner") << true;
+        QTest::newRow("other without an owner") << false;
+    }
+    void anOwnerGoingLeavesTheOthersDownload()
+    {
+        QFETCH(bool, otherHasOwner);
+        const QUrl url(freshVideoUrl());
+        delayNext(QStringLiteral("321.webm?fresh"), 1500);
+        auto gone = std::make_unique<QObject>();
+        QObject stays;
+        auto first = m_fetcher->fetch(url, gone.get());
+        auto second = m_fetcher->fetch(url, otherHasOwner ? &stays : nullptr);
+        QVERIFY(m_fetcher->downloading(url));
+        gone.reset();
+        const QString path = waitFor(second);
+        QVERIFY(QFileInfo(path).size() > 0);
+        // The first caller (whose owner went) got the same file.
+        QCOMPARE(waitFor(first), path);
+        QVERIFY(m_fetcher->contains(url));
+    }
+
+    void theLastOwnerGoingStopsTheDownload()
+    {
+        const QUrl url(freshVideoUrl());
+        stallNext(QStringLiteral("321.webm?fresh"));
+        auto a = std::make_unique<QObject>();
+        auto b = std::make_unique<QObject>();
+        auto first = m_fetcher->fetch(url, a.get());
+        auto second = m_fetcher->fetch(url, b.get());
+        // The request is at the devserver, which holds it.
+        QTRY_COMPARE(pendingFaults(), 0);
+        a.reset();
+        QVERIFY(m_fetcher->downloading(url));
+        b.reset();
+        // A fetch right after the last owner went starts afresh, never
+        // joining the stopped download (the devserver answers this time).
+        auto again = m_fetcher->fetch(url);
+        QVERIFY_THROWS_EXCEPTION(AppException, waitFor(second));
+        QVERIFY_THROWS_EXCEPTION(AppException, waitFor(first));
+        QVERIFY(QFileInfo(waitFor(again)).size() > 0);
+        QVERIFY(m_fetcher->contains(url));
+        QVERIFY(!m_fetcher->downloading(url));
+        // Nothing of the stopped download stays behind: only the file itself.
+        QCOMPARE(QDir(m_fetcher->directory()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+};
+
+class StoryVideoViewTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QQuickView> m_window;
+    PrivateSoundServer m_sound;
+    bool m_soundStarted = false;
+
+    QQuickItem *root() const { return m_window ? m_window->rootObject() : nullptr; }
+    QQuickItem *item(const QString &name) const { return findNamed(root(), name); }
+    StoryVideoState *state() const { return root()->property("videoState").value<StoryVideoState *>(); }
+    QMediaPlayer *player() const { return root()->property("player").value<QMediaPlayer *>(); }
+
+    void show(const QString &url, const QString &poster = QString())
+    {
+        m_window = std::make_unique<QQuickView>();
+        m_window->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        m_window->setResizeMode(QQuickView::SizeRootObjectToView);
+        m_window->setInitialProperties({{"url", url}, {"posterUrl", poster}});
+        m_window->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Parlohaus/Stories/StoryVideoView.qml")));
+        QVERIFY2(root(), qPrintable(m_window->errors().isEmpty() ? QString() : m_window->errors().first().toString()));
+        m_window->resize(360, 640);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void saveShot(const QString &name)
+    {
+        const QString dir = QProcessEnvironment::systemEnvironment().value(QStringLiteral("PARLOHAUS_SCREENSHOT_DIR"));
+        const QImage image = m_window->grabWindow();
+        QVERIFY(!image.isNull());
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        QVERIFY(image.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
+    }
+
+private slots:
+    void init()
+    {
+        if (const QString missing = viewTestMissing(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        switchUiLocale(AppLocale{QStringLiteral("en"), QString()});
+        if (!m_soundStarted)
+            m_soundStarted = m_sound.start();
+        DevServer::control(QStringLiteral("reset"));
+    }
+
+    void cleanup() { m_window.reset(); }
+
+    void loadsThenPlaysTheFetchedFileOnce()
+    {
+        const QString url = freshVideoUrl();
+        // The video comes late, so the poster shows first.
+        delayNext(QStringLiteral("321.webm?fresh"), 3000);
+        show(url, DevServer::origin() + QStringLiteral("/media/stories/331.png"));
+        QVERIFY(state()->loading());
+        QVERIFY(item("storyVideoLoading")->isVisible());
+        QVERIFY(item("storyVideoPoster")->isVisible());
+        QVERIFY(!player());
+        QTRY_COMPARE(item("storyVideoPoster")->property("status").toInt(), 1); // Image.Ready
+        QVERIFY(state()->loading());
+        saveShot(QStringLiteral("story-video-loading"));
+
+        QTRY_VERIFY_WITH_TIMEOUT(state()->ready(), waitLimitMs(15000));
+        QVERIFY(!item("storyVideoLoading")->isVisible());
+        QVERIFY(item("storyVideoControls")->isVisible());
+        QVERIFY(player());
+        // The player got the local file, never the address.
+        QVERIFY(player()->source().isLocalFile());
+        QVERIFY(player()->source().toLocalFile().startsWith(MediaFetcher::instance()->directory()));
+        QCOMPARE(player()->loops(), 1);
+        QTRY_COMPARE(player()->playbackState(), QMediaPlayer::PlayingState);
+        // Kept at the video's 320 x 568 in the 360 x 640 window (a little
+        // wider than the window's shape: full width, a pixel short in height).
+        QQuickItem *box = item("storyVideoBox");
+        QTRY_COMPARE(qRound(box->height()), qRound(360 * 568.0 / 320.0));
+        QCOMPARE(qRound(box->width()), 360);
+        // The video's green shows in the middle.
+        QTRY_VERIFY(sameColour(m_window->grabWindow().scaled(360, 640).pixelColor(180, 200), QColor("#43A047"), 40));
+        saveShot(QStringLiteral("story-video-ready"));
+
+        // Space on the focused view pauses and plays again.
+        root()->forceActiveFocus();
+        QTest::keyClick(m_window.get(), Qt::Key_Space);
+        QTRY_COMPARE(player()->playbackState(), QMediaPlayer::PausedState);
+        QTest::keyClick(m_window.get(), Qt::Key_Space);
+        QTRY_VERIFY(player()->playbackState() != QMediaPlayer::PausedState);
+        // It plays once: the two-second video ends and stays ended.
+        QTRY_VERIFY_WITH_TIMEOUT(player()->playbackState() == QMediaPlayer::StoppedState, waitLimitMs(15000));
+        QVERIFY(state()->ready());
+    }
+
+    void aFileWithoutPictureLeavesLoading()
+    {
+        show(DevServer::origin() + QStringLiteral("/media/stories/preview.ogg"));
+        QTRY_VERIFY_WITH_TIMEOUT(state()->ready(), waitLimitMs(15000));
+        QVERIFY(!item("storyVideoLoading")->isVisible());
+        QVERIFY(item("storyVideoControls")->isVisible());
+        QVERIFY(!player()->hasVideo());
+        QTRY_COMPARE(player()->playbackState(), QMediaPlayer::PlayingState);
+    }
+
+    void unusableAddressesFailAtOnce_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("not an address") << QStringLiteral("http://exa mple.test/%zz");
+        QTest::newRow("relative") << QStringLiteral("/media/stories/321.webm");
+        QTest::newRow("file") << QStringLiteral("file:///etc/passwd");
+        QTest::newRow("ftp") << QStringLiteral("ftp://example.test/v.webm");
+    }
+    void unusableAddressesFailAtOnce()
+    {
+        QFETCH(QString, url);
+        show(url);
+        QVERIFY(state()->failed());
+        QVERIFY(item("storyVideoFailed")->isVisible());
+        QVERIFY(!item("storyVideoLoading")->isVisible());
+        QVERIFY(!player());
+    }
+
+    void brokenMediaFails_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("missing") << 404;
+        QTest::newRow("not a video") << 200;
+    }
+    void brokenMediaFails()
+    {
+        QFETCH(int, status);
+        const QString url = freshVideoUrl();
+        answerNextRaw(QStringLiteral("321.webm?fresh"), status, QStringLiteral("<p>no video here</p>"));
+        show(url);
+        QTRY_VERIFY_WITH_TIMEOUT(state()->failed(), waitLimitMs(15000));
+        QVERIFY(item("storyVideoFailed")->isVisible());
+        QVERIFY(!item("storyVideoLoading")->isVisible());
+        saveShot(QStringLiteral("story-video-failed"));
+    }
+
+    void closingDuringSetUpStopsTheDownload()
+    {
+        const QString url = freshVideoUrl();
+        stallNext(QStringLiteral("321.webm?fresh"));
+        show(url);
+        QTRY_VERIFY(MediaFetcher::instance()->downloading(QUrl(url)));
+        QTRY_COMPARE(pendingFaults(), 0); // the devserver holds the request
+        QVERIFY(state()->loading());
+        QVERIFY(!player());
+        QVERIFY(m_window->findChildren<QMediaPlayer *>().isEmpty());
+        m_window.reset();
+        QTRY_VERIFY(!MediaFetcher::instance()->downloading(QUrl(url)));
+        QVERIFY(!MediaFetcher::instance()->contains(QUrl(url)));
+    }
+};
+
+PARLOHAUS_TEST(StoryVideoStateTest)
+PARLOHAUS_TEST(StoryMediaFetchTest)
+PARLOHAUS_TEST_ALONE(StoryVideoViewTest)
+#include "StoryVideoViewTest.moc"
