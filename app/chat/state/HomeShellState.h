@@ -521,6 +521,7 @@ signals:
     void userChanged(); // the signed-in member's id, name and picture
     void storiesChanged(); // the strip's flags (its rows change through its model)
     void hooksChanged(); // a neighbouring subsystem was set
+    void reactionTypesChanged(); // the offered reactions arrived
     void composerTextChanged();
 
 private:
