@@ -101,6 +101,16 @@ Item {
         }
     }
 
+    // What the bubbles' menu offers and does, and the menu they share.
+    MessageActions {
+        id: messageActions
+        workspace: pane.workspace
+    }
+    MessageContextMenu {
+        id: messageMenu
+        actions: messageActions
+    }
+
     ListView {
         id: messages
         objectName: "messageList"
@@ -120,57 +130,12 @@ Item {
         onCountChanged: positionViewAtEnd()
         Component.onCompleted: positionViewAtEnd()
 
-        delegate: Item {
-            id: bubbleRow
-
-            required property int index
+        delegate: MessageBubble {
             required property string userId
-            required property string time
-            required property var message
-            readonly property bool mine: userId === pane.me // qmllint disable unqualified
 
-            width: ListView.view.width
-            height: bubble.height
-
-            Rectangle {
-                id: bubble
-                anchors.right: bubbleRow.mine ? parent.right : undefined
-                anchors.left: bubbleRow.mine ? undefined : parent.left
-                width: Math.min(bubbleRow.width * 0.72, Math.max(natural.advanceWidth, stamp.implicitWidth) + 30)
-                height: body.height + stamp.height + 18
-                radius: 16
-                color: bubbleRow.mine ? Theme.readableBrand : Tones.field
-                border.color: bubbleRow.mine ? "transparent" : Tones.border
-
-                TextMetrics {
-                    id: natural
-                    text: body.text
-                    font: body.font
-                }
-                Text {
-                    id: body
-                    x: 14
-                    y: 8
-                    width: bubble.width - 28
-                    text: bubbleRow.message.previewText
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    color: bubbleRow.mine ? "white" : Tones.title
-                    font: Theme.bodyMedium
-                }
-                Text {
-                    id: stamp
-                    anchors.right: parent.right
-                    anchors.rightMargin: 14
-                    anchors.top: body.bottom
-                    anchors.topMargin: 2
-                    text: bubbleRow.time
-                    textFormat: Text.PlainText
-                    color: bubbleRow.mine ? WorkspaceRules.withAlpha("white", 0.75) : Tones.muted
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 10
-                }
-            }
+            mine: userId === pane.me // qmllint disable unqualified
+            actions: messageActions // qmllint disable unqualified
+            menu: messageMenu // qmllint disable unqualified
         }
     }
 }

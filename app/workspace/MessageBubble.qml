@@ -50,7 +50,7 @@ Item {
     }
     function openMenu(anchor) {
         if (row.menu)
-            row.menu.openFor(row.message, anchor, row.view.canEdit, row.view.canDelete);
+            row.menu.openFor(row.message, anchor, row.view.canEdit, row.view.canDelete, row.activeFocus ? row : null);
     }
 
     Column {
@@ -176,7 +176,7 @@ Item {
                     objectName: "messageBody"
                     visible: row.view.hasBody
                     width: Math.min(implicitWidth, row.innerMax)
-                    text: row.view.bodyHtml
+                    text: BubbleRules.linkStyled(row.view.bodyHtml, body.linkColor)
                     textFormat: Text.RichText
                     wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                     color: row.bodyColor

@@ -2,6 +2,7 @@
 
 #include "chat/model/JsonRead.h"
 #include "chat/model/ReactionEmoji.h"
+#include "core/HtmlSanitizer.h"
 #include "i18n/AppTranslations.h"
 #include "workspace/MessageBodyText.h"
 #include "workspace/WorkspaceRules.h"
@@ -370,4 +371,9 @@ QList<ReactionType> MessageBubbleRulesQml::typesOf(const QVariantList &list)
         if (value.canConvert<ReactionType>())
             types.append(value.value<ReactionType>());
     return types;
+}
+
+QString MessageBubbleRulesQml::linkStyled(const QString &html, const QColor &link) const
+{
+    return withLinkColour(html, link);
 }

@@ -234,6 +234,8 @@ public:
     // reactionTypes: a list of reactionType values.
     Q_INVOKABLE BubbleView view(const ChatMessage &message, bool mine, const QVariantList &reactionTypes) const;
     Q_INVOKABLE QString reactionEmoji(const QString &key) const;
+    // A bubble's body with its links in the colour.
+    Q_INVOKABLE QString linkStyled(const QString &html, const QColor &link) const;
     double menuWidth() const { return BubbleRules::menuWidth; }
     // The fill of other members' bubbles and of the message menu.
     Q_INVOKABLE QColor otherBubbleFill(bool dark) const { return BubbleRules::otherBubbleFill(dark); }

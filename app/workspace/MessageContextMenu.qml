@@ -20,6 +20,9 @@ Popup {
     property rect anchorRect
     property bool canEdit
     property bool canDelete
+    // The bubble that had the keyboard focus when the menu opened; it gets
+    // it back when the menu closes.
+    property Item returnFocusTo
 
     readonly property var reactionTypes: menu.actions ? menu.actions.reactionTypes : []
     readonly property bool canReply: menu.actions ? menu.actions.canReply : false
@@ -29,7 +32,8 @@ Popup {
     readonly property real estimate: BubbleRules.menuHeight(menu.reactionTypes.length > 0, menu.canReply || menu.canPin)
     readonly property point position: BubbleRules.menuPosition(menu.anchorRect, parent ? parent.width : 0, parent ? parent.height : 0, menu.estimate)
 
-    function openFor(message, anchor, canEdit, canDelete) {
+    function openFor(message, anchor, canEdit, canDelete, returnFocusTo) {
+        menu.returnFocusTo = returnFocusTo === undefined ? null : returnFocusTo;
         menu.message = message;
         menu.anchorRect = anchor;
         menu.canEdit = canEdit;
@@ -73,6 +77,12 @@ Popup {
             to: 0
             duration: 100
         }
+    }
+
+    onClosed: {
+        if (menu.returnFocusTo)
+            menu.returnFocusTo.forceActiveFocus(Qt.OtherFocusReason);
+        menu.returnFocusTo = null;
     }
 
     // The first button takes the keyboard focus.
