@@ -159,3 +159,66 @@ QCoro::Task<QString> AuthApi::resetPassword(QString email, QString resetKey, QSt
     body.insert(QStringLiteral("confirm"), confirm);
     co_return co_await postForMessage(QStringLiteral("forgot-password/reset"), body);
 }
+
+ConnectedAccounts AuthApi::parseConnectedAccounts(const QJsonObject &envelope)
+{
+    const QJsonObject data = dataObject(envelope);
+    const QJsonValue nested = data.value(QLatin1String("accounts"));
+    return ConnectedAccounts::fromJson(nested.isObject() ? nested.toObject() : data);
+}
+
+AuthSession AuthApi::readSwitchedSession(const QJsonObject &envelope)
+{
+    const QJsonValue session = dataObject(envelope).value(QLatin1String("session"));
+    if (!session.isObject())
+        throw AppException(switchedSessionMissingText);
+    return AuthSession::fromJson(session.toObject());
+}
+
+QCoro::Task<ConnectedAccounts> AuthApi::postForAccounts(QString endpointKey, QJsonObject body, QString token)
+{
+    const QJsonObject envelope = co_await postJson(QUrl(endpointUrl(endpointKey)), body, token);
+    co_return parseConnectedAccounts(envelope);
+}
+
+QCoro::Task<ConnectedAccounts> AuthApi::fetchConnectedAccounts(QString token)
+{
+    const QJsonObject envelope = co_await getJson(QUrl(endpointUrl(QStringLiteral("userConnectedAccounts"))), token);
+    co_return parseConnectedAccounts(envelope);
+}
+
+QCoro::Task<ConnectedAccounts> AuthApi::addConnectedAccount(QString token, QString identifier, QString password)
+{
+    const QJsonObject body{
+        {QStringLiteral("username_email"), identifier},
+        {QStringLiteral("password"), password},
+    };
+    co_return co_await postForAccounts(QStringLiteral("userConnectedAccountsAdd"), body, token);
+}
+
+QCoro::Task<ConnectedAccounts> AuthApi::revokeConnection(QString token)
+{
+    co_return co_await postForAccounts(QStringLiteral("userConnectedAccountsRevoke"), QJsonObject(), token);
+}
+
+QCoro::Task<ConnectedAccounts> AuthApi::removeConnectedAccount(QString token, QString userId)
+{
+    // The site reads the account from either key.
+    const QJsonObject body{
+        {QStringLiteral("user_id"), userId},
+        {QStringLiteral("account_id"), userId},
+    };
+    co_return co_await postForAccounts(QStringLiteral("userConnectedAccountsRemove"), body, token);
+}
+
+QCoro::Task<AuthSession> AuthApi::switchAccount(QString token, QString userId)
+{
+    QJsonObject body{
+        {QStringLiteral("user_id"), userId},
+        {QStringLiteral("account_id"), userId},
+    };
+    addDeviceFields(body);
+    const QJsonObject envelope
+        = co_await postJson(QUrl(endpointUrl(QStringLiteral("userConnectedAccountsSwitch"))), body, token);
+    co_return readSwitchedSession(envelope);
+}

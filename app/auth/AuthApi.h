@@ -1,6 +1,7 @@
 #pragma once
 
 #include "auth/AuthSession.h"
+#include "auth/ConnectedAccounts.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -49,6 +50,18 @@ public:
     virtual QCoro::Task<QString> confirmResetCode(QString email, QString resetKey);
     virtual QCoro::Task<QString> resetPassword(QString email, QString resetKey, QString password, QString confirm);
 
+    // Connected accounts, each with the signed-in session's token. Every call
+    // but the switch answers with the accounts as they now stand.
+    virtual QCoro::Task<ConnectedAccounts> fetchConnectedAccounts(QString token);
+    virtual QCoro::Task<ConnectedAccounts> addConnectedAccount(QString token, QString identifier, QString password);
+    virtual QCoro::Task<ConnectedAccounts> revokeConnection(QString token);
+    virtual QCoro::Task<ConnectedAccounts> removeConnectedAccount(QString token, QString userId);
+    // The linked account's session; AppException when the answer has none.
+    virtual QCoro::Task<AuthSession> switchAccount(QString token, QString userId);
+
+    static inline const QString switchedSessionMissingText
+        = QStringLiteral("The switched account session was not returned.");
+
     // An authentication path next to the sign-in endpoint ("forgot-password",
     // "google/start"); AppException when the sign-in endpoint does not end in
     // "/auth/signin".
@@ -61,9 +74,15 @@ public:
     static SignInResult readSignIn(const QJsonObject &data);
     // Reads a session-check answer's data with the token that was checked.
     static AuthSession readAuthState(const QJsonObject &data, const QString &token);
+    // Reads a connected-accounts answer: its "data" object, or the
+    // "accounts" object inside it. AuthFormatError when "data" is no object.
+    static ConnectedAccounts parseConnectedAccounts(const QJsonObject &envelope);
+    // Reads a switch answer's "data": its "session" object.
+    static AuthSession readSwitchedSession(const QJsonObject &envelope);
 
 private:
     QCoro::Task<QString> postForMessage(QString relativePath, QJsonObject body);
+    QCoro::Task<ConnectedAccounts> postForAccounts(QString endpointKey, QJsonObject body, QString token);
 
     ApiTransport *m_transport;
 };

@@ -284,6 +284,8 @@ QCoro::Task<bool> AuthController::signUp(QString username, QString email, QStrin
 QCoro::Task<void> AuthController::signOut()
 {
     QPointer<AuthController> self(this);
+    // Steps still waiting for the ending session drop their answers.
+    ++m_sessionEpoch;
     try {
         co_await m_store->clearSession();
     } catch (...) {

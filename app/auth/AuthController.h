@@ -1,14 +1,18 @@
 #pragma once
 
 #include "auth/AuthSession.h"
+#include "auth/ConnectedAccounts.h"
 #include "core/SessionController.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
 
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -41,6 +45,13 @@ public:
     static inline const QString signInFailedText = QStringLiteral("Unable to complete sign in right now.");
     static inline const QString verifyFailedText = QStringLiteral("Unable to verify the two-factor code.");
     static inline const QString signUpFailedText = QStringLiteral("Unable to create your account right now.");
+    // Connected accounts: no session, and the fallbacks of unexpected failures.
+    static inline const QString missingTokenText = QStringLiteral("Missing session token. Please sign in again.");
+    static inline const QString loadAccountsFailedText = QStringLiteral("Unable to load connected accounts.");
+    static inline const QString connectAccountFailedText = QStringLiteral("Unable to connect this account.");
+    static inline const QString revokeFailedText = QStringLiteral("Unable to revoke this account connection.");
+    static inline const QString removeAccountFailedText = QStringLiteral("Unable to remove this account.");
+    static inline const QString switchFailedText = QStringLiteral("Unable to switch to this account.");
 
     // Takes the service and the session store as children.
     AuthController(AuthApi *api, AuthSessionStore *store, QObject *parent = nullptr);
@@ -90,6 +101,21 @@ public:
     QCoro::Task<QString> confirmResetCode(QString email, QString resetKey);
     QCoro::Task<QString> resetPassword(QString email, QString resetKey, QString password, QString confirm);
 
+    // Connected accounts, for the signed-in session. Each answers with the
+    // accounts as they now stand, or none (or false) with the error text set
+    // and listeners notified. Without a session nothing is sent. An answer
+    // for a session that has ended or changed meanwhile is dropped.
+    QCoro::Task<std::optional<ConnectedAccounts>> loadConnectedAccounts();
+    QCoro::Task<std::optional<ConnectedAccounts>> connectAccount(QString identifier, QString password);
+    QCoro::Task<std::optional<ConnectedAccounts>> revokeConnection();
+    QCoro::Task<std::optional<ConnectedAccounts>> removeConnectedAccount(QString userId);
+    // Replaces the session with the linked account's, in place: the status
+    // stays authenticated, the session is stored as for a sign-in, then
+    // listeners are notified. A second switch while one runs is ignored
+    // (false, nothing changes), so the account first asked for wins.
+    QCoro::Task<bool> switchAccount(QString userId);
+    bool switchingAccount() const { return m_switchingAccount; }
+
     // For QML: signs out without waiting.
     Q_INVOKABLE void startSignOut();
 
@@ -97,6 +123,23 @@ private:
     void notify() { emit changed(); }
     // Disposal: cancels a running Google sign-in without waiting for it.
     void disposeGoogleSignIn();
+    // What a connected-accounts step captured when it started: its result
+    // counts only while the same session is still the signed-in one.
+    struct SessionGuard
+    {
+        QPointer<AuthController> self;
+        QString token;
+        quint64 epoch = 0;
+        bool stale() const { return !self || self->m_sessionEpoch != epoch || self->sessionToken() != token; }
+    };
+    SessionGuard sessionGuard() { return SessionGuard{QPointer<AuthController>(this), sessionToken(), m_sessionEpoch}; }
+    QString sessionToken() const { return m_session ? m_session->token : QString(); }
+    // The common road of the four list calls: the token guard, the call, and
+    // the error text (the refusal's message, else the fallback).
+    QCoro::Task<std::optional<ConnectedAccounts>> runAccountsCall(
+        std::function<QCoro::Task<ConnectedAccounts>(QString token)> call, QString fallback);
+    // Stores the error of a failed connected-accounts step and notifies.
+    void failAccountsStep(std::exception_ptr error, const QString &fallback);
 
     AuthApi *m_api;
     AuthSessionStore *m_store;
@@ -106,4 +149,9 @@ private:
     std::optional<TwoFactorChallenge> m_pendingTwoFactor;
     std::optional<QString> m_errorMessage;
     std::shared_ptr<GoogleSignInFlow> m_googleFlow;
+    // Counts the ends of sessions (sign-out) and session replacements, so a
+    // step that waited can tell that the session it ran for is gone, even
+    // while a sign-out is still clearing the store.
+    quint64 m_sessionEpoch = 0;
+    bool m_switchingAccount = false;
 };

@@ -22,6 +22,8 @@ ColumnLayout {
     property bool obscured: false
     property bool suggestions: true
     property bool numeric: false
+    // The show/hide button takes part in the Tab chain.
+    property bool visibilityFocusable: false
     property string errorText
 
     readonly property bool busy: AuthBusyScope.busy
@@ -79,7 +81,7 @@ ColumnLayout {
             width: 40
             height: 40
             padding: 8
-            focusPolicy: Qt.NoFocus
+            focusPolicy: root.visibilityFocusable ? Qt.StrongFocus : Qt.NoFocus
             display: AbstractButton.IconOnly
             icon.source: root.visibilityIcon
             icon.color: enabled ? Theme.secondaryText : Theme.disabledIcon

@@ -124,7 +124,7 @@ Menu {
         onTriggered: menu.chosen("accounts")
         iconName: "accounts"
         text: I18n.languageCode, qsTr("accounts")
-        // The connected-accounts dialog arrives with its own feature.
+        // Enabled while the workspace has a connected-accounts dialog to open.
         enabled: menu.accountsAvailable
     }
     Entry {

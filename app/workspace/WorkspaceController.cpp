@@ -3,6 +3,7 @@
 #include "auth/AuthController.h"
 #include "core/AppRootState.h"
 #include "core/DetachedTask.h"
+#include "workspace/ConnectedAccountsOpener.h"
 
 #include <QCoroSignal>
 
@@ -82,6 +83,8 @@ void WorkspaceController::start()
         m_state->setLanguage(m_root->languageCode());
     }
     if (m_auth) {
+        if (!m_openAccounts)
+            setAccountsDialog(connectedAccountsOpener(m_auth));
         connect(m_auth, &SessionController::changed, this, &WorkspaceController::onSessionChanged);
         if (m_auth->status() != AuthStatus::authenticated) {
             dispose();

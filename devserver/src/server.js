@@ -16,6 +16,7 @@ import { requireSignedRequest } from './signing.js';
 import { appRouter } from './routes/app.js';
 import { realtimeRouter } from './realtime.js';
 import { rtcRelay } from './rtcRelay.js';
+import { accountsRouter } from './routes/accounts.js';
 import { authRouter } from './routes/auth.js';
 import { chatRouter } from './routes/chat.js';
 import { googleRouter } from './routes/google.js';
@@ -23,7 +24,8 @@ import { signupRouter } from './routes/signup.js';
 import { supportRouter } from './routes/support.js';
 
 // Feature modules register their routes here as they are added.
-const FEATURES = [appRouter, authRouter, realtimeRouter, rtcRelay, signupRouter, googleRouter, chatRouter, supportRouter];
+const FEATURES = [appRouter, authRouter, realtimeRouter, rtcRelay, signupRouter, googleRouter, chatRouter, supportRouter,
+  accountsRouter];
 
 function ensureSecrets(dataDir) {
   const file = join(dataDir, 'secrets.json');

@@ -50,6 +50,39 @@ private slots:
         QVERIFY(!runTask(store.authSession()));
         QVERIFY(!runTask(keychain->read(AuthSessionStore::tokenSecretKey)));
     }
+
+    // An account switch against the devserver: the switched token is what
+    // the keychain holds, and the next start is signed in as that account.
+    void aSwitchedSessionIsInTheKeychain()
+    {
+        if (!DevServer::installConfig())
+            QSKIP("needs the devserver fixture (PARLOHAUS_CONFIG)");
+        DevServer::control(QStringLiteral("reset"));
+        AuthFixture fx;
+        const auto newController = [&] {
+            return new AuthController(new AuthApi,
+                new AuthSessionStore(fx.preferences.get(), std::make_shared<KeychainSecretStore>(service)));
+        };
+        std::unique_ptr<AuthController> controller(newController());
+        QVERIFY(runTask(controller->signIn(QStringLiteral("ada"), QStringLiteral("parlohaus-demo"), true)));
+        const QString oldToken = controller->session()->token;
+        QVERIFY(runTask(controller->switchAccount(QStringLiteral("1003"))));
+        const QString token = controller->session()->token;
+        QVERIFY(token != oldToken);
+        KeychainSecretStore keychain(service);
+        QCOMPARE(runTask(keychain.read(AuthSessionStore::tokenSecretKey)), std::optional<QString>(token));
+        fx.settings->sync();
+        QVERIFY(!fx.fileBytes().contains(token.toUtf8()));
+
+        controller.reset();
+        fx.reopen();
+        controller.reset(newController());
+        runTask(controller->restoreSession());
+        QCOMPARE(controller->status(), AuthStatus::authenticated);
+        QCOMPARE(controller->session()->user.userId, QStringLiteral("1003"));
+        runTask(controller->signOut());
+        QVERIFY(!runTask(keychain.read(AuthSessionStore::tokenSecretKey)));
+    }
 };
 
 PARLOHAUS_TEST(KeychainTest)

@@ -146,6 +146,14 @@ class WorkspaceViewTest : public QObject
         return found && found->property("opened").toBool() ? found : nullptr;
     }
 
+    // A popup is gone once its closing transition has ended: until then a
+    // modal one still takes the clicks meant for the window below.
+    bool popupGone(const QString &name) const
+    {
+        QObject *found = m_view->rootObject()->findChild<QObject *>(name);
+        return !found || !found->property("visible").toBool();
+    }
+
     QString screenName() const
     {
         QQuickItem *loader = item(QStringLiteral("screenLoader"));
@@ -443,7 +451,7 @@ private slots:
         QTRY_VERIFY(openPopup(QStringLiteral("contactInfoDialog")));
         QVERIFY(openPopup(QStringLiteral("contactInfoDialog"))->property("width").toDouble() <= 380);
         QTest::keyClick(m_view.get(), Qt::Key_Escape);
-        QTRY_VERIFY(!openPopup(QStringLiteral("contactInfoDialog")));
+        QTRY_VERIFY(popupGone(QStringLiteral("contactInfoDialog")));
 
         resizeTo(1100);
         QCOMPARE(width("navRail"), 72);
@@ -530,7 +538,7 @@ private slots:
         click(QStringLiteral("appMenuButton"));
         QTRY_VERIFY(openPopup(QStringLiteral("appMenu")));
         QTest::keyClick(m_view.get(), Qt::Key_Escape);
-        QTRY_VERIFY(!openPopup(QStringLiteral("appMenu")));
+        QTRY_VERIFY(popupGone(QStringLiteral("appMenu")));
     }
 
     // A failed first load shows its text in the list's error state; a

@@ -252,11 +252,15 @@ void HomeShellState::resetForSession()
     start(loadReactionTypes(), "loadReactionTypes");
     start(loadStickerPacks(), "loadStickerPacks");
     restartPollTimer();
+    emit sessionReset();
 }
 
 QCoro::Task<void> HomeShellState::reloadWorkspace()
 {
-    resetForSession();
+    // After an account switch the workspace has usually reset itself already
+    // on the controller's notice; a second reset would only load it all twice.
+    if (m_tokenSnapshot != sessionToken())
+        resetForSession();
     co_return;
 }
 

@@ -210,7 +210,8 @@ public:
     void sessionChanged();
     // Resets the workspace for the current session (account switch).
     void resetForSession();
-    // The asynchronous form handed to the accounts dialog.
+    // The asynchronous form handed to the accounts dialog: it resets the
+    // workspace unless it has already reset itself for the current token.
     QCoro::Task<void> reloadWorkspace();
     // New app settings from the root: the notification app name and the
     // polling settings take effect.
@@ -523,6 +524,8 @@ signals:
     void hooksChanged(); // a neighbouring subsystem was set
     void reactionTypesChanged(); // the offered reactions arrived
     void composerTextChanged();
+    // The workspace was reset for a new session.
+    void sessionReset();
 
 private:
     // What a step captured when it started; stale() after a wait tells it to

@@ -33,7 +33,8 @@ function authStateOf() {
   };
 }
 
-function sessionOf(state, member) {
+// A fresh session of the member, in the shape of a sign-in answer.
+export function sessionOf(state, member) {
   return {
     token: state.members.openSession(member.user_id),
     user: userOf(member),
