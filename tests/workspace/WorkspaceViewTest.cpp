@@ -305,13 +305,6 @@ class WorkspaceViewTest : public QObject
     }
 
     QObject *messageMenu() const { return openPopup(QStringLiteral("messageMenu")); }
-    // Still on screen, its closing fade included (it takes the clicks until
-    // it ends).
-    bool menuShown() const
-    {
-        QObject *menu = m_view->rootObject()->findChild<QObject *>(QStringLiteral("messageMenu"));
-        return menu && menu->property("visible").toBool();
-    }
     QRectF sceneRect(QQuickItem *target) const
     {
         return QRectF(target->mapToScene(QPointF(0, 0)), QSizeF(target->width(), target->height()));
@@ -842,7 +835,7 @@ private slots:
         QVERIFY(menuRect().bottom() <= bubble->mapToScene(QPointF(10, 10)).y());
         QVERIFY(menuItem(QStringLiteral("menuEdit")) && menuItem(QStringLiteral("menuDelete")));
         QTest::keyClick(m_view.get(), Qt::Key_Escape);
-        QTRY_VERIFY(!menuShown());
+        QTRY_VERIFY(popupGone(QStringLiteral("messageMenu")));
 
         // Another member's message offers neither edit nor delete.
         QQuickItem *theirs = bubbleOf(QStringLiteral("113"));
@@ -851,7 +844,7 @@ private slots:
         QVERIFY(menuItem(QStringLiteral("menuCopy")));
         QVERIFY(!menuItem(QStringLiteral("menuEdit")) && !menuItem(QStringLiteral("menuDelete")));
         QTest::keyClick(m_view.get(), Qt::Key_Escape);
-        QTRY_VERIFY(!menuShown());
+        QTRY_VERIFY(popupGone(QStringLiteral("messageMenu")));
 
         // The pill opens it too.
         QQuickItem *pill = shownIn(bubbleOf(QStringLiteral("103")), QStringLiteral("reactionPill"));
@@ -861,7 +854,7 @@ private slots:
         QTRY_VERIFY(window.contains(menuRect()));
         // A click outside closes it.
         QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(640, 790));
-        QTRY_VERIFY(!menuShown());
+        QTRY_VERIFY(popupGone(QStringLiteral("messageMenu")));
 
         // Near the top of the window it opens 10 px below its anchor.
         QQuickItem *first = bubbleOf(QStringLiteral("101"));
@@ -876,7 +869,7 @@ private slots:
         QTRY_VERIFY(window.contains(menuRect()));
         QCOMPARE(menuRect().top(), qRound(pointer.y()) + 2 + 10.0);
         QTest::keyClick(m_view.get(), Qt::Key_Escape);
-        QTRY_VERIFY(!menuShown());
+        QTRY_VERIFY(popupGone(QStringLiteral("messageMenu")));
 
         // The keyboard: Shift+F10 and the Menu key on a focused bubble.
         QQuickItem *row = bubbleOf(QStringLiteral("101"));
@@ -884,7 +877,7 @@ private slots:
         QTest::keyClick(m_view.get(), Qt::Key_F10, Qt::ShiftModifier);
         QTRY_VERIFY(messageMenu());
         QTest::keyClick(m_view.get(), Qt::Key_Escape);
-        QTRY_VERIFY(!menuShown());
+        QTRY_VERIFY(popupGone(QStringLiteral("messageMenu")));
         // The Menu key, down from the reactions to the first action (reply), Return.
         QTest::keyClick(m_view.get(), Qt::Key_Menu);
         QTRY_VERIFY(messageMenu());
@@ -893,7 +886,7 @@ private slots:
         QTest::keyClick(m_view.get(), Qt::Key_Return);
         QTRY_VERIFY(state()->replyTarget());
         QCOMPARE(state()->replyTarget()->messageId(), QStringLiteral("101"));
-        QTRY_VERIFY(!menuShown());
+        QTRY_VERIFY(popupGone(QStringLiteral("messageMenu")));
     }
 
     // A quick reaction reaches the site and another member's socket.
@@ -915,7 +908,7 @@ private slots:
         QQuickItem *wow = menuItem(QStringLiteral("quickReaction-wow"));
         QVERIFY(wow);
         clickAt(wow);
-        QTRY_VERIFY(!menuShown());
+        QTRY_VERIFY(popupGone(QStringLiteral("messageMenu")));
 
         const auto reacted = [&events] {
             return std::any_of(events.cbegin(), events.cend(), [](const RealtimeEvent &e) {
@@ -957,7 +950,7 @@ private slots:
         QTRY_VERIFY(messageMenu());
         clickAt(menuItem(QStringLiteral("menuCopy")));
         QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Yes &mdash; bring the map & a flask"));
-        QTRY_VERIFY(!menuShown());
+        QTRY_VERIFY(popupGone(QStringLiteral("messageMenu")));
 
         // The hostile body: its https link opens, the rest (the sanitised
         // "javascript:" link among it) opens nothing.
@@ -1012,7 +1005,7 @@ private slots:
         QTRY_VERIFY(messageMenu());
         saveShot(QStringLiteral("bubbles-menu-en-dark"));
         QTest::keyClick(m_view.get(), Qt::Key_Escape);
-        QTRY_VERIFY(!menuShown());
+        QTRY_VERIFY(popupGone(QStringLiteral("messageMenu")));
 
         m_root->changeLanguage(QStringLiteral("ar"));
         m_root->changeThemeMode(QStringLiteral("light"));
