@@ -14,9 +14,15 @@ Item {
     id: row
     objectName: "messageBubble"
 
+    // The row's roles.
+    required property int index
+    required property string messageId
+    required property string userId
+    required property string time
     required property chatMessage message
-    property bool mine
-    // Shared by the pane's bubbles.
+    property string ownUserId
+    readonly property bool mine: userId !== "" && userId === ownUserId
+    // Shared by the list's bubbles.
     property MessageActions actions
     property MessageContextMenu menu
 
@@ -28,7 +34,6 @@ Item {
     readonly property real maxBubbleWidth: Math.max(120, Math.min(row.view.maxWidth, row.width))
     readonly property real innerMax: row.maxBubbleWidth - 24
 
-    width: ListView.view ? ListView.view.width : implicitWidth
     implicitWidth: 480
     implicitHeight: column.implicitHeight
     height: implicitHeight

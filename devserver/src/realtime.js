@@ -1,7 +1,9 @@
 // The realtime side of the site: the bootstrap that describes the socket
 // endpoint, a socket.io 4 server on the same HTTPS server (path /socket.io)
-// that authenticates the "jwt" query, welcomes, relays typing and seen marks,
-// and carries the authorised, acknowledged chat and call actions.
+// that authenticates the "jwt" query, welcomes, relays typing and seen marks
+// with the name lists the members see, relays send receipts, and carries the
+// authorised, acknowledged chat and call actions (calls themselves live in the
+// call store, calls.js).
 //
 // Chat data proper (conversations, messages) belongs to the chat store of the
 // chat routes: socket actions change it exactly as their HTTP twins do. This
@@ -22,12 +24,14 @@ const CHAT_ACTIONS = {
   event_client_conversation_remove: 'event_server_conversation_updated',
 };
 const SEND_MESSAGE = 'event_client_send_message';
+// Call events and the action each is in the call store (the store tells both
+// parties of every change).
 const CALL_EVENTS = {
-  event_client_create_call: 'event_server_call_incoming',
-  event_client_answer_call: 'event_server_call_answered',
-  event_client_cancel_call: 'event_server_call_canceled',
-  event_client_decline_call: 'event_server_call_declined',
-  event_client_end_call: 'event_server_call_ended',
+  event_client_create_call: 'create',
+  event_client_answer_call: 'answer',
+  event_client_cancel_call: 'cancel',
+  event_client_decline_call: 'decline',
+  event_client_end_call: 'end',
 };
 
 // Conversation id -> member ids, unless the fixtures describe conversations.
@@ -60,8 +64,10 @@ function defaults() {
     received: [], // every client event: { user_id, event, args, ack }
     grants: new Map(), // grant -> { user_id, event }
     sends: new Map(), // finalize token -> { user_id, grant, message_id, conversation_id }
+    receipts: new Map(), // receipt text -> { user_id, conversation_id, message_id }
+    typing: new Map(), // conversation id -> Set of member ids typing there
+    seen: new Map(), // conversation id -> Map of member id -> newest message id they have seen
     nextMessageId: 5000,
-    nextCallId: 700,
   };
 }
 
@@ -94,13 +100,43 @@ export function realtimeRouter(state) {
   const membersOf = (conversationId) =>
     state.chat ? state.chat.membersOf(String(conversationId)) || [] : members.get(String(conversationId)) || [];
   const inConversation = (conversationId, userId) => membersOf(conversationId).map(String).includes(String(userId));
-  // Sends an event to the sockets of the conversation's other members.
-  const toOthers = (conversationId, userId, name, payload) => {
+  // Sends each other member of the conversation its own view of an event.
+  const toEachOther = (conversationId, userId, name, payloadFor) => {
     if (!io) return;
     for (const id of membersOf(conversationId)) {
-      if (String(id) !== String(userId)) io.to(`member:${id}`).emit(name, payload);
+      if (String(id) !== String(userId)) io.to(`member:${id}`).emit(name, payloadFor(String(id)));
     }
   };
+  // Sends an event to the sockets of the conversation's other members.
+  const toOthers = (conversationId, userId, name, payload) => toEachOther(conversationId, userId, name, () => payload);
+  // The name lists a member sees: the first names of the others, in member order.
+  const firstNames = (ids, viewerId) => [...ids]
+    .filter((id) => String(id) !== String(viewerId))
+    .map((id) => state.members.find(id)?.user_firstname || '')
+    .filter(Boolean);
+  const typingLine = (conversationId, viewerId) => {
+    const names = firstNames(rt.typing.get(String(conversationId)) || [], viewerId);
+    if (names.length === 0) return '';
+    return names.length === 1 ? `${names[0]} is typing` : `${names.join(', ')} are typing`;
+  };
+  const newestMessageId = (conversationId) => {
+    const list = state.chat?.messages.get(String(conversationId)) || [];
+    return list.length ? String(list[list.length - 1].id) : '';
+  };
+  // Who has seen the conversation's newest message.
+  const seenLine = (conversationId, viewerId) => {
+    const marks = rt.seen.get(String(conversationId)) || new Map();
+    const newest = newestMessageId(conversationId);
+    const ids = [...marks].filter(([, messageId]) => messageId === newest).map(([id]) => id);
+    return firstNames(ids, viewerId).join(', ');
+  };
+  // A receipt for a message sent over HTTP, relayed later by the sender's socket.
+  state.issueReceipt = (userId, conversationId, messageId) => {
+    const receipt = randomBytes(16).toString('hex');
+    rt.receipts.set(receipt, { user_id: String(userId), conversation_id: String(conversationId), message_id: String(messageId) });
+    return receipt;
+  };
+
   // Applies a socket chat action to the chat store, as the HTTP road does.
   // Returns the members to tell (before and after the change) or throws.
   const applyChatAction = (event, userId, args) => {
@@ -128,6 +164,26 @@ export function realtimeRouter(state) {
         const c = chat.group(userId, args.conversation_id, action, args, state.members);
         return { conversationId: c.id, members: [...new Set([...before, ...c.members])] };
       }
+    }
+  };
+  // Carries out an authorised call event in the call store; the answer is
+  // always an object: {status, call_id} or {status: "error", message}. A
+  // start to a member without a socket, or while either party is in a call,
+  // creates nothing and answers the reason as its status.
+  const callAction = (action, userId, payload) => {
+    const { grant: _grant, ...args } = payload || {};
+    try {
+      if (action === 'create') {
+        const created = state.calls.create(userId, args.id,
+          { video: String(args.type || '').toLowerCase() === 'video', conversationId: args.conversation_id,
+            requireOnline: true });
+        if (created.refusal) return { status: created.refusal };
+        return { status: created.call.status, call_id: Number(created.call.id) };
+      }
+      const call = state.calls.act(userId, args.id ?? args.call_id, action);
+      return { status: call.status, call_id: Number(call.id) };
+    } catch (error) {
+      return { status: 'error', message: error.message };
     }
   };
   // Answers an acknowledged event the way the test controls ask.
@@ -172,15 +228,32 @@ export function realtimeRouter(state) {
       socket.on('event_client_typing', (payload) => {
         const id = payload?.conversation_id;
         if (!inConversation(id, userId)) return;
-        toOthers(id, userId, 'event_server_typing',
-          { conversation_id: Number(id), is_typing: payload.is_typing === true, as_page: payload.as_page === true, ...who });
+        const typing = payload.is_typing === true;
+        const set = rt.typing.get(String(id)) || new Set();
+        if (typing) set.add(userId);
+        else set.delete(userId);
+        rt.typing.set(String(id), set);
+        toEachOther(id, userId, 'event_server_typing', (viewerId) => ({ conversation_id: Number(id), is_typing: typing,
+          as_page: payload.as_page === true, ...who, typing_name_list: typingLine(id, viewerId) }));
       });
       socket.on('event_client_seen', (payload) => {
         for (const id of Array.isArray(payload?.ids) ? payload.ids : []) {
-          if (inConversation(id, userId)) toOthers(id, userId, 'event_server_seen', { conversation_id: Number(id), ...who });
+          if (!inConversation(id, userId)) continue;
+          const marks = rt.seen.get(String(id)) || new Map();
+          marks.set(userId, newestMessageId(id));
+          rt.seen.set(String(id), marks);
+          toEachOther(id, userId, 'event_server_seen',
+            (viewerId) => ({ conversation_id: Number(id), ...who, seen_name_list: seenLine(id, viewerId) }));
         }
       });
-      socket.on('tessaryn_event', () => {}); // receipts are only recorded
+      // A receipt of an HTTP send, relayed by its sender: the other members learn of the message.
+      socket.on('tessaryn_event', (payload) => {
+        const receipt = typeof payload?.receipt === 'string' ? rt.receipts.get(payload.receipt) : null;
+        if (!receipt || receipt.user_id !== userId) return;
+        rt.receipts.delete(payload.receipt);
+        toOthers(receipt.conversation_id, userId, 'tessaryn_event', { type: 'message',
+          conversation_id: receipt.conversation_id, message_id: receipt.message_id, action: 'sent', ...who });
+      });
 
       for (const [event, serverEvent] of Object.entries(CHAT_ACTIONS)) {
         socket.on(event, (payload, ack) => {
@@ -247,16 +320,11 @@ export function realtimeRouter(state) {
         answer(ack, { status: 'success', last_message_id: messageId, last_message: message });
       });
 
-      for (const [event, serverEvent] of Object.entries(CALL_EVENTS)) {
+      for (const [event, action] of Object.entries(CALL_EVENTS)) {
         socket.on(event, (payload, ack) => {
           const entry = takeGrant(payload?.grant, userId, event);
           if (!entry) return answer(ack, { status: 'error', message: 'This call action was not authorised.' });
-          const { grant: _grant, ...args } = payload;
-          const callId = args.call_id ?? args.id ?? (event === 'event_client_create_call' ? ++rt.nextCallId : null);
-          const peer = args.recipient_id ?? args.user_id;
-          if (peer !== undefined && io) io.to(`member:${peer}`).emit(serverEvent, { call_id: callId, ...args, ...who });
-          if (event === 'event_client_create_call') answer(ack, { status: 'ringing', call_id: callId });
-          else if (event === 'event_client_answer_call') answer(ack, { status: 'answered', call_id: callId });
+          answer(ack, callAction(action, userId, payload));
         });
       }
     });
@@ -355,6 +423,13 @@ export function realtimeRouter(state) {
     if (rt.callsData) return ok(res, rt.callsData);
     if (!Object.hasOwn(CALL_EVENTS, event)) return fail(res, 400, 'Unsupported call action.');
     if (!args || typeof args !== 'object' || Array.isArray(args)) return fail(res, 400, 'Invalid call arguments.');
+    // Who may call whom, and who may act on a call, is checked before the grant.
+    try {
+      if (CALL_EVENTS[event] === 'create') state.calls.requireCallee(member.user_id, args.id);
+      else state.calls.requireParty(args.id ?? args.call_id, member.user_id);
+    } catch (error) {
+      return fail(res, error.status || 400, error.message);
+    }
     ok(res, { event, args: { ...args, grant: grant(member.user_id, event) } });
   }));
 

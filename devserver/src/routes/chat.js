@@ -1,6 +1,7 @@
 // The chat endpoints: conversation, contact and message pages, search, the
 // change feed, one message, send, edit, delete, reactions, conversation marks,
-// message pins, group changes, shared media, stickers, GIFs and call history.
+// message pins, group changes, shared media, stickers and GIFs (the call
+// history is the call store's, calls.js).
 // Each change is broadcast to the conversation's members over the realtime
 // socket (state.broadcast, filled by the realtime module when it is loaded).
 import express from 'express';
@@ -175,10 +176,6 @@ export function chatRouter(state) {
     answer(res, { items, tab });
   }));
 
-  router.get(rel('chatCalls'), handle((req, res, member, userId) => {
-    answer(res, { items: state.fixtures.callHistory?.[userId] || [] });
-  }));
-
   // ---- changes --------------------------------------------------------------
 
   router.post(rel('chatMessage'), handle((req, res, member, userId) => {
@@ -196,7 +193,8 @@ export function chatRouter(state) {
       last_message: forSender,
       time: forSender.time,
       time_ago: forSender.time_ago,
-      realtime: { receipt: { event: 'message_sent', conversation_id: conversation.id, message_id: stored.id } },
+      // The sender's socket relays the receipt (a text the site issued).
+      realtime: { receipt: state.issueReceipt?.(userId, conversation.id, stored.id) ?? '' },
     });
   }));
 

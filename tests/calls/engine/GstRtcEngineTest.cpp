@@ -4,6 +4,7 @@
 // leaving, dropping, token renewal and release are checked from the other
 // side.
 #include "calls/engine/GstRtcEngine.h"
+#include "calls/CallTestSupport.h"
 #include "calls/RtcCallJoin.h"
 #include "calls/engine/GstDeviceCatalog.h"
 #include "calls/engine/ScreenSources.h"
@@ -14,8 +15,6 @@
 #include <QProcess>
 #include <QVideoFrame>
 #include <QVideoSink>
-
-#include <mutex>
 
 #include <xcb/xcb.h>
 
@@ -141,40 +140,6 @@ RtcErrorCode joinFailure(const QString &channel, quint32 uid, const QString &tok
     return RtcErrorCode(0);
 }
 
-// Every debug line while alive.
-class MessageCapture
-{
-public:
-    MessageCapture()
-    {
-        std::lock_guard lock(mutex());
-        lines().clear();
-        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
-            std::lock_guard lock(mutex());
-            lines().append(text);
-        });
-    }
-    ~MessageCapture() { qInstallMessageHandler(m_previous); }
-    QString all() const
-    {
-        std::lock_guard lock(mutex());
-        return lines().join(QLatin1Char('\n'));
-    }
-
-private:
-    static std::mutex &mutex()
-    {
-        static std::mutex m;
-        return m;
-    }
-    static QStringList &lines()
-    {
-        static QStringList l;
-        return l;
-    }
-    QtMessageHandler m_previous = nullptr;
-};
-
 bool requireMediaElements(QString *why)
 {
     const QStringList missing = GstRtcEngine::missingElements();
@@ -210,7 +175,7 @@ private slots:
 
     void mediaFlowsBothWaysAndMuteSilencesIt()
     {
-        MessageCapture log;
+        CallTest::DebugLines log;
         const QString channel = QStringLiteral("media");
         std::unique_ptr<Member> ada = joined(channel, 101, true, 440);
         QVERIFY(ada->joined);
