@@ -311,11 +311,15 @@ class WorkspaceViewTest : public QObject
         if (row < 0)
             return nullptr;
         QQuickItem *list = item(QStringLiteral("messageList"));
-        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row), Q_ARG(int, 3 /* Contain */));
         QQuickItem *bubble = nullptr;
-        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, bubble), Q_ARG(int, row));
-        m_view->grabWindow(); // lays it out
-        return bubble;
+        // A row in the list's cache buffer is made asynchronously: wait until it is there.
+        const bool made = QTest::qWaitFor([&] {
+            QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row), Q_ARG(int, 3 /* Contain */));
+            m_view->grabWindow(); // lays it out
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, bubble), Q_ARG(int, row));
+            return bubble != nullptr;
+        });
+        return made ? bubble : nullptr;
     }
 
     static QQuickItem *shownIn(QQuickItem *root, const QString &name)
