@@ -1,5 +1,6 @@
 #include "core/NetworkImageProvider.h"
 
+#include "core/ApiConfig.h"
 #include "core/AppException.h"
 #include "core/ImageCache.h"
 
@@ -145,7 +146,8 @@ void NetworkImageProvider::install(QQmlEngine *engine)
 
 QString NetworkImageProvider::sourceFor(const QString &url, bool circle)
 {
-    const QUrl parsed(url.trimmed(), QUrl::StrictMode);
+    // A picture's address without a host is the site's.
+    const QUrl parsed(siteAddress(url), QUrl::StrictMode);
     if (!ImageCache::isLoadableUrl(parsed))
         return QString();
     const QByteArray encoded = parsed.toString(QUrl::FullyEncoded)

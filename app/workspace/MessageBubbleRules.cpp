@@ -2,6 +2,7 @@
 
 #include "chat/model/JsonRead.h"
 #include "chat/model/ReactionEmoji.h"
+#include "core/ApiConfig.h"
 #include "core/HtmlSanitizer.h"
 #include "i18n/AppTranslations.h"
 #include "workspace/MessageBodyText.h"
@@ -38,6 +39,20 @@ QString firstNonBlank(std::initializer_list<const QString *> texts, const QStrin
         if (!text->trimmed().isEmpty())
             return text->trimmed();
     return fallback;
+}
+
+// An address as the bubble loads or opens it: one without a host is the
+// site's; one that cannot be made an http or https address stays as it came
+// (nothing loads or opens it then).
+QString shownAddress(const QString &address)
+{
+    const QString resolved = siteAddress(address);
+    return resolved.isEmpty() ? address : resolved;
+}
+
+bool sameAddress(const QString &a, const QString &b)
+{
+    return !a.trimmed().isEmpty() && shownAddress(a) == shownAddress(b);
 }
 
 } // namespace
@@ -101,7 +116,7 @@ bool repeatsAttachment(const ChatMessage &message, const QString &url)
         return false;
     const QList<NativeAttachment> &attachments = message.nativeAttachments();
     return std::any_of(attachments.cbegin(), attachments.cend(),
-        [&url](const NativeAttachment &attachment) { return attachment.url() == url; });
+        [&url](const NativeAttachment &attachment) { return sameAddress(url, attachment.url()); });
 }
 
 bool showsPhotoTile(const ChatMessage &message)
@@ -127,8 +142,9 @@ QList<NativeAttachment> shownAttachments(const ChatMessage &message, bool keepAl
     QList<NativeAttachment> shown;
     for (const NativeAttachment &attachment : message.nativeAttachments()) {
         const QString &url = attachment.url();
-        const bool repeats = url == message.imageText() || url == message.videoText()
-            || (message.file() && (url == message.file()->url() || url == message.file()->downloadUrl()));
+        const bool repeats = sameAddress(url, message.imageText()) || sameAddress(url, message.videoText())
+            || (message.file()
+                && (sameAddress(url, message.file()->url()) || sameAddress(url, message.file()->downloadUrl())));
         if (!repeats)
             shown.append(attachment);
     }
@@ -150,7 +166,7 @@ FileCard fileCard(const MessageFile &file)
     FileCard card;
     card.title = file.name().isEmpty() ? QStringLiteral("File attachment") : file.name();
     card.subtitle = file.extension().isEmpty() ? QStringLiteral("Tap to open file") : file.extension().toUpper();
-    card.url = file.downloadUrl().isEmpty() ? file.url() : file.downloadUrl();
+    card.url = shownAddress(file.downloadUrl().isEmpty() ? file.url() : file.downloadUrl());
     return card;
 }
 
@@ -180,7 +196,7 @@ StoryCard storyCard(const ChatMessage &message, bool mine)
 
 QString storyThumbnailUrl(const StoryReferenceMedia &media)
 {
-    return firstNonBlank({&media.previewUrl(), &media.preview(), &media.url()}, media.src().trimmed());
+    return shownAddress(firstNonBlank({&media.previewUrl(), &media.preview(), &media.url()}, media.src().trimmed()));
 }
 
 QString storyAuthorName(const StoryReferenceAuthor &author)
@@ -196,7 +212,7 @@ bool isStoryVideo(const StoryReferenceMedia &media)
 
 QString stickerUrl(const ChatMessage &message)
 {
-    return blank(message.stickerPreview()) ? message.stickerText() : *message.stickerPreview();
+    return shownAddress(blank(message.stickerPreview()) ? message.stickerText() : *message.stickerPreview());
 }
 
 QString stickerTitle(const ChatMessage &message)
@@ -330,11 +346,11 @@ BubbleView BubbleView::of(const ChatMessage &message, bool mine, const QList<Rea
         view.stickerTitle = BubbleRules::stickerTitle(message).trimmed();
     }
     if (BubbleRules::showsPhotoTile(message))
-        view.photoUrl = *message.image();
+        view.photoUrl = BubbleRules::shownAddress(*message.image());
     if (BubbleRules::showsVideo(message))
-        view.videoUrl = *message.video();
+        view.videoUrl = BubbleRules::shownAddress(*message.video());
     if (message.hasVoiceNote())
-        view.voiceNoteUrl = *message.voiceNote();
+        view.voiceNoteUrl = BubbleRules::shownAddress(*message.voiceNote());
     if (BubbleRules::showsFileCard(message)) {
         const BubbleRules::FileCard file = BubbleRules::fileCard(*message.file());
         view.hasFileCard = true;

@@ -3,6 +3,7 @@
 // menu's size and place, and what a choice in the menu does.
 #include "workspace/MessageBubbleRules.h"
 #include "chat/state/HomeShellState.h"
+#include "core/ApiConfig.h"
 #include "i18n/AppTranslations.h"
 #include "support/TestSupport.h"
 #include "workspace/MessageActions.h"
@@ -349,6 +350,46 @@ private slots:
             kept.append(a.url());
         QCOMPARE(kept, (QStringList{"https://site.test/other.mp4", "https://site.test/a.m4a"}));
         QCOMPARE(BubbleRules::shownAttachments(m, true).size(), 4);
+    }
+
+    // Addresses without a host are the site's: a bubble loads and opens them
+    // there, and a host-less picture still counts as repeated by the
+    // attachment the site sent for it.
+    void addressesWithoutAHostAreTheSites()
+    {
+        const std::optional<ApiRuntimeConfig> before
+            = ApiRuntimeConfig::isInstalled() ? std::optional(ApiRuntimeConfig::current()) : std::nullopt;
+        ApiRuntimeConfig::install(
+            ApiRuntimeConfig::fromJson(QJsonObject{{"origin", "https://site.test/"}, {"credential", "c"},
+                                           {"signatureSeed", "s"}, {"endpoints", QJsonObject()}},
+                QStringLiteral("test")));
+        const auto restore = qScopeGuard([&before] {
+            if (before)
+                ApiRuntimeConfig::install(*before);
+            else
+                ApiRuntimeConfig::clear();
+        });
+
+        const BubbleView view = BubbleView::of(
+            message("{'image':'media/photos/boat.jpg','voice_note':'/media/voice/n.m4a',"
+                    "'sticker':'/media/stickers/wave.png','sticker_preview':'media/stickers/wave-small.png',"
+                    "'file':{'url':'/media/files/tides.csv','original_name':'tides.csv'},"
+                    "'story_action':{'action_type':'story_reply','story':{'media':{'src':'/media/stories/31.jpg'}}},"
+                    "'native_attachments':[{'kind':'photo','url':'/media/photos/pier-1.jpg'}]}"),
+            false, {});
+        QCOMPARE(view.photoUrl, QStringLiteral("https://site.test/media/photos/boat.jpg"));
+        QCOMPARE(view.voiceNoteUrl, QStringLiteral("https://site.test/media/voice/n.m4a"));
+        QCOMPARE(view.stickerUrl, QStringLiteral("https://site.test/media/stickers/wave-small.png"));
+        QCOMPARE(view.fileUrl, QStringLiteral("https://site.test/media/files/tides.csv"));
+        QCOMPARE(view.storyThumbnail, QStringLiteral("https://site.test/media/stories/31.jpg"));
+        QCOMPARE(view.attachments.value(0).toMap().value("url").toString(),
+            QStringLiteral("https://site.test/media/photos/pier-1.jpg"));
+
+        const ChatMessage repeated
+            = message("{'image':'/media/photos/pier-1.jpg',"
+                      "'native_attachments':[{'kind':'photo','url':'media/photos/pier-1.jpg'}]}");
+        QVERIFY(!BubbleRules::showsPhotoTile(repeated));
+        QVERIFY(BubbleRules::shownAttachments(repeated, false).isEmpty());
     }
 
     void fileCard_data()
