@@ -3,7 +3,6 @@
 // menu's size and place, and what a choice in the menu does.
 #include "workspace/MessageBubbleRules.h"
 #include "chat/state/HomeShellState.h"
-#include "core/ApiConfig.h"
 #include "i18n/AppTranslations.h"
 #include "support/TestSupport.h"
 #include "workspace/MessageActions.h"
@@ -357,18 +356,7 @@ private slots:
     // attachment the site sent for it.
     void addressesWithoutAHostAreTheSites()
     {
-        const std::optional<ApiRuntimeConfig> before
-            = ApiRuntimeConfig::isInstalled() ? std::optional(ApiRuntimeConfig::current()) : std::nullopt;
-        ApiRuntimeConfig::install(
-            ApiRuntimeConfig::fromJson(QJsonObject{{"origin", "https://site.test/"}, {"credential", "c"},
-                                           {"signatureSeed", "s"}, {"endpoints", QJsonObject()}},
-                QStringLiteral("test")));
-        const auto restore = qScopeGuard([&before] {
-            if (before)
-                ApiRuntimeConfig::install(*before);
-            else
-                ApiRuntimeConfig::clear();
-        });
+        const ScopedSiteOrigin site(QStringLiteral("https://site.test/"));
 
         const BubbleView view = BubbleView::of(
             message("{'image':'media/photos/boat.jpg','voice_note':'/media/voice/n.m4a',"

@@ -1130,27 +1130,42 @@ private slots:
         QQuickItem *tile = shownIn(bubbleOf(QStringLiteral("103")), QStringLiteral("photoTile"));
         QVERIFY(tile);
         // The box belongs to its tile and goes when it has closed.
-        const auto lightbox = [tile] {
-            QObject *box = tile->findChild<QObject *>(QStringLiteral("photoLightbox"));
+        const auto lightboxOf = [](QQuickItem *owner) {
+            QObject *box = owner->findChild<QObject *>(QStringLiteral("photoLightbox"));
             return box && box->property("opened").toBool() ? box : nullptr;
         };
-        const auto gone = [tile] { return !tile->findChild<QObject *>(QStringLiteral("photoLightbox")); };
+        const auto goneFrom
+            = [](QQuickItem *owner) { return !owner->findChild<QObject *>(QStringLiteral("photoLightbox")); };
         clickAt(tile);
-        QTRY_VERIFY(lightbox());
+        QTRY_VERIFY(lightboxOf(tile));
         QTest::keyClick(m_view.get(), Qt::Key_Escape);
-        QTRY_VERIFY(gone());
+        QTRY_VERIFY(goneFrom(tile));
 
         clickAt(tile);
-        QTRY_VERIFY(lightbox());
+        QTRY_VERIFY(lightboxOf(tile));
         QTRY_VERIFY(shown(QStringLiteral("lightboxClose")));
         click(QStringLiteral("lightboxClose"));
-        QTRY_VERIFY(gone());
+        QTRY_VERIFY(goneFrom(tile));
 
-        // A click beside the photo.
-        clickAt(tile);
-        QTRY_VERIFY(lightbox());
-        QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(20, m_view->height() / 2));
-        QTRY_VERIFY(gone());
+        // A press on the photo keeps the box; one on the barrier beside it
+        // closes it. The attachment's address has no host: it is the site's,
+        // and the tile and the box both load it.
+        QQuickItem *attachment = shownIn(bubbleOf(QStringLiteral("109")), QStringLiteral("photoTile"));
+        QVERIFY(attachment);
+        QTRY_COMPARE(shownIn(attachment, QStringLiteral("photoTileImage"))->property("status").toInt(), 1 /* Ready */);
+        clickAt(attachment);
+        QTRY_VERIFY(lightboxOf(attachment));
+        auto *photo = attachment->findChild<QQuickItem *>(QStringLiteral("lightboxImage"));
+        QVERIFY(photo);
+        QTRY_COMPARE(photo->property("status").toInt(), 1 /* Ready */);
+        const qreal painted = photo->property("paintedWidth").toReal();
+        QVERIFY2(painted < m_view->width() - 40, "the photo leaves a barrier beside it");
+        QTest::mouseClick(
+            m_view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(m_view->width() / 2, m_view->height() / 2));
+        QVERIFY(lightboxOf(attachment));
+        const int beside = int((m_view->width() - painted) / 4);
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(beside, m_view->height() / 2));
+        QTRY_VERIFY(goneFrom(attachment));
     }
 
     // Right click, the meta row's button, the pill and the Menu key open the
