@@ -297,6 +297,19 @@ QString encodePathSegment(const QString &id)
     return QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
 
+QString siteAddress(const QString &address)
+{
+    const QString text = address.trimmed();
+    if (text.isEmpty())
+        return QString();
+    if (isWebUrl(text))
+        return text;
+    if (!QUrl(text, QUrl::StrictMode).scheme().isEmpty() || !ApiRuntimeConfig::isInstalled())
+        return QString();
+    const QString resolved = resolveMediaUrl(QJsonValue(text)).value_or(QString());
+    return isWebUrl(resolved) ? resolved : QString();
+}
+
 bool isWebUrl(const QString &text)
 {
     const QUrl url(text.trimmed(), QUrl::StrictMode);

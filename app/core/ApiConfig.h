@@ -71,3 +71,8 @@ QString joinUrlPath(const QString &base, const QString &part);
 QString encodePathSegment(const QString &id);
 // True when the text is an absolute http or https URL.
 bool isWebUrl(const QString &text);
+// An address from the site as something to load or open: one without a host
+// ("/media/x.jpg", "media/x.jpg", "//host/x.jpg") resolved against the
+// configured origin, then kept only when it is an http or https URL with a
+// host; anything else (blank, another scheme, nothing configured) is empty.
+QString siteAddress(const QString &address);

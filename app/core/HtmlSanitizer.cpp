@@ -455,3 +455,8 @@ QString sanitizeHtml(const QString &html, const HtmlSanitizeOptions &options)
 {
     return Sanitizer(html, options).run();
 }
+
+QString withLinkColour(const QString &html, const QColor &link)
+{
+    return QStringLiteral("<style>a { color: %1; }</style>").arg(link.name(QColor::HexRgb)) + html;
+}

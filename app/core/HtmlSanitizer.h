@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,10 @@ struct HtmlSanitizeOptions
 // Rich text shown from the output loads nothing by itself: it holds no image,
 // style sheet or other resource reference.
 QString sanitizeHtml(const QString &html, const HtmlSanitizeOptions &options = {});
+
+// Sanitised rich text with its links drawn in a colour (a Text item's
+// linkColor does not reach rich text).
+QString withLinkColour(const QString &html, const QColor &link);
 
 // The tag names sanitizeHtml keeps.
 const QStringList &allowedHtmlTags();

@@ -1,5 +1,6 @@
 #include "core/NetworkImageProvider.h"
 
+#include "core/ApiConfig.h"
 #include "core/AppException.h"
 #include "core/ImageCache.h"
 
@@ -49,6 +50,23 @@ QImage coverCircle(const QImage &source, int side)
     return out;
 }
 
+// The size a picture is decoded at for a requested size: inside both sides
+// when both are given; by the one side given when the other is 0 (a view
+// that sets only sourceSize.width), never larger than the picture then.
+// Invalid: decode at the natural size.
+QSize scaledSize(const QSize &natural, const QSize &requested)
+{
+    if (!natural.isValid() || natural.isEmpty() || (requested.width() <= 0 && requested.height() <= 0))
+        return QSize();
+    if (requested.width() > 0 && requested.height() > 0)
+        return natural.scaled(requested, Qt::KeepAspectRatio);
+    const double factor = requested.width() > 0 ? double(requested.width()) / natural.width()
+                                                : double(requested.height()) / natural.height();
+    if (factor >= 1)
+        return QSize();
+    return QSize(std::max(1, qRound(natural.width() * factor)), std::max(1, qRound(natural.height() * factor)));
+}
+
 // Lives in the image reader's thread; decodes there, off the UI thread.
 class NetworkImageResponse : public QQuickImageResponse
 {
@@ -80,8 +98,10 @@ private:
             QImageReader reader(path);
             reader.setAutoTransform(true);
             const QSize natural = reader.size();
-            if (!m_circle && m_requestedSize.isValid() && natural.isValid()) {
-                reader.setScaledSize(natural.scaled(m_requestedSize, Qt::KeepAspectRatio));
+            if (!m_circle) {
+                const QSize scaled = scaledSize(natural, m_requestedSize);
+                if (scaled.isValid())
+                    reader.setScaledSize(scaled);
             }
             QImage image = reader.read();
             if (image.isNull()) {
@@ -145,7 +165,8 @@ void NetworkImageProvider::install(QQmlEngine *engine)
 
 QString NetworkImageProvider::sourceFor(const QString &url, bool circle)
 {
-    const QUrl parsed(url.trimmed(), QUrl::StrictMode);
+    // A picture's address without a host is the site's.
+    const QUrl parsed(siteAddress(url), QUrl::StrictMode);
     if (!ImageCache::isLoadableUrl(parsed))
         return QString();
     const QByteArray encoded = parsed.toString(QUrl::FullyEncoded)

@@ -23,14 +23,17 @@ public:
     // Installs the provider on an engine once.
     static void install(QQmlEngine *engine);
 
+    // The image source of a picture's address: one without a host is the
+    // site's; empty unless it is an http or https URL then.
     static QString sourceFor(const QString &url, bool circle);
 
 private:
     ImageCache *m_cache;
 };
 
-// QML entry (singleton NetworkImages): the image source of a network URL,
-// empty for anything that is not an http or https URL.
+// QML entry (singleton NetworkImages): the image source of a network URL
+// (one without a host is the site's), empty for anything that is not an http
+// or https URL.
 class NetworkImages : public QObject
 {
     Q_OBJECT

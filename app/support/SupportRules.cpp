@@ -87,7 +87,7 @@ QString supportMessageError(const QString &message)
 
 QString SupportRules::linkStyled(const QString &html, const QColor &link) const
 {
-    return QStringLiteral("<style>a { color: %1; }</style>").arg(link.name(QColor::HexRgb)) + html;
+    return withLinkColour(html, link);
 }
 
 QColor SupportRules::brand(bool dark) const

@@ -27,6 +27,16 @@ Item {
         color: Tones.canvas
     }
 
+    // What the bubbles' menu offers and does, and the menu they share.
+    MessageActions {
+        id: messageActions
+        workspace: pane.workspace
+    }
+    MessageContextMenu {
+        id: messageMenu
+        actions: messageActions
+    }
+
     EmptyStateMessage {
         readonly property var texts: (I18n.languageCode, PaneRules.emptyPaneTexts(pane.errorText))
 
@@ -61,6 +71,8 @@ Item {
             Layout.fillHeight: true
             shellState: pane.shellState
             loading: pane.loading
+            actions: messageActions
+            menu: messageMenu
         }
 
         Text {

@@ -15,6 +15,9 @@ Item {
 
     required property HomeShellState shellState
     required property bool loading
+    // Shared by the list's bubbles.
+    required property MessageActions actions
+    required property MessageContextMenu menu
     readonly property bool hasThread: shellState.hasOpenThread
     readonly property bool hasOlder: shellState.olderMessagesHasMore
     readonly property bool loadingOlder: shellState.loadingOlderMessages
@@ -117,6 +120,8 @@ Item {
         delegate: MessageBubble {
             width: ListView.view.width
             ownUserId: root.shellState.currentUserId // qmllint disable unqualified
+            actions: root.actions // qmllint disable unqualified
+            menu: root.menu // qmllint disable unqualified
         }
 
         Connections {

@@ -222,6 +222,19 @@ describe('chat', () => {
     for (const gif of trending.json.data.items) {
       assert.equal((await call(site, 'GET', new URL(gif.url).pathname)).status, 200, gif.url);
     }
+    // Every picture a message, a reaction type or a shared item names is served.
+    const answers = [(await get(site, '/chat/messages?conversation_id=1', ada)).json,
+      (await get(site, '/chat/reactions/types', ada)).json,
+      (await get(site, '/chat/shared?conversation_id=1&category=image&offset=0&limit=72', ada)).json];
+    const pictures = new Set(JSON.stringify(answers).match(/media\/[\w./-]+\.(?:jpg|png)/g)
+      .map((address) => `/${address}`));
+    assert.ok(pictures.has('/media/reactions/like.png') && pictures.has('/media/stories/31-thumb.jpg')
+      && pictures.has('/media/photos/boat.jpg'));
+    for (const address of pictures) {
+      const picture = await call(site, 'GET', address);
+      assert.equal(picture.status, 200, address);
+      assert.match(picture.headers['content-type'], /^image\//, address);
+    }
     assert.equal((await call(site, 'GET', '/media/../secrets.json')).status, 404);
     assert.equal((await call(site, 'GET', '/media/stickers/none.png')).status, 404);
     assert.deepEqual((await get(site, '/chat/calls/history', bruno)).json.data.items, []);

@@ -171,6 +171,44 @@ private slots:
         QCOMPARE(url.value_or(QStringLiteral("<none>")), expected);
     }
 
+    // Addresses to load or open: host-less ones go to the configured site,
+    // and only http and https with a host come out.
+    void siteAddresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("blank") << "  "
+                               << "";
+        QTest::newRow("absolute kept") << " https://cdn.test/a.jpg "
+                                       << "https://cdn.test/a.jpg";
+        QTest::newRow("root path") << "/media/photos/pier-1.jpg"
+                                   << "https://site.test/media/photos/pier-1.jpg";
+        QTest::newRow("relative path") << "media/photos/boat.jpg"
+                                       << "https://site.test/media/photos/boat.jpg";
+        QTest::newRow("scheme-relative") << "//cdn.test/a.jpg"
+                                         << "https://cdn.test/a.jpg";
+        QTest::newRow("file") << "file:///etc/passwd"
+                              << "";
+        QTest::newRow("javascript") << "javascript:alert(1)"
+                                    << "";
+        QTest::newRow("data") << "data:image/png;base64,AA"
+                              << "";
+        QTest::newRow("drive letter") << "C:/photos/a.jpg"
+                                      << "";
+        QTest::newRow("http without host") << "http:/a.jpg"
+                                           << "";
+    }
+    void siteAddresses()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, expected);
+        install(QStringLiteral("https://site.test/"));
+        QCOMPARE(siteAddress(address), expected);
+        // Without a configured site nothing host-less resolves.
+        ApiRuntimeConfig::clear();
+        QCOMPARE(siteAddress(address), isWebUrl(address) ? expected : QString());
+    }
+
     void joinUrlPath_data()
     {
         QTest::addColumn<QString>("base");

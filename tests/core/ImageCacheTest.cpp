@@ -1,11 +1,13 @@
 #include "core/ImageCache.h"
 #include "core/AppException.h"
+#include "core/NetworkImageProvider.h"
 #include "support/TestSupport.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -14,9 +16,9 @@
 
 namespace {
 
-QByteArray pngOf(QColor color, int side = 16)
+QByteArray pngOf(QColor color, int side = 16, int height = 0)
 {
-    QImage image(side, side, QImage::Format_ARGB32);
+    QImage image(side, height > 0 ? height : side, QImage::Format_ARGB32);
     image.fill(color);
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -231,6 +233,52 @@ private slots:
             total += hits;
         QCOMPARE(total, reachesServer ? 1 : 0);
         QCOMPARE(cache.entryCount(), 0);
+    }
+
+    // What a view gets through the image provider: a picture decoded at the
+    // size the view asks for, with one side alone (sourceSize.width) scaling
+    // by that side and never enlarging; an address without a host is the
+    // configured site's.
+    void providerDecodesAtTheRequestedSize_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QSize>("requested");
+        QTest::addColumn<QSize>("decoded");
+        QTest::newRow("natural") << "/wide.png" << QSize() << QSize(64, 32);
+        QTest::newRow("width only") << "/wide.png" << QSize(32, 0) << QSize(32, 16);
+        QTest::newRow("height only") << "/wide.png" << QSize(0, 8) << QSize(16, 8);
+        QTest::newRow("width only, larger") << "/wide.png" << QSize(640, 0) << QSize(64, 32);
+        QTest::newRow("both sides") << "/wide.png" << QSize(16, 16) << QSize(16, 8);
+        QTest::newRow("full address") << "<server>/wide.png" << QSize(32, 0) << QSize(32, 16);
+    }
+    void providerDecodesAtTheRequestedSize()
+    {
+        QFETCH(QString, address);
+        QFETCH(QSize, requested);
+        QFETCH(QSize, decoded);
+        m_server->answers.insert(QStringLiteral("/wide.png"), {200, pngOf(Qt::red, 64, 32), 0});
+
+        const ScopedSiteOrigin site(m_server->url(QString()));
+        address.replace(QStringLiteral("<server>"), m_server->url(QString()));
+        const QString source = NetworkImageProvider::sourceFor(address, false);
+        QVERIFY(source.startsWith(QStringLiteral("image://")));
+        ImageCache cache(options());
+        NetworkImageProvider provider(&cache);
+        std::unique_ptr<QQuickImageResponse> response(
+            provider.requestImageResponse(source.section(QLatin1Char('/'), 3), requested));
+        QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(response->errorString(), QString());
+        std::unique_ptr<QQuickTextureFactory> texture(response->textureFactory());
+        QVERIFY(texture);
+        QCOMPARE(texture->image().size(), decoded);
+    }
+
+    void providerRefusesWhatIsNotTheWeb()
+    {
+        const ScopedSiteOrigin site(m_server->url(QString()));
+        for (const char *address : {"file:///etc/passwd", "data:image/png;base64,AAAA", "javascript:x", " "})
+            QVERIFY2(NetworkImageProvider::sourceFor(QString::fromLatin1(address), false).isEmpty(), address);
     }
 };
 

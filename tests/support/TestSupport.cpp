@@ -126,6 +126,24 @@ bool DevServer::installConfig()
     return true;
 }
 
+ScopedSiteOrigin::ScopedSiteOrigin(const QString &origin)
+{
+    if (ApiRuntimeConfig::isInstalled())
+        m_before = ApiRuntimeConfig::current();
+    ApiRuntimeConfig::install(ApiRuntimeConfig::fromJson(
+        QJsonObject{{QStringLiteral("origin"), origin}, {QStringLiteral("credential"), QStringLiteral("test")},
+            {QStringLiteral("signatureSeed"), QStringLiteral("test")}, {QStringLiteral("endpoints"), QJsonObject()}},
+        QStringLiteral("test")));
+}
+
+ScopedSiteOrigin::~ScopedSiteOrigin()
+{
+    if (m_before)
+        ApiRuntimeConfig::install(*m_before);
+    else
+        ApiRuntimeConfig::clear();
+}
+
 QString DevServer::origin()
 {
     return siteOrigin();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ApiConfig.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QJsonObject>
@@ -116,6 +118,20 @@ QJsonObject control(const QString &name, const QJsonObject &body = {});
 // Opens a session for a fixture member; returns its token.
 QString sessionFor(const QString &userId);
 } // namespace DevServer
+
+// A site configuration with only this origin, installed while alive; the one
+// installed before (or none) comes back afterwards.
+class ScopedSiteOrigin
+{
+public:
+    explicit ScopedSiteOrigin(const QString &origin);
+    ~ScopedSiteOrigin();
+    ScopedSiteOrigin(const ScopedSiteOrigin &) = delete;
+    ScopedSiteOrigin &operator=(const ScopedSiteOrigin &) = delete;
+
+private:
+    std::optional<ApiRuntimeConfig> m_before;
+};
 
 // What a view test needs of the machine: a display (the *_views CTest
 // entries run under Xvfb and set PARLOHAUS_VIEW_TESTS) and the devserver

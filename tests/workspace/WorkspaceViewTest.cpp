@@ -9,15 +9,20 @@
 #include "auth/SecretStore.h"
 #include "chat/api/ChatApiClient.h"
 #include "chat/realtime/RealtimeClient.h"
+#include "chat/state/MessageListModel.h"
 #include "chat/voice/VoiceNoteRecorder.h"
+#include "core/ApiTransport.h"
 #include "core/AppRootState.h"
 #include "core/AppRootView.h"
+#include "core/ExternalUrl.h"
 #include "i18n/AppTranslations.h"
 #include "support/TestSupport.h"
 #include "workspace/ListPager.h"
 #include "workspace/WorkspaceController.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QProcessEnvironment>
 #include <QQuickItem>
@@ -281,6 +286,80 @@ class WorkspaceViewTest : public QObject
             return;
         QDir().mkpath(dir);
         QVERIFY(image.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
+    }
+
+    // ---- message bubbles ----
+
+    // Ada's conversation with Bruno: a message of every kind.
+    void openBrunoConversation()
+    {
+        state()->startOpenConversation(QStringLiteral("1"), QStringLiteral("1002"));
+        QTRY_COMPARE(state()->openConversationIdValue(), QStringLiteral("1"));
+        QVERIFY(settle());
+        QTRY_VERIFY(state()->messageModel()->rowCount() >= 18);
+    }
+
+    // The bubble of a message, scrolled into view and laid out.
+    QQuickItem *bubbleOf(const QString &messageId)
+    {
+        const MessageListModel *model = state()->messageModel();
+        int row = -1;
+        for (int i = 0; i < model->rowCount(); ++i) {
+            if (model->data(model->index(i, 0), MessageListModel::MessageIdRole).toString() == messageId)
+                row = i;
+        }
+        if (row < 0)
+            return nullptr;
+        QQuickItem *list = item(QStringLiteral("messageList"));
+        QQuickItem *bubble = nullptr;
+        // A row in the list's cache buffer is made asynchronously: wait until it is there.
+        const bool made = QTest::qWaitFor([&] {
+            QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row), Q_ARG(int, 3 /* Contain */));
+            m_view->grabWindow(); // lays it out
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, bubble), Q_ARG(int, row));
+            return bubble != nullptr;
+        });
+        return made ? bubble : nullptr;
+    }
+
+    static QQuickItem *shownIn(QQuickItem *root, const QString &name)
+    {
+        if (!root)
+            return nullptr;
+        if (root->objectName() == name)
+            return root->isVisible() ? root : nullptr;
+        for (QQuickItem *child : root->childItems()) {
+            if (QQuickItem *found = shownIn(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+
+    void clickAt(QQuickItem *target, QPointF local = {-1, -1}, Qt::MouseButton button = Qt::LeftButton)
+    {
+        if (local.x() < 0)
+            local = QPointF(target->width() / 2, target->height() / 2);
+        QTest::mouseClick(m_view.get(), button, Qt::NoModifier, target->mapToScene(local).toPoint());
+    }
+
+    QObject *messageMenu() const { return openPopup(QStringLiteral("messageMenu")); }
+    QRectF sceneRect(QQuickItem *target) const
+    {
+        return QRectF(target->mapToScene(QPointF(0, 0)), QSizeF(target->width(), target->height()));
+    }
+    // The menu's panel, in window coordinates.
+    QRectF menuRect() const
+    {
+        QObject *menu = messageMenu();
+        return menu ? QRectF(menu->property("x").toReal(), menu->property("y").toReal(),
+                   menu->property("width").toReal(), menu->property("height").toReal())
+                    : QRectF();
+    }
+    QQuickItem *menuItem(const QString &name) const
+    {
+        QObject *menu = messageMenu();
+        auto *content = menu ? menu->property("contentItem").value<QQuickItem *>() : nullptr;
+        return shownIn(content, name);
     }
 
 private slots:
@@ -982,6 +1061,312 @@ private slots:
         saveShot(QStringLiteral("workspace-1280-ar-light"));
         m_root->changeThemeMode(QStringLiteral("dark"));
         saveShot(QStringLiteral("workspace-1280-ar-dark"));
+    }
+
+    // Every kind of message in its bubble, each part by its name; the hostile
+    // body shows its text without image, script or handler.
+    void bubblesShowEveryKind_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("hidden");
+        QTest::newRow("text") << "101" << QStringList{"senderName", "messageBody", "bubbleMenuButton", "messageTime"}
+                              << QStringList{"ownMark", "reactionPill", "editedMark"};
+        QTest::newRow("own html") << "102" << QStringList{"messageBody", "ownMark"} << QStringList{"senderName"};
+        QTest::newRow("photo with reactions")
+            << "103" << QStringList{"photoTile", "reactionPill"} << QStringList{"messageBody"};
+        QTest::newRow("video with text") << "104" << QStringList{"videoCard", "messageBody"} << QStringList{};
+        QTest::newRow("voice note") << "105" << QStringList{"voiceNoteCard"} << QStringList{"messageBody"};
+        QTest::newRow("sticker") << "106" << QStringList{"stickerBubble"} << QStringList{"messageBody"};
+        QTest::newRow("file") << "107" << QStringList{"fileCard"} << QStringList{"messageBody"};
+        QTest::newRow("native photos") << "109" << QStringList{"attachment-photo", "messageBody"}
+                                       << QStringList{"photoTile-own"};
+        QTest::newRow("story reaction") << "111" << QStringList{"storyReferenceCard", "storyHeading"} << QStringList{};
+        QTest::newRow("story reply") << "112" << QStringList{"storyReferenceCard", "storyVideoMark"} << QStringList{};
+        QTest::newRow("call") << "113" << QStringList{"callRow", "callRowTitle"} << QStringList{};
+        QTest::newRow("reply quote") << "114" << QStringList{"replyQuote", "replyQuoteBar"} << QStringList{};
+        QTest::newRow("hostile html") << "115" << QStringList{"messageBody", "replyQuote"} << QStringList{};
+        QTest::newRow("edited, a plain less-than")
+            << "116" << QStringList{"editedMark", "messageBody"} << QStringList{};
+        QTest::newRow("locked") << "117" << QStringList{"lockedRow"}
+                                << QStringList{"photoTile", "replyQuote", "fileCard"};
+    }
+    void bubblesShowEveryKind()
+    {
+        QFETCH(QString, id);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, hidden);
+        openRoot(1280, 800);
+        signIn(QStringLiteral("ada"));
+        openBrunoConversation();
+        QQuickItem *bubble = bubbleOf(id);
+        QVERIFY(bubble);
+        for (const QString &name : shown)
+            QVERIFY2(shownIn(bubble, name), qPrintable(name));
+        for (const QString &name : hidden)
+            QVERIFY2(!shownIn(bubble, name), qPrintable(name));
+
+        QQuickItem *body = shownIn(bubble, QStringLiteral("messageBody"));
+        const QString html = body ? body->property("text").toString() : QString();
+        if (id == QLatin1String("115")) {
+            for (const char *word : {"<img", "script", "alert", "onclick", "onmouseover", "javascript", "display"})
+                QVERIFY2(!html.contains(QLatin1String(word), Qt::CaseInsensitive), word);
+            QVERIFY(html.contains(QLatin1String("<a href=\"https://parlohaus.test/boats\">")));
+        }
+        if (id == QLatin1String("116"))
+            QVERIFY2(html.contains(QLatin1String("if a &lt; b then c")), qPrintable(html));
+        if (id == QLatin1String("103"))
+            QCOMPARE(
+                findIn(bubble, QStringLiteral("reactionPillCount"))->property("text").toString(), QStringLiteral("3"));
+    }
+
+    // A click on a photo opens it over the window; Escape, the close button
+    // and a click beside the photo close it.
+    void lightboxOpensAndCloses()
+    {
+        openRoot(1280, 800);
+        signIn(QStringLiteral("ada"));
+        openBrunoConversation();
+        QQuickItem *tile = shownIn(bubbleOf(QStringLiteral("103")), QStringLiteral("photoTile"));
+        QVERIFY(tile);
+        // The box belongs to its tile and goes when it has closed.
+        const auto lightboxOf = [](QQuickItem *owner) {
+            QObject *box = owner->findChild<QObject *>(QStringLiteral("photoLightbox"));
+            return box && box->property("opened").toBool() ? box : nullptr;
+        };
+        const auto goneFrom
+            = [](QQuickItem *owner) { return !owner->findChild<QObject *>(QStringLiteral("photoLightbox")); };
+        clickAt(tile);
+        QTRY_VERIFY(lightboxOf(tile));
+        QTest::keyClick(m_view.get(), Qt::Key_Escape);
+        QTRY_VERIFY(goneFrom(tile));
+
+        clickAt(tile);
+        QTRY_VERIFY(lightboxOf(tile));
+        QTRY_VERIFY(shown(QStringLiteral("lightboxClose")));
+        click(QStringLiteral("lightboxClose"));
+        QTRY_VERIFY(goneFrom(tile));
+
+        // A press on the photo keeps the box; one on the barrier beside it
+        // closes it. The attachment's address has no host: it is the site's,
+        // and the tile and the box both load it.
+        QQuickItem *attachment = shownIn(bubbleOf(QStringLiteral("109")), QStringLiteral("photoTile"));
+        QVERIFY(attachment);
+        QTRY_COMPARE(shownIn(attachment, QStringLiteral("photoTileImage"))->property("status").toInt(), 1 /* Ready */);
+        clickAt(attachment);
+        QTRY_VERIFY(lightboxOf(attachment));
+        auto *photo = attachment->findChild<QQuickItem *>(QStringLiteral("lightboxImage"));
+        QVERIFY(photo);
+        QTRY_COMPARE(photo->property("status").toInt(), 1 /* Ready */);
+        const qreal painted = photo->property("paintedWidth").toReal();
+        QVERIFY2(painted < m_view->width() - 40, "the photo leaves a barrier beside it");
+        QTest::mouseClick(
+            m_view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(m_view->width() / 2, m_view->height() / 2));
+        QVERIFY(lightboxOf(attachment));
+        const int beside = int((m_view->width() - painted) / 4);
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(beside, m_view->height() / 2));
+        QTRY_VERIFY(goneFrom(attachment));
+    }
+
+    // Right click, the meta row's button, the pill and the Menu key open the
+    // menu inside the window: above the anchor where there is room, below
+    // it near the top. Escape and a click outside close it without a choice.
+    void menuOpensInsideTheWindow()
+    {
+        openRoot(1280, 800);
+        signIn(QStringLiteral("ada"));
+        openBrunoConversation();
+        const QRectF window(0, 0, m_view->width(), m_view->height());
+
+        QQuickItem *bubble = shownIn(bubbleOf(QStringLiteral("118")), QStringLiteral("bubble"));
+        QVERIFY(bubble);
+        clickAt(bubble, QPointF(10, 10), Qt::RightButton);
+        QTRY_VERIFY(messageMenu());
+        QTRY_VERIFY(window.contains(menuRect()));
+        QVERIFY(menuRect().bottom() <= bubble->mapToScene(QPointF(10, 10)).y());
+        QVERIFY(menuItem(QStringLiteral("menuEdit")) && menuItem(QStringLiteral("menuDelete")));
+        QTest::keyClick(m_view.get(), Qt::Key_Escape);
+        QTRY_VERIFY(popupGone(QStringLiteral("messageMenu")));
+
+        // Another member's message offers neither edit nor delete.
+        QQuickItem *theirs = bubbleOf(QStringLiteral("113"));
+        clickAt(shownIn(theirs, QStringLiteral("bubbleMenuButton")));
+        QTRY_VERIFY(messageMenu());
+        QVERIFY(menuItem(QStringLiteral("menuCopy")));
+        QVERIFY(!menuItem(QStringLiteral("menuEdit")) && !menuItem(QStringLiteral("menuDelete")));
+        QTest::keyClick(m_view.get(), Qt::Key_Escape);
+        QTRY_VERIFY(popupGone(QStringLiteral("messageMenu")));
+
+        // The pill opens it too.
+        QQuickItem *pill = shownIn(bubbleOf(QStringLiteral("103")), QStringLiteral("reactionPill"));
+        QVERIFY(pill);
+        clickAt(pill);
+        QTRY_VERIFY(messageMenu());
+        QTRY_VERIFY(window.contains(menuRect()));
+        // A click outside closes it.
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(640, 790));
+        QTRY_VERIFY(popupGone(QStringLiteral("messageMenu")));
+
+        // Near the top of the window it opens 10 px below its anchor.
+        QQuickItem *first = bubbleOf(QStringLiteral("101"));
+        QMetaObject::invokeMethod(
+            item(QStringLiteral("messageList")), "positionViewAtIndex", Q_ARG(int, 0), Q_ARG(int, 1 /* Beginning */));
+        m_view->grabWindow();
+        QQuickItem *top = shownIn(first, QStringLiteral("bubble"));
+        const QPointF pointer = top->mapToScene(QPointF(10, 10));
+        QVERIFY2(pointer.y() < 160, qPrintable(QString::number(pointer.y())));
+        clickAt(top, QPointF(10, 10), Qt::RightButton);
+        QTRY_VERIFY(messageMenu());
+        QTRY_VERIFY(window.contains(menuRect()));
+        QCOMPARE(menuRect().top(), qRound(pointer.y()) + 2 + 10.0);
+        QTest::keyClick(m_view.get(), Qt::Key_Escape);
+        QTRY_VERIFY(popupGone(QStringLiteral("messageMenu")));
+
+        // The keyboard: Shift+F10 and the Menu key on a focused bubble.
+        QQuickItem *row = bubbleOf(QStringLiteral("101"));
+        row->forceActiveFocus();
+        QTest::keyClick(m_view.get(), Qt::Key_F10, Qt::ShiftModifier);
+        QTRY_VERIFY(messageMenu());
+        QTest::keyClick(m_view.get(), Qt::Key_Escape);
+        QTRY_VERIFY(popupGone(QStringLiteral("messageMenu")));
+        // The Menu key, down from the reactions to the first action (reply), Return.
+        QTest::keyClick(m_view.get(), Qt::Key_Menu);
+        QTRY_VERIFY(messageMenu());
+        QVERIFY(menuItem(QStringLiteral("menuReply")));
+        QTest::keyClick(m_view.get(), Qt::Key_Down);
+        QTest::keyClick(m_view.get(), Qt::Key_Return);
+        QTRY_VERIFY(state()->replyTarget());
+        QCOMPARE(state()->replyTarget()->messageId(), QStringLiteral("101"));
+        QTRY_VERIFY(popupGone(QStringLiteral("messageMenu")));
+    }
+
+    // A quick reaction reaches the site and another member's socket.
+    void reactionReachesTheSiteAndAnotherMember()
+    {
+        ApiTransport transport{ApiClientProfile::chat()};
+        RealtimeClient bruno(&transport);
+        QList<RealtimeEvent> events;
+        connect(&bruno, &RealtimeClient::realtimeEvent, this, [&events](const RealtimeEvent &e) { events.append(e); });
+        bruno.connect(DevServer::sessionFor(QStringLiteral("1002")));
+        QTRY_VERIFY_WITH_TIMEOUT(bruno.connected(), 10000);
+
+        openRoot(1280, 800);
+        signIn(QStringLiteral("ada"));
+        openBrunoConversation();
+        QTRY_VERIFY(state()->realtime()->readyToEmit());
+        clickAt(shownIn(bubbleOf(QStringLiteral("101")), QStringLiteral("bubble")), QPointF(10, 10), Qt::RightButton);
+        QTRY_VERIFY(messageMenu());
+        QQuickItem *wow = menuItem(QStringLiteral("quickReaction-wow"));
+        QVERIFY(wow);
+        clickAt(wow);
+        QTRY_VERIFY(popupGone(QStringLiteral("messageMenu")));
+
+        const auto reacted = [&events] {
+            return std::any_of(events.cbegin(), events.cend(), [](const RealtimeEvent &e) {
+                return e.name() == QLatin1String("event_server_message_reacted")
+                    && e.payload().value("message_id").toVariant().toString() == QLatin1String("101");
+            });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(reacted(), 10000);
+        // The site holds it: Bruno reads the message with ada's reaction.
+        ChatApiClient api;
+        const MessagePage page
+            = runTask(api.fetchMessages(QStringLiteral("1"), DevServer::sessionFor(QStringLiteral("1002"))));
+        bool found = false;
+        for (const ChatMessage &m : page.messages()) {
+            if (m.messageId() == QLatin1String("101"))
+                found = m.reactions().value(QStringLiteral("wow")) == 1;
+        }
+        QVERIFY(found);
+        // Ada's bubble shows the pill.
+        QTRY_VERIFY(shownIn(bubbleOf(QStringLiteral("101")), QStringLiteral("reactionPill")));
+    }
+
+    // Copy puts the body's plain text on the clipboard with a notice; links
+    // in a body open through the opener only when they are http or https.
+    void copyAndLinks()
+    {
+        QStringList opened;
+        const ExternalUrlOpener previous = setExternalUrlOpener([&opened](const QUrl &url) {
+            opened.append(url.toString());
+            return true;
+        });
+        const auto restore = qScopeGuard([previous] { setExternalUrlOpener(previous); });
+
+        openRoot(1280, 800);
+        signIn(QStringLiteral("ada"));
+        openBrunoConversation();
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        clickAt(shownIn(bubbleOf(QStringLiteral("102")), QStringLiteral("bubble")), QPointF(10, 10), Qt::RightButton);
+        QTRY_VERIFY(messageMenu());
+        clickAt(menuItem(QStringLiteral("menuCopy")));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Yes &mdash; bring the map & a flask"));
+        QTRY_VERIFY(popupGone(QStringLiteral("messageMenu")));
+
+        // The hostile body: its https link opens, the rest (the sanitised
+        // "javascript:" link among it) opens nothing.
+        QQuickItem *body = shownIn(bubbleOf(QStringLiteral("115")), QStringLiteral("messageBody"));
+        QVERIFY(body);
+        QHash<QString, QPointF> links;
+        QList<QPointF> plain;
+        for (qreal y = 2; y < body->height(); y += 4) {
+            for (qreal x = 2; x < body->width(); x += 6) {
+                QString link;
+                QMetaObject::invokeMethod(
+                    body, "linkAt", Q_RETURN_ARG(QString, link), Q_ARG(qreal, x), Q_ARG(qreal, y));
+                if (link.isEmpty())
+                    plain.append(QPointF(x, y));
+                else if (!links.contains(link))
+                    links.insert(link, QPointF(x, y));
+            }
+        }
+        QCOMPARE(links.keys(), QStringList{QStringLiteral("https://parlohaus.test/boats")});
+        for (qsizetype i = 0; i < plain.size(); i += std::max<qsizetype>(1, plain.size() / 20))
+            clickAt(body, plain.at(i));
+        QCOMPARE(opened, QStringList());
+        clickAt(body, links.value(QStringLiteral("https://parlohaus.test/boats")));
+        QTRY_COMPARE(opened, QStringList{QStringLiteral("https://parlohaus.test/boats")});
+    }
+
+    // Ada's conversation in light, dark and Arabic: own bubbles at the
+    // trailing edge (the left in Arabic).
+    void bubbleScreenshots()
+    {
+        openRoot(1280, 800);
+        signIn(QStringLiteral("ada"));
+        m_root->changeThemeMode(QStringLiteral("light"));
+        openBrunoConversation();
+        const QString own = QStringLiteral("114");
+        const QString theirs = QStringLiteral("113");
+        for (const QString &at :
+            {QStringLiteral("101"), QStringLiteral("107"), QStringLiteral("113"), QStringLiteral("118")}) {
+            bubbleOf(at);
+            saveShot(QStringLiteral("bubbles-%1-en-light").arg(at));
+        }
+        QVERIFY(sceneRect(shownIn(bubbleOf(own), QStringLiteral("bubble"))).left()
+            > sceneRect(shownIn(bubbleOf(theirs), QStringLiteral("bubble"))).left());
+
+        m_root->changeThemeMode(QStringLiteral("dark"));
+        QTRY_VERIFY(workspace()->property("themeMode").toString() == QLatin1String("dark"));
+        for (const QString &at : {QStringLiteral("101"), QStringLiteral("113")}) {
+            bubbleOf(at);
+            saveShot(QStringLiteral("bubbles-%1-en-dark").arg(at));
+        }
+        clickAt(shownIn(bubbleOf(QStringLiteral("118")), QStringLiteral("bubble")), QPointF(10, 10), Qt::RightButton);
+        QTRY_VERIFY(messageMenu());
+        saveShot(QStringLiteral("bubbles-menu-en-dark"));
+        QTest::keyClick(m_view.get(), Qt::Key_Escape);
+        QTRY_VERIFY(popupGone(QStringLiteral("messageMenu")));
+
+        m_root->changeLanguage(QStringLiteral("ar"));
+        m_root->changeThemeMode(QStringLiteral("light"));
+        QTRY_VERIFY(item(QStringLiteral("navRail"))->mapToScene(QPointF(0, 0)).x() > 1000);
+        QTRY_VERIFY(sceneRect(shownIn(bubbleOf(own), QStringLiteral("bubble"))).left()
+            < sceneRect(shownIn(bubbleOf(theirs), QStringLiteral("bubble"))).left());
+        for (const QString &at : {QStringLiteral("101"), QStringLiteral("113"), QStringLiteral("118")}) {
+            bubbleOf(at);
+            saveShot(QStringLiteral("bubbles-%1-ar-light").arg(at));
+        }
     }
 };
 

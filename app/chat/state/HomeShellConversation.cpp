@@ -442,6 +442,7 @@ QCoro::Task<void> HomeShellState::loadReactionTypes()
         m_reactionTypes = std::move(types);
         m_loadingReactionTypes = false;
         rebuild();
+        emit reactionTypesChanged();
     } catch (...) {
         if (!g.stale()) {
             m_loadingReactionTypes = false;

@@ -539,6 +539,7 @@ signals:
     void userChanged(); // the signed-in member's id, name and picture
     void storiesChanged(); // the strip's flags (its rows change through its model)
     void hooksChanged(); // a neighbouring subsystem was set
+    void reactionTypesChanged(); // the offered reactions arrived
     void composerTextChanged();
     void stickersChanged(); // the catalog's loading flag and error (its rows change through its models)
     // The workspace was reset for a new session.
