@@ -14,6 +14,7 @@
 #include "chat/model/SharedMedia.h"
 #include "chat/model/Stickers.h"
 #include "chat/realtime/RealtimeEvent.h"
+#include "chat/state/BlockedUserListModel.h"
 #include "chat/state/CallHistoryListModel.h"
 #include "chat/state/ChatNotificationSink.h"
 #include "chat/state/ContactListModel.h"
@@ -104,6 +105,14 @@ class HomeShellState : public QObject, public NoticePresenter
     Q_PROPERTY(ContactListModel *contacts READ contactModel CONSTANT)
     Q_PROPERTY(MessageListModel *messages READ messageModel CONSTANT)
     Q_PROPERTY(CallHistoryListModel *callHistory READ callHistoryModel CONSTANT)
+    Q_PROPERTY(BlockedUserListModel *blockedUsers READ blockedUsersModel CONSTANT)
+    Q_PROPERTY(bool blockedUsersLoading READ blockedUsersLoading NOTIFY safetyChanged)
+    Q_PROPERTY(bool blockedUsersLoadingMore READ blockedUsersLoadingMore NOTIFY safetyChanged)
+    Q_PROPERTY(bool blockedUsersHasMore READ blockedUsersHasMore NOTIFY safetyChanged)
+    Q_PROPERTY(QString blockedUsersError READ blockedUsersErrorText NOTIFY safetyChanged)
+    Q_PROPERTY(QString unblockingUserId READ unblockingUserIdText NOTIFY safetyChanged)
+    Q_PROPERTY(bool blockActionBusy READ blockActionBusy NOTIFY safetyChanged)
+    Q_PROPERTY(bool reportActionBusy READ reportActionBusy NOTIFY safetyChanged)
     Q_PROPERTY(bool loadingConversations READ loadingConversations NOTIFY listsChanged)
     Q_PROPERTY(bool openingConversation READ openingConversation NOTIFY conversationChanged)
     Q_PROPERTY(bool loadingMoreConversations READ loadingMoreConversations NOTIFY listsChanged)
@@ -382,6 +391,29 @@ public:
     // of the blocked users (the calls and user-safety subsystems fill them).
     bool mediaDeviceListsEmpty() const;
     bool blockedUsersEmpty() const;
+
+    // ---- user safety (HomeShellSafety.cpp) --------------------------------
+    BlockedUserListModel *blockedUsersModel() const { return m_blockedUsersModel; }
+    bool blockedUsersLoading() const { return m_neighbours.blockedUsersLoading; }
+    bool blockedUsersLoadingMore() const { return m_neighbours.blockedUsersLoadingMore; }
+    bool blockedUsersHasMore() const { return m_neighbours.blockedUsersHasMore; }
+    QString blockedUsersErrorText() const { return m_neighbours.blockedUsersError.value_or(QString()); }
+    QString unblockingUserIdText() const { return m_neighbours.unblockingUserId.value_or(QString()); }
+    bool blockActionBusy() const { return m_neighbours.blocking; }
+    bool reportActionBusy() const { return m_neighbours.reporting; }
+    QCoro::Task<void> loadMoreBlockedUsers();
+    // Unblocks one listed account (one at a time).
+    QCoro::Task<void> unblockUser(BlockedUser user);
+    // Blocks the open one-to-one conversation's peer after confirmation, or
+    // unblocks them when the member has blocked them already.
+    QCoro::Task<void> toggleBlockActiveUser();
+    // Reports the open one-to-one conversation's peer with a chosen reason.
+    QCoro::Task<void> reportActiveUser();
+    Q_INVOKABLE void startLoadBlockedUsers();
+    Q_INVOKABLE void startLoadMoreBlockedUsers();
+    Q_INVOKABLE void startUnblockUser(const QString &userId);
+    Q_INVOKABLE void startToggleBlockActiveUser();
+    Q_INVOKABLE void startReportActiveUser();
     // The call buttons (nothing while calls are not available); a blank user
     // id means the open conversation's peer.
     Q_INVOKABLE void startAudioCall(const QString &userId = QString());
@@ -527,6 +559,7 @@ signals:
     void userChanged(); // the signed-in member's id, name and picture
     void storiesChanged(); // the strip's flags (its rows change through its model)
     void hooksChanged(); // a neighbouring subsystem was set
+    void safetyChanged(); // the blocked list's flags, the block and report actions
     void composerTextChanged();
     // The workspace was reset for a new session.
     void sessionReset();
@@ -719,6 +752,10 @@ private:
     ContactListModel *m_contactModel;
     MessageListModel *m_messageModel;
     CallHistoryListModel *m_callHistoryModel;
+    BlockedUserListModel *m_blockedUsersModel;
+    // A first-page load of the blocked list starts a new generation; answers
+    // of older loads are dropped.
+    quint64 m_blockedUsersGeneration = 0;
     MediaDeviceState *m_mediaDevices = nullptr;
     // The rows of the strip while no stories subsystem is set.
     QAbstractItemModel *m_noStories;

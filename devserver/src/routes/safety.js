@@ -70,6 +70,8 @@ export function applyBlockFlags(view, blocks, viewerId, otherId) {
   if (!blocks || !otherId) return view;
   const flags = blocks.flags(viewerId, otherId);
   if (flags.is_blocked) return Object.assign(view, flags, { can_send_messages: false });
+  // A fixture that starts blocked and is no longer blocked in the store.
+  if (view.is_blocked === true) return Object.assign(view, flags, { can_send_messages: true });
   for (const key of Object.keys(flags)) if (!(key in view)) view[key] = false;
   if (!('can_send_messages' in view)) view.can_send_messages = true;
   return view;
