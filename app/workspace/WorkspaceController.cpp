@@ -1,15 +1,20 @@
 #include "workspace/WorkspaceController.h"
 
 #include "auth/AuthController.h"
+#include "chat/api/ChatApiClient.h"
+#include "core/AppPreferences.h"
 #include "core/AppRootState.h"
 #include "core/DetachedTask.h"
 #include "stories/CreateStoryState.h"
 #include "stories/WorkspaceStories.h"
 #include "workspace/ConnectedAccountsOpener.h"
+#include "workspace/EmojiCatalog.h"
+#include "workspace/WorkspaceRules.h"
 
 #include <QCoroSignal>
 
 #include <QFile>
+#include <QSettings>
 
 using Section = HomeShellState::WorkspaceSection;
 
@@ -434,9 +439,17 @@ QCoro::Task<QVariant> WorkspaceController::openModal(QUrl view, QVariantMap prop
     m_modals.insert(id, waiter.data());
     emit modalRequested(id, view, properties);
     // The view may have answered at once (it failed to open).
-    if (waiter && waiter->done)
-        co_return waiter->result;
+    if (waiter && waiter->done) {
+        const QVariant answer = waiter->result;
+        delete waiter.data();
+        co_return answer;
+    }
+    // The awaited signal resumes this step through a call queued on the
+    // waiter, so the waiter lives until then: ended earlier (a wait loop that
+    // runs deferred deletions first), it would take the resumption with it.
     const std::optional<QVariant> result = co_await qCoro(waiter.data(), &ModalWaiter::finished);
+    if (waiter)
+        waiter->deleteLater();
     co_return result.value_or(QVariant());
 }
 
@@ -449,11 +462,8 @@ void WorkspaceController::finishModal(int id, const QVariant &result)
     waiter->done = true;
     waiter->result = result;
     emit modalClosed(id);
-    // Resumes the waiting step, which may end this object.
-    QPointer<ModalWaiter> guard = waiter;
+    // Resumes the waiting step, which ends the waiter.
     emit waiter->finished(result);
-    if (guard)
-        guard->deleteLater();
 }
 
 // ---- HomeShellDialogs ---------------------------------------------------------------------------
@@ -467,37 +477,107 @@ QCoro::Task<bool> WorkspaceController::confirm(ConfirmationRequest request)
     co_return answer.toBool();
 }
 
-// The pickers and the modal panels arrive with the conversation pane, the
-// group members and pages inbox, and the story management; until then each
-// answers as cancelled.
-QCoro::Task<QString> WorkspaceController::pickFile(ChatFileType)
+namespace {
+
+QStringList pickedPaths(const QVariant &answer)
 {
-    co_return QString();
+    QStringList paths;
+    for (const QVariant &path : answer.toList()) {
+        if (!path.toString().isEmpty())
+            paths.append(path.toString());
+    }
+    return paths;
 }
 
-QCoro::Task<QStringList> WorkspaceController::pickFiles(ChatFileType)
+} // namespace
+
+QCoro::Task<QString> WorkspaceController::pickFile(ChatFileType type)
 {
-    co_return QStringList();
+    const QVariant answer = co_await openModal(workspaceView(QStringLiteral("FilePickerDialog")),
+        QVariantMap{{QStringLiteral("nameFilters"), WorkspaceText::fileNameFilters(type)},
+            {QStringLiteral("multiple"), false}});
+    const QStringList paths = pickedPaths(answer);
+    co_return paths.isEmpty() ? QString() : paths.first();
 }
 
-QCoro::Task<std::optional<QJsonObject>> WorkspaceController::pickFromMediaLibrary(MediaLibraryRequest)
+QCoro::Task<QStringList> WorkspaceController::pickFiles(ChatFileType type)
 {
-    co_return std::nullopt;
+    const QVariant answer = co_await openModal(workspaceView(QStringLiteral("FilePickerDialog")),
+        QVariantMap{
+            {QStringLiteral("nameFilters"), WorkspaceText::fileNameFilters(type)}, {QStringLiteral("multiple"), true}});
+    co_return pickedPaths(answer);
 }
 
-QCoro::Task<void> WorkspaceController::showStoryManager(QString)
+QCoro::Task<std::optional<QJsonObject>> WorkspaceController::pickFromMediaLibrary(MediaLibraryRequest request)
 {
-    co_return;
+    const QVariant answer
+        = co_await openModal(QUrl(QStringLiteral("qrc:/qt/qml/Parlohaus/Chat/state/MediaLibraryPicker.qml")),
+            QVariantMap{{QStringLiteral("apiClient"), QVariant::fromValue<QObject *>(m_state->chatApi())},
+                {QStringLiteral("token"), request.token}, {QStringLiteral("path"), request.path},
+                {QStringLiteral("title"), request.title}, {QStringLiteral("libraryEnabled"), request.libraryTab},
+                {QStringLiteral("trendingEnabled"), request.trendingTab}});
+    const QVariantMap chosen = answer.toMap();
+    if (chosen.isEmpty())
+        co_return std::nullopt;
+    co_return QJsonObject::fromVariantMap(chosen);
 }
 
-QCoro::Task<void> WorkspaceController::showPagesInbox(QString)
+void WorkspaceController::setPanel(WorkspacePanel panel, PanelOpener open)
 {
-    co_return;
+    if (open)
+        m_panels.insert(int(panel), std::move(open));
+    else
+        m_panels.remove(int(panel));
+    emit hooksChanged();
 }
 
-QCoro::Task<void> WorkspaceController::showGroupMembers(QString, ConversationThread)
+QCoro::Task<void> WorkspaceController::showPanel(
+    WorkspacePanel panel, QString token, std::optional<ConversationThread> thread)
 {
-    co_return;
+    // A panel nobody registered is not offered; asked anyway, it closes at once.
+    const PanelOpener open = m_panels.value(int(panel));
+    if (!open || m_disposed)
+        co_return;
+    co_await open(std::move(token), std::move(thread));
+}
+
+QCoro::Task<void> WorkspaceController::showStoryManager(QString token)
+{
+    co_await showPanel(WorkspacePanel::storyManager, std::move(token), std::nullopt);
+}
+
+QCoro::Task<void> WorkspaceController::showPagesInbox(QString token)
+{
+    co_await showPanel(WorkspacePanel::pagesInbox, std::move(token), std::nullopt);
+}
+
+QCoro::Task<void> WorkspaceController::showGroupMembers(QString token, ConversationThread thread)
+{
+    co_await showPanel(WorkspacePanel::groupMembers, std::move(token), std::move(thread));
+}
+
+// ---- recent emoji ---------------------------------------------------------------------------------
+
+QStringList WorkspaceController::recentEmoji() const
+{
+    AppPreferences *preferences = m_root ? m_root->preferences() : nullptr;
+    if (!preferences || !preferences->store())
+        return {};
+    return preferences->store()->value(recentEmojiKey).toStringList();
+}
+
+void WorkspaceController::recordEmoji(const QString &emoji)
+{
+    AppPreferences *preferences = m_root ? m_root->preferences() : nullptr;
+    if (!preferences || emoji.isEmpty())
+        return;
+    const QStringList next = withRecentEmoji(recentEmoji(), emoji);
+    try {
+        preferences->writeValue(recentEmojiKey, next);
+    } catch (const std::exception &) {
+        // A store that cannot be written keeps the list for this run only.
+    }
+    emit recentEmojiChanged();
 }
 
 // ---- StoryDialogs ------------------------------------------------------------------------------

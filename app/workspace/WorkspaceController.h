@@ -93,6 +93,12 @@ class WorkspaceController : public QObject,
     // Hooks of features that arrive later; their controls show disabled
     // while unset.
     Q_PROPERTY(bool accountsAvailable READ accountsAvailable NOTIFY hooksChanged)
+    // The optional panels a feature registered (see setPanel).
+    Q_PROPERTY(bool groupMembersAvailable READ groupMembersAvailable NOTIFY hooksChanged)
+    Q_PROPERTY(bool pagesInboxAvailable READ pagesInboxAvailable NOTIFY hooksChanged)
+    Q_PROPERTY(bool storyManagerAvailable READ storyManagerAvailable NOTIFY hooksChanged)
+    // The emoji the member chose last, newest first (the picker's recent tab).
+    Q_PROPERTY(QStringList recentEmoji READ recentEmoji NOTIFY recentEmojiChanged)
 
 public:
     explicit WorkspaceController(QObject *parent = nullptr);
@@ -122,6 +128,20 @@ public:
     using AccountsDialogOpener = std::function<QCoro::Task<void>(WorkspaceController *workspace)>;
     void setAccountsDialog(AccountsDialogOpener open);
     bool accountsAvailable() const { return bool(m_openAccounts); }
+
+    // The optional panels (group members, pages inbox, story manager): a
+    // feature registers its opener; the conversation menu offers a panel only
+    // while it is registered. The opener completes when the panel closed.
+    using PanelOpener = std::function<QCoro::Task<void>(QString token, std::optional<ConversationThread> thread)>;
+    void setPanel(WorkspacePanel panel, PanelOpener open);
+    bool groupMembersAvailable() const { return panelAvailable(WorkspacePanel::groupMembers); }
+    bool pagesInboxAvailable() const { return panelAvailable(WorkspacePanel::pagesInbox); }
+    bool storyManagerAvailable() const { return panelAvailable(WorkspacePanel::storyManager); }
+
+    // The picker's recent emoji, kept in the preferences.
+    static inline const QString recentEmojiKey = QStringLiteral("desktop_recent_emoji");
+    QStringList recentEmoji() const;
+    Q_INVOKABLE void recordEmoji(const QString &emoji);
 
     // ---- WorkspaceSession --------------------------------------------------------
     QString sessionToken() const override;
@@ -204,8 +224,9 @@ public:
     QCoro::Task<void> showStoryManager(QString token) override;
     QCoro::Task<void> showPagesInbox(QString token) override;
     QCoro::Task<void> showGroupMembers(QString token, ConversationThread thread) override;
+    bool panelAvailable(WorkspacePanel panel) const override { return m_panels.contains(int(panel)); }
     void clearFocus() override { emit focusClearRequested(); }
-    void focusComposerAtEnd() override { emit composerFocusRequested(); }
+    Q_INVOKABLE void focusComposerAtEnd() override { emit composerFocusRequested(); }
 
     // ---- StoryDialogs ------------------------------------------------------------------
     QCoro::Task<void> showStoryViewer(StoryViewerRequest request) override;
@@ -234,6 +255,7 @@ signals:
     void modalClosed(int id);
     void focusClearRequested();
     void composerFocusRequested();
+    void recentEmojiChanged();
 
 private:
     struct Notice
@@ -246,6 +268,7 @@ private:
     void onRootRebuilt();
     void updateLayout();
     void hideNotice();
+    QCoro::Task<void> showPanel(WorkspacePanel panel, QString token, std::optional<ConversationThread> thread);
 
     QPointer<AppRootState> m_root;
     QPointer<AuthController> m_auth;
@@ -263,6 +286,7 @@ private:
     QTimer m_noticeTimer;
     AccountsDialogOpener m_openAccounts;
     bool m_accountsOpen = false;
+    QHash<int, PanelOpener> m_panels;
     int m_nextModalId = 1;
     // Open modal views, each with the object its waiting step listens to.
     QHash<int, QPointer<QObject>> m_modals;

@@ -11,6 +11,7 @@ import { ActivityLog, controlsRouter, FaultInjector } from './controls.js';
 import { API_BASE, ENDPOINTS } from './endpoints.js';
 import { fail } from './envelope.js';
 import { loadFixtures } from './fixtures.js';
+import { mediaRouter } from './media.js';
 import { Members } from './members.js';
 import { requireSignedRequest } from './signing.js';
 import { appRouter } from './routes/app.js';
@@ -68,6 +69,7 @@ export function createSite({ dataDir, testControls = false, secrets, fixtures = 
   app.set('etag', false);
   if (testControls) app.use('/__test', controlsRouter(state));
   app.use('/uploads', express.static(join(dataDir, 'uploads'), { dotfiles: 'deny', index: false }));
+  app.use('/media', mediaRouter(dataDir));
 
   const api = express.Router();
   if (testControls) api.use(state.activity.middleware(state.members));

@@ -397,6 +397,11 @@ void HomeShellState::replaceMessage(const ChatMessage &message)
     rebuild();
 }
 
+void HomeShellState::startLoadStickerPacks()
+{
+    start(loadStickerPacks(), "loadStickerPacks");
+}
+
 QCoro::Task<void> HomeShellState::loadStickerPacks()
 {
     if (sessionToken().isEmpty() || m_loadingStickers)
@@ -410,6 +415,8 @@ QCoro::Task<void> HomeShellState::loadStickerPacks()
         if (g.stale())
             co_return;
         m_stickers = std::move(catalog);
+        m_stickerModel->sync(m_stickers.stickers());
+        m_stickerPackModel->sync(m_stickers.packs());
         m_loadingStickers = false;
         rebuild();
     } catch (...) {

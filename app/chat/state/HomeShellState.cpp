@@ -48,6 +48,8 @@ HomeShellState::HomeShellState(WorkspaceSession *session, QObject *parent)
       m_contactModel(new ContactListModel(this)),
       m_messageModel(new MessageListModel(this)),
       m_callHistoryModel(new CallHistoryListModel(this)),
+      m_stickerModel(new StickerListModel(this)),
+      m_stickerPackModel(new StickerPackListModel(this)),
       m_blockedUsersModel(new BlockedUserListModel(this)),
       m_noStories(new NoStoriesModel(this))
 {
@@ -570,11 +572,12 @@ HomeShellState::Announced HomeShellState::current() const
         m_conversationsHasMore, m_contactsHasMore, m_refreshing, m_listError, m_searchQuery, m_unreadCount};
     now.conversation = ConversationGroup{m_openingConversation, m_loadingOlderMessages, m_olderMessagesHasMore,
         m_openConversationId, m_openUserId, m_threadRevision, m_loadingSharedMedia, m_sharedMediaError, m_pinning,
-        m_archiving, m_deletingConversation};
+        m_archiving, m_deletingConversation, m_neighbours.callStarting};
     now.composer = ComposerGroup{m_replyTarget, m_editTarget, m_sending, m_uploading};
     now.recording = RecordingGroup{m_recording, recordingSeconds()};
     now.capabilities = CapabilitiesGroup{m_capabilities, actionGates(), m_languageCode};
     now.user = UserGroup{currentUserId(), currentUserName(), currentUserPicture()};
+    now.stickers = StickersGroup{m_loadingStickers, m_stickersError};
     return now;
 }
 
@@ -591,6 +594,7 @@ void HomeShellState::rebuild()
     const bool recording = !(now.recording == before.recording);
     const bool capabilities = !(now.capabilities == before.capabilities);
     const bool user = !(now.user == before.user);
+    const bool stickers = !(now.stickers == before.stickers);
     if (view)
         emit viewChanged();
     if (lists)
@@ -605,6 +609,8 @@ void HomeShellState::rebuild()
         emit capabilitiesChanged();
     if (user)
         emit userChanged();
+    if (stickers)
+        emit stickersChanged();
 }
 
 // ---- model fields -------------------------------------------------------------

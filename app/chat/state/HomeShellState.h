@@ -23,6 +23,7 @@
 #include "chat/state/HomeShellDialogs.h"
 #include "chat/state/MediaDeviceState.h"
 #include "chat/state/MessageListModel.h"
+#include "chat/state/StickerListModel.h"
 #include "chat/state/StoryStripSource.h"
 #include "chat/state/WorkspaceSession.h"
 #include "chat/voice/VoiceNoteRecorder.h"
@@ -164,6 +165,12 @@ class HomeShellState : public QObject, public NoticePresenter
     Q_PROPERTY(bool archiving READ archiving NOTIFY conversationChanged)
     Q_PROPERTY(bool deletingConversation READ deletingConversation NOTIFY conversationChanged)
     Q_PROPERTY(int recordingSeconds READ recordingSeconds NOTIFY recordingChanged)
+    Q_PROPERTY(bool callStarting READ callStarting NOTIFY conversationChanged)
+    // The sticker catalog (the composer's panel).
+    Q_PROPERTY(StickerListModel *stickerItems READ stickerModel CONSTANT)
+    Q_PROPERTY(StickerPackListModel *stickerPacks READ stickerPackModel CONSTANT)
+    Q_PROPERTY(bool loadingStickers READ loadingStickers NOTIFY stickersChanged)
+    Q_PROPERTY(QString stickersError READ stickersErrorValue NOTIFY stickersChanged)
     // Media devices (their own notifications).
     Q_PROPERTY(MediaDeviceState *mediaDevices READ mediaDevices CONSTANT)
 
@@ -312,6 +319,7 @@ public:
     void removeMessage(const QString &messageId);
     void replaceMessage(const ChatMessage &message);
     QCoro::Task<void> loadStickerPacks();
+    Q_INVOKABLE void startLoadStickerPacks();
     QCoro::Task<void> loadReactionTypes();
 
     // ---- sending, voice notes and actions (HomeShellState_*.cpp) -----------
@@ -507,6 +515,10 @@ public:
     const std::optional<QString> &sharedMediaError() const { return m_sharedMediaError; }
     QString sharedMediaErrorValue() const { return m_sharedMediaError.value_or(QString()); }
     const std::optional<QString> &stickersError() const { return m_stickersError; }
+    QString stickersErrorValue() const { return m_stickersError.value_or(QString()); }
+    StickerListModel *stickerModel() const { return m_stickerModel; }
+    StickerPackListModel *stickerPackModel() const { return m_stickerPackModel; }
+    bool callStarting() const { return m_neighbours.callStarting; }
     const QString &searchQuery() const { return m_searchQuery; }
     qint64 recordingDurationMs() const { return m_recordingDurationMs; }
 
@@ -561,6 +573,7 @@ signals:
     void hooksChanged(); // a neighbouring subsystem was set
     void safetyChanged(); // the blocked list's flags, the block and report actions
     void composerTextChanged();
+    void stickersChanged(); // the catalog's loading flag and error (its rows change through its models)
     // The workspace was reset for a new session.
     void sessionReset();
 
@@ -616,6 +629,7 @@ private:
         bool pinning = false;
         bool archiving = false;
         bool deletingConversation = false;
+        bool callStarting = false;
         bool operator==(const ConversationGroup &) const = default;
     };
     struct ComposerGroup
@@ -639,6 +653,12 @@ private:
         QString languageCode; // the labels' fallback texts
         bool operator==(const CapabilitiesGroup &) const = default;
     };
+    struct StickersGroup
+    {
+        bool loading = false;
+        std::optional<QString> error;
+        bool operator==(const StickersGroup &) const = default;
+    };
     struct UserGroup
     {
         QString id;
@@ -655,6 +675,7 @@ private:
         RecordingGroup recording;
         CapabilitiesGroup capabilities;
         UserGroup user;
+        StickersGroup stickers;
     };
     Announced current() const;
     void setConversations(QList<ConversationSummary> conversations);
@@ -752,6 +773,8 @@ private:
     ContactListModel *m_contactModel;
     MessageListModel *m_messageModel;
     CallHistoryListModel *m_callHistoryModel;
+    StickerListModel *m_stickerModel;
+    StickerPackListModel *m_stickerPackModel;
     BlockedUserListModel *m_blockedUsersModel;
     // A first-page load of the blocked list starts a new generation; answers
     // of older loads are dropped.

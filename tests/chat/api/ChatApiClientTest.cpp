@@ -227,7 +227,7 @@ private slots:
     {
         ChatApiClient client;
         const ConversationPage page = runTask(client.fetchConversations("", ada));
-        QCOMPARE(page.items().size(), 4);
+        QCOMPARE(page.items().size(), 6);
         QVERIFY(!page.hasMore());
         QVERIFY(lastUrl().endsWith("/chat/conversations"));
 
@@ -578,7 +578,7 @@ private slots:
             }
         }
         runTask(client.deleteConversation(" 1 ", ada));
-        QCOMPARE(runTask(client.fetchConversations("", ada)).items().size(), 3);
+        QCOMPARE(runTask(client.fetchConversations("", ada)).items().size(), 5);
         QCOMPARE(failureText([&] { runTask(client.archiveConversation("2", bruno)); }),
             QStringLiteral("You are not a member of this conversation."));
     }
@@ -694,7 +694,7 @@ private slots:
         ConversationRepository repository(&client);
         takeRequests();
         const ConversationListLoad load = runTask(repository.loadHome("2", std::nullopt, false, "", ada));
-        QCOMPARE(load.conversations.size(), 4);
+        QCOMPARE(load.conversations.size(), 6);
         QCOMPARE(load.contacts.items().size(), 2);
         QCOMPARE(load.callHistory.size(), 2);
         QCOMPARE(load.conversationId, std::optional<QString>(load.conversations.first().conversationId()));

@@ -81,7 +81,9 @@ private slots:
         // The first page carries no offset at all.
         QCOMPARE(requests[0]["query"].toObject(), QJsonObject());
         QCOMPARE(requests[1]["query"].toObject(), QJsonObject({{"offset", "20"}}));
-        QVERIFY(first.items()[0].picture().startsWith("https://"));
+        // Dmitri (the conversation pane's blocked peer) first; the others carry pictures.
+        QCOMPARE(first.items()[0].userId(), QStringLiteral("1004"));
+        QVERIFY(first.items()[1].picture().startsWith("https://"));
     }
 
     void blockAndUnblockSendTheTargetTwice()

@@ -221,6 +221,11 @@ private slots:
         QCOMPARE(typing.payload().value("user_id").toString(), QStringLiteral("1002"));
         QCOMPARE(typing.payload().value("is_typing").toBool(), true);
         QCOMPARE(typing.payload().value("conversation_id").toInt(), 1);
+        // Clearing the text stops the typing mark at once, so no stop made by
+        // the idle timer can arrive later (on a slow machine) among the events below.
+        b.client->onComposerTextChanged(QString());
+        QTRY_COMPARE(a.count(QStringLiteral("event_server_typing")), 2);
+        QCOMPARE(a.events.last().payload().value("is_typing").toBool(), false);
         b.client->sendSeen(1);
         QVERIFY(a.waitFor(QStringLiteral("event_server_seen")));
         QCOMPARE(a.events.last().payload().value("user_id").toString(), QStringLiteral("1002"));
@@ -242,7 +247,7 @@ private slots:
             {{"user_id", "1001"}, {"event", "tessaryn_event"}, {"payload", QJsonObject{{"k", "v"}}}});
         QVERIFY(a.waitFor(QStringLiteral("tessaryn_event")));
         QCOMPARE(a.count(QStringLiteral("other_event")), 0);
-        QCOMPARE(a.count(QStringLiteral("event_server_typing")), 2);
+        QCOMPARE(a.count(QStringLiteral("event_server_typing")), 3);
         QVERIFY(a.events.at(a.events.size() - 2).payload().isEmpty());
         QCOMPARE(a.events.last().payload(), (QJsonObject{{"k", "v"}}));
     }

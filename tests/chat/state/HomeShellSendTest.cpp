@@ -113,7 +113,7 @@ private slots:
             check = [byImage](const QJsonObject &m) {
                 return m.value(QLatin1String("sticker"))
                     .toString()
-                    .endsWith(byImage ? QLatin1String("loose.png") : QLatin1String("/2.png"));
+                    .endsWith(byImage ? QLatin1String("loose.png") : QLatin1String("/media/stickers/anchor.png"));
             };
         } else if (kind == QLatin1String("gif url")) {
             runTask(shell.state->sendGifUrl(QStringLiteral(" https://media.test/dance.gif ")));

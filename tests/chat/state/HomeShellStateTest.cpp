@@ -227,10 +227,10 @@ private slots:
     {
         Shell shell;
         QVERIFY(shell.settle());
-        QCOMPARE(shell.conversationIds(), (QStringList{"1", "2", "3", "4"}));
+        QCOMPARE(shell.conversationIds(), (QStringList{"1", "2", "3", "4", "5", "6"}));
         QVERIFY(!shell.state->contacts().isEmpty());
         QVERIFY(!shell.state->callHistory().isEmpty());
-        QCOMPARE(shell.state->conversationModel()->count(), 4);
+        QCOMPARE(shell.state->conversationModel()->count(), 6);
         QCOMPARE(shell.state->contactModel()->count(), shell.state->contacts().size());
         QCOMPARE(shell.state->callHistoryModel()->count(), shell.state->callHistory().size());
         QTRY_VERIFY_WITH_TIMEOUT(!shell.state->capabilities().data().isEmpty(), 5000);
@@ -555,7 +555,7 @@ private slots:
         QCOMPARE(shell.state->composerText(), QStringLiteral("Draft for three"));
         QCOMPARE(shell.state->realtime()->currentConversationId(), std::optional<qint64>(3));
         // The lists themselves are the load's.
-        QCOMPARE(shell.conversationIds(), search ? QStringList{"2"} : (QStringList{"1", "2", "3", "4"}));
+        QCOMPARE(shell.conversationIds(), search ? QStringList{"2"} : (QStringList{"1", "2", "3", "4", "5", "6"}));
     }
 
     // An answer asked for with an earlier search text never lands in the
@@ -785,7 +785,7 @@ private slots:
         runTask(shell.state->searchConversations(QStringLiteral("   ")));
         QVERIFY(chatRequests(QStringLiteral("/chat/conversations/search")).isEmpty());
         QVERIFY(!chatRequests(QStringLiteral("/chat/conversations")).isEmpty());
-        QCOMPARE(shell.conversationIds().size(), 4);
+        QCOMPARE(shell.conversationIds().size(), 6);
     }
 
     void sharedMediaRequests()
@@ -819,7 +819,7 @@ private slots:
         const quint64 runs = shell.state->refreshRuns();
         runTask(shell.state->refresh());
         QCOMPARE(shell.state->refreshRuns(), runs + 1);
-        QCOMPARE(shell.conversationIds().size(), 4);
+        QCOMPARE(shell.conversationIds().size(), 6);
         QVERIFY(!shell.state->statusText());
         QVERIFY(!shell.state->refreshing());
         runTask(shell.state->refresh());
