@@ -30,6 +30,7 @@
 #include "core/AppSettings.h"
 #include "core/DesktopPermissions.h"
 #include "core/NoticePresenter.h"
+#include "core/SystemAccessActions.h"
 
 #include <QHash>
 #include <QList>
@@ -432,6 +433,13 @@ public:
     Q_INVOKABLE void openStoryViewer(int row);
     // Ends a running voice recording and its ticker (nothing is sent).
     void stopVoiceRecording();
+    // The settings page's system access buttons: each runs its
+    // SystemAccessActions action for this workspace, which shows the outcome
+    // as a notice (a granted camera or microphone reloads the devices).
+    Q_INVOKABLE void grantMicrophoneAccess();
+    Q_INVOKABLE void grantCameraAccess();
+    Q_INVOKABLE void enableNotifications();
+    Q_INVOKABLE void openSoundSettings();
 
     // The workspace's transient notice; the text also goes to statusText.
     void showNotice(const QString &text, int durationMs = NoticeDurations::standardMs,
@@ -749,6 +757,8 @@ private:
     QCoro::Task<void> attachMany(AttachmentKind kind);
     void voiceTick();
     void showPlainNotice(const QString &text);
+    // What the system access actions need of this workspace.
+    SystemAccessActions::Workspace systemAccessWorkspace();
     // Whether an open targets the conversation the composer belongs to.
     bool composerBelongsTo(const std::optional<QString> &conversationId, const std::optional<QString> &userId) const;
 
