@@ -64,6 +64,7 @@ ColumnLayout {
             objectName: "blockedRows"
             model: section.shellState ? section.shellState.blockedUsers : null
 
+            // qmllint disable unqualified
             BlockedUserRow {
                 required property var user
 

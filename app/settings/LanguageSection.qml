@@ -46,10 +46,12 @@ ColumnLayout {
                 focusPolicy: Qt.StrongFocus
                 checkable: false
                 implicitHeight: 40
-                implicitWidth: chipRow.implicitWidth + 20
+                leftPadding: 10
+                rightPadding: 10
+                implicitWidth: implicitContentWidth + leftPadding + rightPadding
                 Accessible.name: modelData.nativeName
                 Accessible.checked: selected
-                onClicked: section.languageChosen(modelData.locale)
+                onClicked: section.languageChosen(modelData.locale) // qmllint disable unqualified
 
                 background: Rectangle {
                     radius: 20
@@ -58,44 +60,38 @@ ColumnLayout {
                     border.color: chip.selected || chip.visualFocus ? Theme.readableBrand : Tones.border
                 }
 
-                contentItem: Item {
-                    implicitWidth: chipRow.implicitWidth
-                    implicitHeight: chipRow.implicitHeight
+                contentItem: Row {
+                    spacing: 8
 
-                    Row {
-                        id: chipRow
-                        anchors.centerIn: parent
-                        spacing: 8
-
-                        Rectangle {
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: badge.implicitWidth + 12
-                            height: 24
+                    Control {
+                        anchors.verticalCenter: parent.verticalCenter
+                        leftPadding: 6
+                        rightPadding: 6
+                        implicitHeight: 24
+                        background: Rectangle {
                             radius: 12
                             color: chip.selected ? Theme.readableBrand : Tones.canvas
                             border.color: chip.selected ? Theme.readableBrand : Tones.border
-
-                            Text {
-                                id: badge
-                                anchors.centerIn: parent
-                                text: chip.modelData.code.toUpperCase()
-                                textFormat: Text.PlainText
-                                color: chip.selected ? Theme.onPrimary : Tones.muted
-                                font.family: Theme.fontFamily
-                                font.pixelSize: 11
-                                font.weight: Font.Bold
-                            }
                         }
-
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: chip.modelData.nativeName
+                        contentItem: Text {
+                            text: chip.modelData.code.toUpperCase()
                             textFormat: Text.PlainText
-                            color: chip.selected ? Theme.readableBrand : Tones.title
+                            verticalAlignment: Text.AlignVCenter
+                            color: chip.selected ? Theme.onPrimary : Tones.muted
                             font.family: Theme.fontFamily
-                            font.pixelSize: 14
-                            font.weight: chip.selected ? Font.Bold : Font.DemiBold
+                            font.pixelSize: 11
+                            font.weight: Font.Bold
                         }
+                    }
+
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: chip.modelData.nativeName
+                        textFormat: Text.PlainText
+                        color: chip.selected ? Theme.readableBrand : Tones.title
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 14
+                        font.weight: chip.selected ? Font.Bold : Font.DemiBold
                     }
                 }
             }

@@ -14,7 +14,9 @@ AbstractButton {
     enabled: !busy
     focusPolicy: Qt.StrongFocus
     implicitHeight: 44
-    implicitWidth: content.implicitWidth + 32
+    leftPadding: 16
+    rightPadding: 16
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
     Accessible.name: text
 
     background: Rectangle {
@@ -25,48 +27,41 @@ AbstractButton {
         opacity: button.enabled ? 1 : 0.6
     }
 
-    contentItem: Item {
-        implicitWidth: content.implicitWidth
-        implicitHeight: content.implicitHeight
+    contentItem: Row {
+        spacing: 8
 
-        Row {
-            id: content
-            anchors.centerIn: parent
-            spacing: 8
+        Item {
+            width: 18
+            height: 18
+            anchors.verticalCenter: parent.verticalCenter
 
-            Item {
-                width: 18
-                height: 18
-                anchors.verticalCenter: parent.verticalCenter
-
-                SettingsIcon {
-                    anchors.centerIn: parent
-                    visible: !button.busy
-                    glyph: button.glyph
-                    size: 18
-                    color: button.enabled ? Theme.readableBrand : Theme.disabledIcon
-                }
-
-                BusyIndicator {
-                    objectName: "buttonSpinner"
-                    anchors.centerIn: parent
-                    visible: button.busy
-                    running: button.busy
-                    width: 16
-                    height: 16
-                    padding: 0
-                }
+            SettingsIcon {
+                anchors.centerIn: parent
+                visible: !button.busy
+                glyph: button.glyph
+                size: 18
+                color: button.enabled ? Theme.readableBrand : Theme.disabledIcon
             }
 
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                text: button.text
-                textFormat: Text.PlainText
-                color: button.enabled ? Theme.text : Tones.muted
-                font.family: Theme.fontFamily
-                font.pixelSize: 14
-                font.weight: Font.DemiBold
+            BusyIndicator {
+                objectName: "buttonSpinner"
+                anchors.centerIn: parent
+                visible: button.busy
+                running: button.busy
+                width: 16
+                height: 16
+                padding: 0
             }
+        }
+
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: button.text
+            textFormat: Text.PlainText
+            color: button.enabled ? Theme.text : Tones.muted
+            font.family: Theme.fontFamily
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
         }
     }
 }

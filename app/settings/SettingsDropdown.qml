@@ -28,17 +28,16 @@ Item {
         model: dropdown.items
         textRole: "text"
         valueRole: "value"
-        currentIndex: indexOfValue(dropdown.value)
+        // Read again when the items change (count), as the value may arrive
+        // before the items it names.
+        currentIndex: count > 0 ? indexOfValue(dropdown.value) : -1
         Accessible.name: dropdown.label
         onActivated: {
             dropdown.changed(currentValue);
             // The shown item follows the workspace's value again.
-            currentIndex = Qt.binding(() => indexOfValue(dropdown.value));
+            currentIndex = Qt.binding(() => combo.count > 0 ? combo.indexOfValue(dropdown.value) : -1);
         }
     }
-
-    // The value may arrive before the items it names.
-    onItemsChanged: combo.currentIndex = Qt.binding(() => combo.indexOfValue(dropdown.value))
 
     Rectangle {
         x: 10

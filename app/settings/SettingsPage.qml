@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Parlohaus.Core
@@ -107,6 +106,7 @@ Item {
                     }
                 }
 
+                // qmllint disable unqualified
                 delegate: SettingsSectionTile {
                     required property var modelData
                     required property int index
@@ -126,6 +126,7 @@ Item {
                 }
             }
 
+            // qmllint enable unqualified
             DesktopScrollBehavior {
                 target: sectionList
             }
@@ -144,6 +145,8 @@ Item {
         }
     }
 
+    // The sections' contents, made by the loader above.
+    // qmllint disable unqualified
     Component {
         id: permissions
 

@@ -140,7 +140,21 @@ class SettingsViewTest : public QObject
         QQuickItem *target = item(name);
         QVERIFY2(target, qPrintable(name));
         QVERIFY2(target->isVisible(), qPrintable(name));
+        reveal(target);
         clickItem(target);
+    }
+    // Scrolls the section's content so that the item is on screen, as the
+    // wheel would.
+    void reveal(QQuickItem *target)
+    {
+        QQuickItem *panel = content();
+        if (panel && panel->isAncestorOf(target)) {
+            auto *inner = panel->property("contentItem").value<QQuickItem *>();
+            const qreal y = target->mapToItem(inner, QPointF(0, 0)).y();
+            const qreal bottom = qMax(0.0, panel->property("contentHeight").toReal() - panel->height());
+            panel->setProperty("contentY", qBound(0.0, y - 20, bottom));
+        }
+        m_view->grabWindow();
     }
     void clickItem(QQuickItem *target)
     {
@@ -154,7 +168,6 @@ class SettingsViewTest : public QObject
         m_view->resize(width, height);
         m_view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
         QFile::remove(prefsPath());
-        QFile::remove(devicesPath());
         const QString path = prefsPath();
         m_root = showAppRoot(m_view.get(), [this, path](AppRootState *root) {
             root->setStoreOpener([path] { return std::make_unique<QSettings>(path, QSettings::IniFormat); });
@@ -196,6 +209,9 @@ class SettingsViewTest : public QObject
 
     void showSection(int section)
     {
+        // The strip makes only the tiles it shows (4: ListView.Contain).
+        QVERIFY(QMetaObject::invokeMethod(
+            item(QStringLiteral("sectionList")), "positionViewAtIndex", Q_ARG(int, section), Q_ARG(int, 4)));
         click(QStringLiteral("sectionTile_%1").arg(section));
         QTRY_COMPARE(pageState()->selectedSection(), section);
     }
@@ -260,6 +276,7 @@ private slots:
         m_recorder.reset();
         m_loader.reset();
         m_root = nullptr;
+        QFile::remove(devicesPath());
         switchUiLocale(AppLocale{QStringLiteral("en"), QString()});
     }
 
@@ -323,6 +340,7 @@ private slots:
         QTRY_VERIFY(shown(QStringLiteral("blockedListErrorNotice")));
         QCOMPARE(blockedRows(), 20);
         QVERIFY(!shown(QStringLiteral("blockedErrorNotice")));
+        m_view->grabWindow(); // lays the column out again
         QQuickItem *notice = item(QStringLiteral("blockedListErrorNotice"));
         QQuickItem *lastRow = item(QStringLiteral("blockedRefreshButton"));
         QVERIFY(windowRect(notice).top() < windowRect(lastRow).top());
