@@ -12,7 +12,7 @@ Rectangle {
     // SettingsPageState.DeviceStatus
     property int status: SettingsPageState.NoDevices
     readonly property bool loading: status === SettingsPageState.DevicesLoading
-    readonly property bool stacked: statusRow.implicitWidth + refresh.implicitWidth + 12 > width - 32
+    readonly property bool stacked: Math.min(statusRow.implicitWidth, 520) + refresh.implicitWidth + 12 > width - 32
 
     signal refreshRequested
 
