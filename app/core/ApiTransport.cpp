@@ -215,20 +215,25 @@ QCoro::Task<QJsonObject> ApiTransport::deleteJson(QUrl url, std::optional<QStrin
 
 QCoro::Task<QJsonObject> ApiTransport::postJson(QUrl url, QJsonObject body, std::optional<QString> token)
 {
-    QJsonObject envelope = co_await send(QStringLiteral("POST"), url, token, body);
+    co_return co_await postJsonText(url, QJsonDocument(body).toJson(QJsonDocument::Compact), token);
+}
+
+QCoro::Task<QJsonObject> ApiTransport::postJsonText(QUrl url, QByteArray body, std::optional<QString> token)
+{
+    QJsonObject envelope = co_await send(QStringLiteral("POST"), url, token, std::move(body));
     if (m_relay)
         m_relay(envelope, token.value_or(QString()));
     co_return envelope;
 }
 
 QCoro::Task<QJsonObject> ApiTransport::send(
-    QString method, QUrl url, std::optional<QString> token, std::optional<QJsonObject> body)
+    QString method, QUrl url, std::optional<QString> token, std::optional<QByteArray> body)
 {
     const bool json = body.has_value() || (m_profile.jsonContentTypeOnGet && method == QLatin1String("GET"));
     const ApiHeaders headers = buildApiHeaders(token, json);
     QByteArray bodyBytes;
     if (body) {
-        bodyBytes = QJsonDocument(*body).toJson(QJsonDocument::Compact);
+        bodyBytes = std::move(*body);
         ApiLogger::logRequest(headers, method, url.toString(), QJsonValue(QString::fromUtf8(bodyBytes)));
     } else {
         ApiLogger::logRequest(headers, method, url.toString());

@@ -77,6 +77,8 @@ public:
         std::optional<QList<QPair<QString, QString>>> query = std::nullopt);
     QCoro::Task<QJsonObject> getJson(QUrl url, std::optional<QString> token);
     QCoro::Task<QJsonObject> postJson(QUrl url, QJsonObject body, std::optional<QString> token);
+    // A JSON POST of a body already written out (keys in the order a peer expects).
+    QCoro::Task<QJsonObject> postJsonText(QUrl url, QByteArray body, std::optional<QString> token);
     QCoro::Task<QJsonObject> deleteJson(QUrl url, std::optional<QString> token);
     // Bytes sent so far and the total (0 while unknown), as the upload goes.
     using UploadProgress = std::function<void(qint64 sent, qint64 total)>;
@@ -102,7 +104,7 @@ private:
     QCoro::Task<ApiHttpAnswer> exchange(QString method, QNetworkRequest request, QByteArray body,
         QHttpMultiPart *multipart, int timeoutMs, UploadProgress progress = {});
     QCoro::Task<QJsonObject> send(
-        QString method, QUrl url, std::optional<QString> token, std::optional<QJsonObject> body);
+        QString method, QUrl url, std::optional<QString> token, std::optional<QByteArray> body);
 
     ApiClientProfile m_profile;
     QNetworkAccessManager *m_network;

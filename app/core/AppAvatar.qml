@@ -26,8 +26,9 @@ Item {
         objectName: "avatarCircle"
         anchors.fill: parent
         radius: width / 2
-        // The colour fills only avatars without a picture.
-        color: avatar.hasPicture ? "transparent" : avatar.color
+        // The colour fills every avatar whose picture is not shown (none,
+        // loading or failed), so the white initials stay readable.
+        color: avatar.pictureShown ? "transparent" : avatar.color
     }
 
     Image {

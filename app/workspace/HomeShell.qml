@@ -16,12 +16,19 @@ Page {
     readonly property HomeShellState shellState: workspace.state
 
     // The section pages of features other than this window's are given what
-    // their views take, by name: the dark flag, the workspace state and the
-    // session token.
+    // their views take, by name: the dark flag, the workspace state, the
+    // session token, and for the settings the root state (the UI locale and
+    // its language change).
     function pageInputs(section) {
         if (section === 0 || section === 2)
             return {
                 "workspace": workspace
+            };
+        if (section === 3)
+            return {
+                "shellState": workspace.state,
+                "rootState": home.rootState,
+                "dark": Theme.dark
             };
         if (section === 4)
             return {

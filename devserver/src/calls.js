@@ -83,6 +83,7 @@ export class CallStore {
     const callee = this.requireCallee(callerId, calleeId);
     const caller = String(callerId);
     const to = String(callee.user_id);
+    if (this.blocks?.between(caller, to)) throw new CallError(403, 'You cannot call this user.');
     const conversation = idText(conversationId);
     if (conversation) {
       const members = (this.conversationMembers(conversation) || []).map(String);
@@ -254,6 +255,7 @@ export function callsRouter(state) {
     historyFixtures: state.fixtures.callHistory,
   });
   state.calls = store;
+  store.blocks = state.blocks;
   state.resetHooks.push(() => store.reset());
   if (state.testControls) (state.controlRouters ||= []).push(callControls(state));
 

@@ -7,6 +7,8 @@
 // refuses: only members read or write a conversation, only a message's sender
 // edits or deletes it. A refusal throws a ChatError with the HTTP status.
 
+import { applyBlockFlags } from './routes/safety.js';
+
 export class ChatError extends Error {
   constructor(status, message) {
     super(message);
@@ -188,7 +190,33 @@ export class ChatStore {
         out.picture = other.user_picture || '';
       }
     }
-    return out;
+    return applyBlockFlags(out, this.blocks, viewerId, this.#peerId(c, viewerId));
+  }
+
+  // The other member of a direct conversation.
+  #peerId(c, viewerId) {
+    if (c.group || c.members.length !== 2) return null;
+    return c.members.find((m) => m !== String(viewerId)) ?? null;
+  }
+
+  // Refuses a send between two members while either blocks the other.
+  #refuseBlocked(c, userId) {
+    const peer = this.#peerId(c, userId);
+    if (peer && this.blocks?.between(userId, peer)) {
+      throw new ChatError(403, 'You cannot send messages in this conversation.');
+    }
+  }
+
+  // Refuses a send that a blocked pair would make: into their direct
+  // conversation, or to one recipient who blocks the sender or is blocked.
+  checkSendAllowed(userId, body) {
+    if (body.conversation_id !== undefined && body.conversation_id !== null && idText(body.conversation_id) !== '') {
+      const c = this.conversation(idText(body.conversation_id));
+      if (c) this.#refuseBlocked(c, String(userId));
+    } else if (Array.isArray(body.recipients) && body.recipients.length === 1
+      && this.blocks?.between(userId, idText(body.recipients[0]))) {
+      throw new ChatError(403, 'You cannot send messages to this user.');
+    }
   }
 
   detailView(c, viewerId, members) {
@@ -222,7 +250,7 @@ export class ChatStore {
         return { user_id: id, user_name: m?.user_name || '', user_fullname: m ? `${m.user_firstname} ${m.user_lastname}` : '' };
       });
     }
-    return out;
+    return applyBlockFlags(out, this.blocks, viewerId, this.#peerId(c, viewerId));
   }
 
   // ---- reads ------------------------------------------------------------------
@@ -319,9 +347,10 @@ export class ChatStore {
     } else {
       throw new ChatError(400, 'A conversation or one recipient is required.');
     }
-    // A conversation the member may not write to (a blocked peer, an account
-    // that takes no messages) refuses every send, as the site does.
-    if (String(userId) === SEED_VIEWER && (c.detail.is_blocked === true || c.detail.can_send_messages === false)) {
+    this.#refuseBlocked(c, userId);
+    // An account that takes no messages refuses every send, as the site does
+    // (blocks are the block store's, above).
+    if (String(userId) === SEED_VIEWER && c.detail.can_send_messages === false && c.detail.is_blocked !== true) {
       throw new ChatError(403, 'You cannot send messages in this conversation.');
     }
     const text = typeof body.message === 'string' ? body.message.trim() : '';

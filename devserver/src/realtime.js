@@ -100,11 +100,13 @@ export function realtimeRouter(state) {
   const membersOf = (conversationId) =>
     state.chat ? state.chat.membersOf(String(conversationId)) || [] : members.get(String(conversationId)) || [];
   const inConversation = (conversationId, userId) => membersOf(conversationId).map(String).includes(String(userId));
+  // Nothing a member sends reaches one who blocks them or whom they block.
+  const blockedPair = (a, b) => state.blocks?.between(String(a), String(b)) ?? false;
   // Sends each other member of the conversation its own view of an event.
   const toEachOther = (conversationId, userId, name, payloadFor) => {
     if (!io) return;
     for (const id of membersOf(conversationId)) {
-      if (String(id) !== String(userId)) io.to(`member:${id}`).emit(name, payloadFor(String(id)));
+      if (String(id) !== String(userId) && !blockedPair(id, userId)) io.to(`member:${id}`).emit(name, payloadFor(String(id)));
     }
   };
   // Sends an event to the sockets of the conversation's other members.
@@ -269,7 +271,7 @@ export function realtimeRouter(state) {
           }
           if (applied) {
             for (const id of applied.members) {
-              if (String(id) !== userId) {
+              if (String(id) !== userId && !blockedPair(id, userId)) {
                 io.to(`member:${id}`).emit(serverEvent, { ...args, conversation_id: applied.conversationId, ...who });
               }
             }
@@ -297,7 +299,7 @@ export function realtimeRouter(state) {
           const messageId = Number(stored.id);
           if (send) Object.assign(send, { message_id: messageId, conversation_id: conversation.id });
           for (const id of conversation.members) {
-            if (String(id) !== userId) {
+            if (String(id) !== userId && !blockedPair(id, userId)) {
               io.to(`member:${id}`).emit('event_server_new_message',
                 { conversation_id: conversation.id, message: state.chat.messageView(stored, String(id)) });
             }
@@ -377,6 +379,11 @@ export function realtimeRouter(state) {
     }
     if (body.conversation_id !== undefined && !inConversation(body.conversation_id, member.user_id)) {
       return fail(res, 403, 'You are not a member of this conversation.');
+    }
+    try {
+      state.chat?.checkSendAllowed(String(member.user_id), body);
+    } catch (error) {
+      return fail(res, error.status || 403, error.message);
     }
     if (rt.prepareData) return ok(res, rt.prepareData);
     const finalizeToken = randomBytes(16).toString('hex');

@@ -25,11 +25,12 @@ import { chatRouter } from './routes/chat.js';
 import { googleRouter } from './routes/google.js';
 import { signupRouter } from './routes/signup.js';
 import { storiesRouter } from './routes/stories.js';
+import { safetyRouter, BlockStore } from './routes/safety.js';
 import { supportRouter } from './routes/support.js';
 
 // Feature modules register their routes here as they are added.
 const FEATURES = [appRouter, authRouter, realtimeRouter, rtcRelay, signupRouter, googleRouter, chatRouter, callsRouter,
-  supportRouter, storiesRouter, accountsRouter];
+  supportRouter, storiesRouter, accountsRouter, safetyRouter];
 
 function ensureSecrets(dataDir) {
   const file = join(dataDir, 'secrets.json');
@@ -57,7 +58,10 @@ export function createSite({ dataDir, testControls = false, secrets, fixtures = 
     resetHooks: [],
     origin: '',
     rtcSecret: secrets.rtcTokenSecret,
+    // Who blocks whom; the chat, realtime and call modules consult it.
+    blocks: new BlockStore(fixtures.blockedUsers),
   };
+  state.resetHooks.push(() => state.blocks.reset());
   state.resetHooks.push(() => state.members.reset());
   state.resetHooks.push(() => state.activity.reset());
 

@@ -84,12 +84,12 @@ private slots:
         QCOMPARE(colorOf(findItem(findItem(root, QStringLiteral("avatarBlank")), QStringLiteral("avatarCircle"))),
             QColor(0x63, 0x66, 0xF1));
 
-        // A picture that fails: initials on a transparent circle.
+        // A picture that fails: the initials on the colour fill.
         QQuickItem *broken = findItem(root, QStringLiteral("avatarBroken"));
         QTRY_COMPARE_WITH_TIMEOUT(
             findItem(broken, QStringLiteral("avatarPicture"))->property("status").toInt(), 3, 10000);
         QVERIFY(findItem(broken, QStringLiteral("avatarInitials"))->isVisible());
-        QCOMPARE(colorOf(findItem(broken, QStringLiteral("avatarCircle"))).alpha(), 0);
+        QCOMPARE(colorOf(findItem(broken, QStringLiteral("avatarCircle"))), QColor(0x22, 0xC5, 0x5E));
         // Only http and https pictures load.
         QQuickItem *fileUrl = findItem(root, QStringLiteral("avatarFileUrl"));
         QCOMPARE(findItem(fileUrl, QStringLiteral("avatarPicture"))->property("source").toUrl(), QUrl());

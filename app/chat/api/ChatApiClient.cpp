@@ -5,6 +5,8 @@
 #include "core/ApiTransport.h"
 #include "core/AppException.h"
 
+#include <QJsonDocument>
+
 using namespace JsonRead;
 
 namespace {
@@ -43,6 +45,39 @@ void addTrimmed(ChatApiClient::Query &query, const QString &key, const QString &
     const QString trimmed = value.trimmed();
     if (!trimmed.isEmpty())
         query.append({key, trimmed});
+}
+
+// One JSON value written out (an array of one element, without its brackets).
+QByteArray jsonText(const QJsonValue &value)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
+// A JSON object written out with its keys in the given order.
+QByteArray orderedJson(const QList<QPair<QString, QJsonValue>> &entries)
+{
+    QByteArray out = "{";
+    for (const auto &[key, value] : entries) {
+        if (out.size() > 1)
+            out += ',';
+        out += jsonText(key) + ':' + jsonText(value);
+    }
+    return out + '}';
+}
+
+// The answer's "message" in its text form when it holds one, else the fallback.
+QString messageOr(const QJsonObject &envelope, const QString &fallback)
+{
+    const QJsonValue message = envelope.value(u"message");
+    return message.isUndefined() || message.isNull() ? fallback : textForm(message);
+}
+
+// A positive id from a text, or 0.
+qint64 positiveIdOf(const QString &id)
+{
+    const qint64 value = parseId(id).value_or(0);
+    return value > 0 ? value : 0;
 }
 
 void addOffset(ChatApiClient::Query &query, const std::optional<qint64> &offset)
@@ -448,4 +483,64 @@ QCoro::Task<UploadResult> ChatApiClient::uploadVoiceNote(QString localPath, QStr
 {
     co_return co_await uploadFile(
         QUrl(endpointUrl(QStringLiteral("chatUploadVoiceNote"))), localPath, token, std::move(progress));
+}
+
+QCoro::Task<BlockedUsersPage> ChatApiClient::fetchBlockedUsers(std::optional<qint64> offset, QString token)
+{
+    Query params;
+    addOffset(params, offset);
+    const QJsonObject envelope = co_await getJson(endpointQueryUrl(QStringLiteral("userBlocked"), params), token);
+    try {
+        co_return BlockedUsersPage::fromJson(requiredObject(envelope, u"data"));
+    } catch (const JsonTypeError &) {
+        throw AppException(m_transport->profile().invalidAnswerText);
+    }
+}
+
+QCoro::Task<QString> ChatApiClient::blockUser(QString token, QString userId)
+{
+    co_return co_await blockAction(
+        QStringLiteral("userBlock"), std::move(token), std::move(userId), QStringLiteral("User blocked successfully"));
+}
+
+QCoro::Task<QString> ChatApiClient::unblockUser(QString token, QString userId)
+{
+    co_return co_await blockAction(QStringLiteral("userUnblock"), std::move(token), std::move(userId),
+        QStringLiteral("User unblocked successfully"));
+}
+
+QCoro::Task<QString> ChatApiClient::blockAction(
+    QString endpointKey, QString token, QString userId, QString fallbackMessage)
+{
+    const qint64 id = positiveIdOf(userId);
+    if (id == 0)
+        throw AppException(QStringLiteral("Invalid user id."));
+    const QJsonObject envelope = co_await m_transport->postJsonText(QUrl(endpointUrl(endpointKey)),
+        orderedJson({{QStringLiteral("user_id"), id}, {QStringLiteral("target_user_id"), id}}), token);
+    co_return messageOr(envelope, fallbackMessage);
+}
+
+QCoro::Task<QList<ReportCategory>> ChatApiClient::fetchReportCategories(QString token)
+{
+    const QJsonObject envelope = co_await getJson(QUrl(endpointUrl(QStringLiteral("userReportCategories"))), token);
+    try {
+        co_return ReportCategory::listFromData(envelope.value(u"data"));
+    } catch (const JsonTypeError &error) {
+        qCWarning(lcChatRead).noquote() << "unreadable report categories:" << error.what();
+        throw AppException(m_transport->profile().invalidAnswerText);
+    }
+}
+
+QCoro::Task<QString> ChatApiClient::reportUser(qint64 categoryId, QString reason, QString token, QString userId)
+{
+    const qint64 id = parseId(userId).value_or(0);
+    if (id < 1 || categoryId < 1)
+        throw AppException(QStringLiteral("Invalid report request."));
+    QList<QPair<QString, QJsonValue>> body{{QStringLiteral("user_id"), id}, {QStringLiteral("category"), categoryId}};
+    const QString trimmed = reason.trimmed();
+    if (!trimmed.isEmpty())
+        body.append({QStringLiteral("reason"), trimmed});
+    const QJsonObject envelope
+        = co_await m_transport->postJsonText(QUrl(endpointUrl(QStringLiteral("userReport"))), orderedJson(body), token);
+    co_return messageOr(envelope, QStringLiteral("Your report has been submitted"));
 }

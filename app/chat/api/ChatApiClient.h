@@ -8,6 +8,7 @@
 #include "chat/model/MessageChanges.h"
 #include "chat/model/MessageFile.h"
 #include "chat/model/ReactionType.h"
+#include "chat/model/SafetyModels.h"
 #include "chat/model/SendMessageResult.h"
 #include "chat/model/SharedMedia.h"
 #include "chat/model/Stickers.h"
@@ -98,6 +99,19 @@ public:
     QCoro::Task<std::optional<ChatMessage>> fetchMessage(QString token, QString conversationId, QString messageId);
     QCoro::Task<QList<ChatCallHistoryEntry>> fetchCallHistory(QString token);
 
+    // Member safety. The blocked list's first page has no offset; a next
+    // page sends the one the previous page gave.
+    QCoro::Task<BlockedUsersPage> fetchBlockedUsers(std::optional<qint64> offset, QString token);
+    // The server's message. "Invalid user id." (before any request) for an id
+    // that is not a positive integer.
+    QCoro::Task<QString> blockUser(QString token, QString userId);
+    QCoro::Task<QString> unblockUser(QString token, QString userId);
+    // The kept top-level report reasons, sorted by their order.
+    QCoro::Task<QList<ReportCategory>> fetchReportCategories(QString token);
+    // The server's message. "Invalid report request." (before any request)
+    // for a user or category id below 1.
+    QCoro::Task<QString> reportUser(qint64 categoryId, QString reason, QString token, QString userId);
+
     // Changes.
     QCoro::Task<SendMessageResult> sendMessage(
         QString conversationId, QString userId, QString token, OutgoingMessage message);
@@ -130,6 +144,7 @@ public:
     static QUrl endpointQueryUrl(const QString &endpointKey, const Query &query);
 
 private:
+    QCoro::Task<QString> blockAction(QString endpointKey, QString token, QString userId, QString fallbackMessage);
     QCoro::Task<void> conversationAction(QString conversationId, QString action, QString token);
 
     ApiTransport *m_transport;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chat/model/ConversationThread.h"
+#include "chat/model/SafetyModels.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -19,6 +20,18 @@ struct ConfirmationRequest
     // The confirm button is drawn as a destructive one (delete icon, the
     // theme's error colours).
     bool destructive = false;
+    // The confirm button's icon ("block"); empty for the usual one.
+    QString confirmIcon;
+    // The cancel button's text; empty for the toolkit's own label.
+    QString cancelLabel;
+};
+
+// What the report dialog answers: the chosen reason and the trimmed details.
+struct ReportChoiceResult
+{
+    qint64 categoryId = 0;
+    QString reason;
+    bool operator==(const ReportChoiceResult &) const = default;
 };
 
 // The kinds of file a picker offers.
@@ -48,6 +61,15 @@ public:
     // True only when the confirm button was chosen; the cancel button and
     // closing the dialog any other way give false.
     virtual QCoro::Task<bool> confirm(ConfirmationRequest request) = 0;
+    // The report dialog over the flattened reasons for the named
+    // conversation; nothing when cancelled or closed.
+    virtual QCoro::Task<std::optional<ReportChoiceResult>> chooseReport(
+        QList<ReportChoice> choices, QString conversationName)
+    {
+        Q_UNUSED(choices);
+        Q_UNUSED(conversationName);
+        co_return std::nullopt;
+    }
     // One file of the type; empty when cancelled.
     virtual QCoro::Task<QString> pickFile(ChatFileType type) = 0;
     // Several files of the type, in picking order; empty when cancelled.

@@ -50,6 +50,7 @@ HomeShellState::HomeShellState(WorkspaceSession *session, QObject *parent)
       m_callHistoryModel(new CallHistoryListModel(this)),
       m_stickerModel(new StickerListModel(this)),
       m_stickerPackModel(new StickerPackListModel(this)),
+      m_blockedUsersModel(new BlockedUserListModel(this)),
       m_noStories(new NoStoriesModel(this))
 {
     m_realtime = new RealtimeClient([] { return QUrl(apiBaseUrl()); },
@@ -234,6 +235,9 @@ void HomeShellState::resetForSession()
     m_listError.reset();
     m_recordingDurationMs = 0;
     m_neighbours = NeighbourState();
+    ++m_blockedUsersGeneration;
+    m_blockedUsersModel->sync({});
+    emit safetyChanged();
     if (m_storyStrip)
         m_storyStrip->reset();
     m_lastMessageIds.clear();

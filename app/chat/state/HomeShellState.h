@@ -14,6 +14,7 @@
 #include "chat/model/SharedMedia.h"
 #include "chat/model/Stickers.h"
 #include "chat/realtime/RealtimeEvent.h"
+#include "chat/state/BlockedUserListModel.h"
 #include "chat/state/CallHistoryListModel.h"
 #include "chat/state/ChatNotificationSink.h"
 #include "chat/state/ContactListModel.h"
@@ -29,6 +30,7 @@
 #include "core/AppSettings.h"
 #include "core/DesktopPermissions.h"
 #include "core/NoticePresenter.h"
+#include "core/SystemAccessActions.h"
 
 #include <QHash>
 #include <QList>
@@ -105,6 +107,14 @@ class HomeShellState : public QObject, public NoticePresenter
     Q_PROPERTY(ContactListModel *contacts READ contactModel CONSTANT)
     Q_PROPERTY(MessageListModel *messages READ messageModel CONSTANT)
     Q_PROPERTY(CallHistoryListModel *callHistory READ callHistoryModel CONSTANT)
+    Q_PROPERTY(BlockedUserListModel *blockedUsers READ blockedUsersModel CONSTANT)
+    Q_PROPERTY(bool blockedUsersLoading READ blockedUsersLoading NOTIFY safetyChanged)
+    Q_PROPERTY(bool blockedUsersLoadingMore READ blockedUsersLoadingMore NOTIFY safetyChanged)
+    Q_PROPERTY(bool blockedUsersHasMore READ blockedUsersHasMore NOTIFY safetyChanged)
+    Q_PROPERTY(QString blockedUsersError READ blockedUsersErrorText NOTIFY safetyChanged)
+    Q_PROPERTY(QString unblockingUserId READ unblockingUserIdText NOTIFY safetyChanged)
+    Q_PROPERTY(bool blockActionBusy READ blockActionBusy NOTIFY safetyChanged)
+    Q_PROPERTY(bool reportActionBusy READ reportActionBusy NOTIFY safetyChanged)
     Q_PROPERTY(bool loadingConversations READ loadingConversations NOTIFY listsChanged)
     Q_PROPERTY(bool openingConversation READ openingConversation NOTIFY conversationChanged)
     Q_PROPERTY(bool loadingMoreConversations READ loadingMoreConversations NOTIFY listsChanged)
@@ -390,6 +400,29 @@ public:
     // of the blocked users (the calls and user-safety subsystems fill them).
     bool mediaDeviceListsEmpty() const;
     bool blockedUsersEmpty() const;
+
+    // ---- user safety (HomeShellSafety.cpp) --------------------------------
+    BlockedUserListModel *blockedUsersModel() const { return m_blockedUsersModel; }
+    bool blockedUsersLoading() const { return m_neighbours.blockedUsersLoading; }
+    bool blockedUsersLoadingMore() const { return m_neighbours.blockedUsersLoadingMore; }
+    bool blockedUsersHasMore() const { return m_neighbours.blockedUsersHasMore; }
+    QString blockedUsersErrorText() const { return m_neighbours.blockedUsersError.value_or(QString()); }
+    QString unblockingUserIdText() const { return m_neighbours.unblockingUserId.value_or(QString()); }
+    bool blockActionBusy() const { return m_neighbours.blocking; }
+    bool reportActionBusy() const { return m_neighbours.reporting; }
+    QCoro::Task<void> loadMoreBlockedUsers();
+    // Unblocks one listed account (one at a time).
+    QCoro::Task<void> unblockUser(BlockedUser user);
+    // Blocks the open one-to-one conversation's peer after confirmation, or
+    // unblocks them when the member has blocked them already.
+    QCoro::Task<void> toggleBlockActiveUser();
+    // Reports the open one-to-one conversation's peer with a chosen reason.
+    QCoro::Task<void> reportActiveUser();
+    Q_INVOKABLE void startLoadBlockedUsers();
+    Q_INVOKABLE void startLoadMoreBlockedUsers();
+    Q_INVOKABLE void startUnblockUser(const QString &userId);
+    Q_INVOKABLE void startToggleBlockActiveUser();
+    Q_INVOKABLE void startReportActiveUser();
     // The call buttons (nothing while calls are not available); a blank user
     // id means the open conversation's peer.
     Q_INVOKABLE void startAudioCall(const QString &userId = QString());
@@ -400,6 +433,13 @@ public:
     Q_INVOKABLE void openStoryViewer(int row);
     // Ends a running voice recording and its ticker (nothing is sent).
     void stopVoiceRecording();
+    // The settings page's system access buttons: each runs its
+    // SystemAccessActions action for this workspace, which shows the outcome
+    // as a notice (a granted camera or microphone reloads the devices).
+    Q_INVOKABLE void grantMicrophoneAccess();
+    Q_INVOKABLE void grantCameraAccess();
+    Q_INVOKABLE void enableNotifications();
+    Q_INVOKABLE void openSoundSettings();
 
     // The workspace's transient notice; the text also goes to statusText.
     void showNotice(const QString &text, int durationMs = NoticeDurations::standardMs,
@@ -540,6 +580,7 @@ signals:
     void storiesChanged(); // the strip's flags (its rows change through its model)
     void hooksChanged(); // a neighbouring subsystem was set
     void reactionTypesChanged(); // the offered reactions arrived
+    void safetyChanged(); // the blocked list's flags, the block and report actions
     void composerTextChanged();
     void stickersChanged(); // the catalog's loading flag and error (its rows change through its models)
     // The workspace was reset for a new session.
@@ -717,6 +758,8 @@ private:
     QCoro::Task<void> attachMany(AttachmentKind kind);
     void voiceTick();
     void showPlainNotice(const QString &text);
+    // What the system access actions need of this workspace.
+    SystemAccessActions::Workspace systemAccessWorkspace();
     // Whether an open targets the conversation the composer belongs to.
     bool composerBelongsTo(const std::optional<QString> &conversationId, const std::optional<QString> &userId) const;
 
@@ -743,6 +786,10 @@ private:
     CallHistoryListModel *m_callHistoryModel;
     StickerListModel *m_stickerModel;
     StickerPackListModel *m_stickerPackModel;
+    BlockedUserListModel *m_blockedUsersModel;
+    // A first-page load of the blocked list starts a new generation; answers
+    // of older loads are dropped.
+    quint64 m_blockedUsersGeneration = 0;
     MediaDeviceState *m_mediaDevices = nullptr;
     // The rows of the strip while no stories subsystem is set.
     QAbstractItemModel *m_noStories;

@@ -29,6 +29,44 @@ QString flagText(bool value)
 
 } // namespace
 
+SystemAccessActions::Workspace HomeShellState::systemAccessWorkspace()
+{
+    SystemAccessActions::Workspace workspace;
+    workspace.owner = this;
+    workspace.notices = this;
+    workspace.loadMediaDevices = [self = QPointer<HomeShellState>(this)] { return reloadMediaDevices(self); };
+    workspace.translate = [](const QString &key) { return translate(key); };
+    return workspace;
+}
+
+void HomeShellState::grantMicrophoneAccess()
+{
+    if (isMounted())
+        startDetached(SystemAccessActions::grantMicrophoneAccess(systemAccessWorkspace()),
+            QStringLiteral("grantMicrophoneAccess"));
+}
+
+void HomeShellState::grantCameraAccess()
+{
+    if (isMounted())
+        startDetached(
+            SystemAccessActions::grantCameraAccess(systemAccessWorkspace()), QStringLiteral("grantCameraAccess"));
+}
+
+void HomeShellState::enableNotifications()
+{
+    if (isMounted())
+        startDetached(
+            SystemAccessActions::enableNotifications(systemAccessWorkspace()), QStringLiteral("enableNotifications"));
+}
+
+void HomeShellState::openSoundSettings()
+{
+    if (isMounted())
+        startDetached(
+            SystemAccessActions::openSoundSettings(systemAccessWorkspace()), QStringLiteral("openSoundSettings"));
+}
+
 VoiceNoteRecorder *HomeShellState::voiceNoteRecorder()
 {
     if (m_voiceRecorder)
@@ -74,11 +112,7 @@ QCoro::Task<void> HomeShellState::toggleVoiceRecording()
     const Guard g = guard();
     // The notices' "Open Settings" runs the workspace's microphone access action.
     const auto openSettings = [this] {
-        SystemAccessActions::Workspace workspace;
-        workspace.owner = this;
-        workspace.notices = this;
-        workspace.loadMediaDevices = [self = QPointer<HomeShellState>(this)] { return reloadMediaDevices(self); };
-        workspace.translate = [](const QString &key) { return translate(key); };
+        const SystemAccessActions::Workspace workspace = systemAccessWorkspace();
         return NoticeAction{translate(QStringLiteral("open_settings")), [workspace] {
                                 startDetached(SystemAccessActions::grantMicrophoneAccess(workspace),
                                     QStringLiteral("grantMicrophoneAccess"));

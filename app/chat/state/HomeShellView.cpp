@@ -121,14 +121,6 @@ void HomeShellState::openStoryViewer(int row)
 
 // ---- the settings section's lists -------------------------------------------------
 
-QCoro::Task<void> HomeShellState::loadBlockedUsers(bool loadMore, bool silent)
-{
-    // The blocked-users list arrives with the user-safety subsystem.
-    Q_UNUSED(loadMore);
-    Q_UNUSED(silent);
-    co_return;
-}
-
 bool HomeShellState::mediaDeviceListsEmpty() const
 {
     return m_mediaDevices->listsEmpty();
@@ -136,5 +128,5 @@ bool HomeShellState::mediaDeviceListsEmpty() const
 
 bool HomeShellState::blockedUsersEmpty() const
 {
-    return true;
+    return m_blockedUsersModel->count() == 0;
 }

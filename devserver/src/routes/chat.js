@@ -25,6 +25,7 @@ function optionalInt(value) {
 export function chatRouter(state) {
   const store = new ChatStore(state.fixtures);
   state.chat = store;
+  store.blocks = state.blocks;
   state.chatRequests = [];
   state.resetHooks.push(() => {
     store.reset();
@@ -182,7 +183,8 @@ export function chatRouter(state) {
     const { conversation, stored } = store.send(member, req.body || {}, state.members, origin());
     const forSender = store.messageView(stored, userId);
     for (const id of conversation.members) {
-      if (id !== userId) {
+      // Nothing from a blocked member reaches the one who blocked them (groups included).
+      if (id !== userId && !state.blocks?.between(id, userId)) {
         broadcast([id], 'event_server_new_message',
           withOrigin({ conversation_id: conversation.id, message: store.messageView(stored, id) }, origin()));
       }

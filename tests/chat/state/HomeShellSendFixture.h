@@ -75,6 +75,17 @@ public:
     int composerFocused = 0;
     QStringList panels;
 
+    std::optional<ReportChoiceResult> reportAnswer;
+    QList<QList<ReportChoice>> reportChoices;
+    QStringList reportNames;
+
+    QCoro::Task<std::optional<ReportChoiceResult>> chooseReport(
+        QList<ReportChoice> choices, QString conversationName) override
+    {
+        reportChoices.append(choices);
+        reportNames.append(conversationName);
+        co_return reportAnswer;
+    }
     QCoro::Task<bool> confirm(ConfirmationRequest request) override
     {
         confirmations.append(request);
