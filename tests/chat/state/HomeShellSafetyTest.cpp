@@ -265,9 +265,13 @@ private slots:
         });
         const auto restore = qScopeGuard([&] { setExternalUrlOpener(previous); });
         Shell shell;
-        QVERIFY(shell.settle());
+        // Before the first list arrives nothing is open.
+        QVERIFY(!shell.state->openThread());
         shell.state->openActiveProfilePage();
-        QCOMPARE(shell.notices.texts().last(), QStringLiteral("No profile page is available for this conversation."));
+        QCOMPARE(
+            shell.notices.texts(), QStringList{QStringLiteral("No profile page is available for this conversation.")});
+        QVERIFY(opened.isEmpty());
+        QVERIFY(shell.settle());
         QVERIFY(shell.open(QStringLiteral("1")));
         const QString address = HomeShellState::profileUrlFor(*shell.state->openThread());
         QVERIFY(!address.isEmpty());
