@@ -26,6 +26,7 @@ struct AppTheme
     QColor text;
     QColor secondaryText;
     QColor error;
+    QColor onError; // text and icons on the error colour
     QColor background;
     QColor fieldFill;
     QColor tooltipBackground;
@@ -84,6 +85,7 @@ class ThemeProvider : public QObject
     Q_PROPERTY(QColor text READ text NOTIFY changed)
     Q_PROPERTY(QColor secondaryText READ secondaryText NOTIFY changed)
     Q_PROPERTY(QColor error READ error NOTIFY changed)
+    Q_PROPERTY(QColor onError READ onError NOTIFY changed)
     Q_PROPERTY(QColor background READ background NOTIFY changed)
     Q_PROPERTY(QColor fieldFill READ fieldFill NOTIFY changed)
     Q_PROPERTY(QColor tooltipBackground READ tooltipBackground NOTIFY changed)
@@ -129,6 +131,7 @@ public:
     QColor text() const { return m_theme.text; }
     QColor secondaryText() const { return m_theme.secondaryText; }
     QColor error() const { return m_theme.error; }
+    QColor onError() const { return m_theme.onError; }
     QColor background() const { return m_theme.background; }
     QColor fieldFill() const { return m_theme.fieldFill; }
     QColor tooltipBackground() const { return m_theme.tooltipBackground; }

@@ -476,8 +476,20 @@ QCoro::Task<bool> WorkspaceController::confirm(ConfirmationRequest request)
     const QVariant answer = co_await openModal(workspaceView(QStringLiteral("ConfirmDialog")),
         QVariantMap{{QStringLiteral("title"), request.title}, {QStringLiteral("body"), request.body},
             {QStringLiteral("confirmLabel"), request.confirmLabel},
-            {QStringLiteral("destructive"), request.destructive}});
+            {QStringLiteral("destructive"), request.destructive}, {QStringLiteral("confirmIcon"), request.confirmIcon},
+            {QStringLiteral("cancelLabel"), request.cancelLabel}});
     co_return answer.toBool();
+}
+
+QCoro::Task<std::optional<ReportChoiceResult>> WorkspaceController::chooseReport(
+    QList<ReportChoice> choices, QString conversationName)
+{
+    if (choices.isEmpty())
+        co_return std::nullopt;
+    const QVariant answer = co_await openModal(workspaceView(QStringLiteral("ReportDialog")),
+        QVariantMap{{QStringLiteral("title"), WorkspaceText::reportDialogTitle(conversationName)},
+            {QStringLiteral("choices"), WorkspaceText::reportDialogChoices(choices)}});
+    co_return WorkspaceText::reportDialogAnswer(answer);
 }
 
 namespace {

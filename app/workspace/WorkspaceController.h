@@ -218,6 +218,8 @@ public:
 
     // ---- HomeShellDialogs ----------------------------------------------------------------
     QCoro::Task<bool> confirm(ConfirmationRequest request) override;
+    QCoro::Task<std::optional<ReportChoiceResult>> chooseReport(
+        QList<ReportChoice> choices, QString conversationName) override;
     QCoro::Task<QString> pickFile(ChatFileType type) override;
     QCoro::Task<QStringList> pickFiles(ChatFileType type) override;
     QCoro::Task<std::optional<QJsonObject>> pickFromMediaLibrary(MediaLibraryRequest request) override;

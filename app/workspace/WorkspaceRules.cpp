@@ -2,6 +2,7 @@
 
 #include "i18n/AppTranslations.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace WorkspaceText {
@@ -77,6 +78,35 @@ QStringList fileNameFilters(ChatFileType type)
         break;
     }
     return {QStringLiteral("All files (*)")};
+}
+
+QString reportDialogTitle(const QString &conversationName)
+{
+    return QStringLiteral("Report ") + conversationName;
+}
+
+QVariantList reportDialogChoices(const QList<ReportChoice> &choices)
+{
+    QVariantList items;
+    QHash<qint64, int> firstById;
+    for (int i = 0; i < choices.size(); ++i) {
+        const ReportCategory &category = choices.at(i).category;
+        const int target = firstById.value(category.id(), i);
+        firstById.insert(category.id(), target);
+        items.append(QVariantMap{{QStringLiteral("id"), category.id()}, {QStringLiteral("label"), choices.at(i).label},
+            {QStringLiteral("description"), category.description().trimmed()}, {QStringLiteral("target"), target}});
+    }
+    return items;
+}
+
+std::optional<ReportChoiceResult> reportDialogAnswer(const QVariant &answer)
+{
+    const QVariantMap map = answer.toMap();
+    bool ok = false;
+    const qint64 categoryId = map.value(QStringLiteral("categoryId")).toLongLong(&ok);
+    if (!ok || categoryId < 1)
+        return std::nullopt;
+    return ReportChoiceResult{categoryId, map.value(QStringLiteral("reason")).toString().trimmed()};
 }
 
 QStringList localPaths(const QList<QUrl> &urls)

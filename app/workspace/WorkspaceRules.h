@@ -8,7 +8,10 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
+
+#include <optional>
 
 class QQmlEngine;
 class QJSEngine;
@@ -51,6 +54,15 @@ QStringList localPaths(const QList<QUrl> &urls);
 // A story tile's ring is bright while the member has items of it to see;
 // never for the member's own story.
 bool storyRingBright(bool own, bool unviewed);
+// The report dialog's title: "Report " and the conversation's name.
+QString reportDialogTitle(const QString &conversationName);
+// The report dialog's reasons, one map per choice: "id", "label",
+// "description" (trimmed) and "target", the index of the first choice with
+// the same id, which choosing this one selects.
+QVariantList reportDialogChoices(const QList<ReportChoice> &choices);
+// What the report dialog finished with: {"categoryId", "reason"} from its
+// submit button (the reason trimmed); anything else is no answer.
+std::optional<ReportChoiceResult> reportDialogAnswer(const QVariant &answer);
 
 } // namespace WorkspaceText
 

@@ -129,6 +129,9 @@ describe('safety', () => {
       const prepare = await postPath(site, '/chat/native/prepare', bruno,
         { conversation_id: 1, message: 'hi', client_request_id: requestId() });
       assert.equal(prepare.status, 403);
+      const nativeSend = await postPath(site, '/chat/native/send', bruno,
+        { conversation_id: 1, as_page: false, message: 'hi' });
+      assert.equal(nativeSend.status, 403);
       const ack = await emitAck(brunoSocket, prepared.event, prepared.args);
       assert.equal(ack.status, 'error');
       assert.equal((await post(site, 'chatCallStart', bruno, { to_user_id: 1001, type: 'audio' })).status, 403);
@@ -148,6 +151,8 @@ describe('safety', () => {
       // Unblocking restores sending.
       await post(site, 'userUnblock', ada, { user_id: 1002, target_user_id: 1002 });
       assert.equal((await post(site, 'chatMessage', bruno, { conversation_id: 1, message: 'again' })).status, 200);
+      assert.equal((await postPath(site, '/chat/native/send', ada,
+        { conversation_id: 1, as_page: false, message: 'and back' })).status, 200);
     } finally {
       for (const socket of [adaSocket, brunoSocket, chiaraSocket]) socket.close();
     }

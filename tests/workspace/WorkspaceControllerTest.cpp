@@ -136,6 +136,59 @@ private slots:
         QCOMPARE(workspace.openModalCount(), 0);
     }
 
+    void reportChoiceAsksTheView_data()
+    {
+        QTest::addColumn<QVariant>("answer");
+        QTest::addColumn<qint64>("categoryId"); // 0: no answer
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("submit") << QVariant(QVariantMap{{"categoryId", 6}, {"reason", "  for money \n"}}) << qint64(6)
+                                << QStringLiteral("for money");
+        QTest::newRow("submit without details")
+            << QVariant(QVariantMap{{"categoryId", 2}, {"reason", ""}}) << qint64(2) << QString();
+        QTest::newRow("dismissed") << QVariant() << qint64(0) << QString();
+        QTest::newRow("no category") << QVariant(QVariantMap{{"reason", "x"}}) << qint64(0) << QString();
+        QTest::newRow("category 0") << QVariant(QVariantMap{{"categoryId", 0}}) << qint64(0) << QString();
+    }
+
+    // The reasons reach the view with their description and the entry that
+    // choosing them selects (the first with the same id); the answer is the
+    // chosen id and the trimmed details.
+    void reportChoiceAsksTheView()
+    {
+        QFETCH(QVariant, answer);
+        QFETCH(qint64, categoryId);
+        QFETCH(QString, reason);
+        const auto category = [](qint64 id, const QString &name, const QString &description) {
+            return ReportCategory::fromJson(
+                QJsonObject{{"category_id", id}, {"category_name", name}, {"category_description", description}});
+        };
+        const QList<ReportChoice> choices{{category(6, "Scam", " Asks for money. "), "Scam"},
+            {category(2, "Spam", ""), "Spam"}, {category(21, "Links", ""), "  Links"},
+            {category(6, "Scam (again)", "Other text"), "Scam (again)"}};
+        WorkspaceController workspace;
+        ModalScript script{answer};
+        script.attach(workspace);
+        const std::optional<ReportChoiceResult> result
+            = runTask(workspace.chooseReport(choices, QStringLiteral("Bruno Costa")));
+        QCOMPARE(result.has_value(), categoryId != 0);
+        if (result)
+            QCOMPARE(*result, (ReportChoiceResult{categoryId, reason}));
+        QCOMPARE(script.views, (QList<QUrl>{QUrl(QStringLiteral("qrc:/qt/qml/Parlohaus/Workspace/ReportDialog.qml"))}));
+        QCOMPARE(script.properties.first().value("title").toString(), QStringLiteral("Report Bruno Costa"));
+        QList<int> targets;
+        QStringList descriptions;
+        for (const QVariant &entry : script.properties.first().value("choices").toList()) {
+            targets.append(entry.toMap().value("target").toInt());
+            descriptions.append(entry.toMap().value("description").toString());
+        }
+        QCOMPARE(targets, (QList<int>{0, 1, 2, 0}));
+        QCOMPARE(descriptions, (QStringList{"Asks for money.", "", "", "Other text"}));
+
+        // No reasons: no dialog.
+        QVERIFY(!runTask(workspace.chooseReport({}, QStringLiteral("Bruno Costa"))));
+        QCOMPARE(script.views.size(), 1);
+    }
+
     // A step waiting for a modal view resumes when the view answers (also when
     // deferred deletions run first), and with no answer when the workspace ends first.
     void modalViewsEnd()

@@ -4,8 +4,12 @@
 // drops what arrives after an account switch.
 #include "chat/api/ChatApiClient.h"
 #include "chat/state/HomeShellState.h"
+#include "core/ApiConfig.h"
 #include "core/AppException.h"
+#include "core/ExternalUrl.h"
 #include "i18n/AppTranslations.h"
+
+#include <QUrl>
 
 namespace {
 
@@ -268,4 +272,27 @@ void HomeShellState::startToggleBlockActiveUser()
 void HomeShellState::startReportActiveUser()
 {
     start(reportActiveUser(), "reportActiveUser");
+}
+
+// ---- the profile page --------------------------------------------------------------
+
+QString HomeShellState::profileUrlFor(const ConversationThread &thread)
+{
+    const QString profileUrl = thread.profileUrl().trimmed();
+    if (!profileUrl.isEmpty())
+        return profileUrl;
+    const QString userName = thread.userName().trimmed();
+    if (userName.isEmpty() || !ApiRuntimeConfig::isInstalled())
+        return QString();
+    return siteOrigin() + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(userName));
+}
+
+void HomeShellState::openActiveProfilePage()
+{
+    if (!m_openThread) {
+        showNotice(QStringLiteral("No profile page is available for this conversation."));
+        return;
+    }
+    if (!openExternalUrl(profileUrlFor(*m_openThread), ExternalUrlScope::web))
+        showNotice(QStringLiteral("Unable to open this profile page."));
 }

@@ -421,8 +421,17 @@ public:
     Q_INVOKABLE void startLoadBlockedUsers();
     Q_INVOKABLE void startLoadMoreBlockedUsers();
     Q_INVOKABLE void startUnblockUser(const QString &userId);
+    // The contact panel's hooks: its "block"/"unblock" menu entry, its
+    // "report" entry (both for the open one-to-one conversation; the menu
+    // stays disabled while blockActionBusy) and its "profile" button.
     Q_INVOKABLE void startToggleBlockActiveUser();
     Q_INVOKABLE void startReportActiveUser();
+    // Opens the open conversation's profile page in the browser (http and
+    // https only), or tells the member why it cannot.
+    Q_INVOKABLE void openActiveProfilePage();
+    // The conversation's profile page: its profile URL, else the site's
+    // address of its user name, else empty.
+    static QString profileUrlFor(const ConversationThread &thread);
     // The call buttons (nothing while calls are not available); a blank user
     // id means the open conversation's peer.
     Q_INVOKABLE void startAudioCall(const QString &userId = QString());

@@ -179,7 +179,10 @@ export function chatRouter(state) {
 
   // ---- changes --------------------------------------------------------------
 
-  router.post(rel('chatMessage'), handle((req, res, member, userId) => {
+  // A send on the HTTP road: the workspace's "chatMessage" and the pages
+  // inbox's "/chat/native/send" land in the same store, under the same
+  // refusals (a blocked pair, an account that takes no messages).
+  const sendMessage = handle((req, res, member, userId) => {
     const { conversation, stored } = store.send(member, req.body || {}, state.members, origin());
     const forSender = store.messageView(stored, userId);
     for (const id of conversation.members) {
@@ -198,7 +201,9 @@ export function chatRouter(state) {
       // The sender's socket relays the receipt (a text the site issued).
       realtime: { receipt: state.issueReceipt?.(userId, conversation.id, stored.id) ?? '' },
     });
-  }));
+  });
+  router.post(rel('chatMessage'), sendMessage);
+  router.post('/chat/native/send', sendMessage);
 
   router.post(`${rel('chatMessage')}/:id/edit`, handle((req, res, member, userId) => {
     const found = store.edit(userId, req.params.id, req.body?.message);

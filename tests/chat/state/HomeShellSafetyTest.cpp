@@ -1,6 +1,9 @@
 #include "chat/state/HomeShellSendFixture.h"
 
 #include "core/AppException.h"
+#include "core/ExternalUrl.h"
+
+#include <QScopeGuard>
 
 using namespace SendTest;
 
@@ -230,6 +233,55 @@ private slots:
             QCOMPARE(made[0]["category"].toInt(), 12);
             QCOMPARE(made[0]["reason"].toString(), QStringLiteral("rude"));
         }
+    }
+
+    void profileAddresses_data()
+    {
+        QTest::addColumn<QJsonObject>("conversation");
+        QTest::addColumn<QString>("address"); // after the origin when it starts with "/"
+        QTest::newRow("profile url, trimmed") << QJsonObject{{"profile_url", " https://site.test/bruno "},
+            {"user_name", "bruno"}} << "https://site.test/bruno";
+        QTest::newRow("user name, encoded") << QJsonObject{{"user_name", " ana maria/é "}} << "/ana%20maria%2F%C3%A9";
+        QTest::newRow("neither") << QJsonObject{{"user_name", "  "}} << QString();
+    }
+
+    void profileAddresses()
+    {
+        QFETCH(QJsonObject, conversation);
+        QFETCH(QString, address);
+        const QString expected = address.startsWith(QLatin1Char('/')) ? DevServer::origin() + address : address;
+        QCOMPARE(HomeShellState::profileUrlFor(ConversationThread::fromJson(conversation)), expected);
+    }
+
+    // The profile page opens in the browser (http and https only); otherwise
+    // the member is told why not.
+    void theProfilePageOpensOrSaysWhyNot()
+    {
+        QList<QUrl> opened;
+        bool opens = true;
+        const ExternalUrlOpener previous = setExternalUrlOpener([&](const QUrl &url) {
+            opened.append(url);
+            return opens;
+        });
+        const auto restore = qScopeGuard([&] { setExternalUrlOpener(previous); });
+        Shell shell;
+        // Before the first list arrives nothing is open.
+        QVERIFY(!shell.state->openThread());
+        shell.state->openActiveProfilePage();
+        QCOMPARE(
+            shell.notices.texts(), QStringList{QStringLiteral("No profile page is available for this conversation.")});
+        QVERIFY(opened.isEmpty());
+        QVERIFY(shell.settle());
+        QVERIFY(shell.open(QStringLiteral("1")));
+        const QString address = HomeShellState::profileUrlFor(*shell.state->openThread());
+        QVERIFY(!address.isEmpty());
+        const int noticesBefore = shell.notices.texts().size();
+        shell.state->openActiveProfilePage();
+        QCOMPARE(opened, QList<QUrl>{QUrl(address)});
+        QCOMPARE(shell.notices.texts().size(), noticesBefore);
+        opens = false;
+        shell.state->openActiveProfilePage();
+        QCOMPARE(shell.notices.texts().last(), QStringLiteral("Unable to open this profile page."));
     }
 };
 
