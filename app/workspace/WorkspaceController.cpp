@@ -8,6 +8,7 @@
 #include <QCoroSignal>
 
 #include <QFile>
+#include <QQmlEngine>
 
 using Section = HomeShellState::WorkspaceSection;
 
@@ -44,6 +45,7 @@ signals:
 WorkspaceController::WorkspaceController(QObject *parent)
     : QObject(parent),
       m_state(new HomeShellState(this, this)),
+      m_calls(new CallsWorkspace(m_state, this, this)),
       m_conversationEntries(new ConversationEntryModel(
           ConversationEntryModel::Kind::conversations, m_state->filteredConversationModel(), this)),
       m_contactEntries(
@@ -51,6 +53,7 @@ WorkspaceController::WorkspaceController(QObject *parent)
 {
     m_state->setNoticePresenter(this);
     m_state->setDialogs(this);
+    m_calls->install();
     m_noticeTimer.setSingleShot(true);
     connect(&m_noticeTimer, &QTimer::timeout, this, &WorkspaceController::hideNotice);
     connect(m_state, &HomeShellState::viewChanged, this, &WorkspaceController::updateLayout);
@@ -466,6 +469,15 @@ QCoro::Task<bool> WorkspaceController::confirm(ConfirmationRequest request)
 // The pickers and the modal panels arrive with the conversation pane, the
 // group members and pages inbox, and the story management; until then each
 // answers as cancelled.
+QCoro::Task<void> WorkspaceController::presentCallPage(ChatCallController *controller)
+{
+    if (!controller)
+        co_return;
+    QQmlEngine::setObjectOwnership(controller, QQmlEngine::CppOwnership);
+    co_await openModal(QUrl(QStringLiteral("qrc:/qt/qml/Parlohaus/Calls/CallSessionPage.qml")),
+        QVariantMap{{QStringLiteral("controller"), QVariant::fromValue(controller)}});
+}
+
 QCoro::Task<QString> WorkspaceController::pickFile(ChatFileType)
 {
     co_return QString();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "calls/CallScreenPresenter.h"
+#include "calls/CallsWorkspace.h"
 #include "chat/state/HomeShellDialogs.h"
 #include "chat/state/HomeShellState.h"
 #include "chat/state/WorkspaceSession.h"
@@ -41,7 +43,8 @@ class WorkspaceController : public QObject,
                             public QQmlParserStatus,
                             public WorkspaceSession,
                             public NoticePresenter,
-                            public HomeShellDialogs
+                            public HomeShellDialogs,
+                            public CallScreenPresenter
 {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -107,6 +110,8 @@ public:
     bool disposed() const { return m_disposed; }
 
     HomeShellState *state() const { return m_state; }
+    // The calls of this workspace (starts, the incoming-call check, the call pages).
+    CallsWorkspace *calls() const { return m_calls; }
     ConversationEntryModel *conversationEntries() const { return m_conversationEntries; }
     ConversationEntryModel *contactEntries() const { return m_contactEntries; }
     static QVariantList sectionItems();
@@ -199,6 +204,10 @@ public:
     QCoro::Task<void> showPagesInbox(QString token) override;
     QCoro::Task<void> showGroupMembers(QString token, ConversationThread thread) override;
     void clearFocus() override { emit focusClearRequested(); }
+
+    // ---- CallScreenPresenter -----------------------------------------------------------
+    // The call page as a modal view over the whole window.
+    QCoro::Task<void> presentCallPage(ChatCallController *controller) override;
     void focusComposerAtEnd() override { emit composerFocusRequested(); }
 
     const QString &searchText() const { return m_searchText; }
@@ -238,6 +247,7 @@ private:
     QPointer<AppRootState> m_root;
     QPointer<AuthController> m_auth;
     HomeShellState *m_state;
+    CallsWorkspace *m_calls;
     ConversationEntryModel *m_conversationEntries;
     ConversationEntryModel *m_contactEntries;
     bool m_started = false;

@@ -202,7 +202,9 @@ describe('chat', () => {
     const search = await get(site, '/chat/gifs?query=waves&tab=trending', ada);
     assert.deepEqual(search.json.data.items.map((g) => g.id), ['g3']);
     const calls = await get(site, '/chat/calls/history', ada);
-    assert.equal(calls.json.data.items.length, 2);
+    // Every status: answered, missed, declined, still ringing.
+    assert.deepEqual(calls.json.data.items.map((c) => c.call_id), ['801', '802', '803', '804']);
+    assert.equal((await get(site, '/chat/calls/history', chiara)).json.data.items.length, 2);
     assert.deepEqual((await get(site, '/chat/calls/history', bruno)).json.data.items, []);
   });
 });

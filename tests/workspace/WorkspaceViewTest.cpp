@@ -29,6 +29,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Parlohaus_WorkspacePlugin)
+Q_IMPORT_QML_PLUGIN(Parlohaus_CallsPlugin)
 Q_IMPORT_QML_PLUGIN(Parlohaus_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Parlohaus_AuthPlugin)
 Q_IMPORT_QML_PLUGIN(Parlohaus_CorePlugin)

@@ -27,6 +27,7 @@
 #include "core/AppSettings.h"
 #include "core/DesktopPermissions.h"
 #include "core/NoticePresenter.h"
+#include "core/SystemAccessActions.h"
 
 #include <QHash>
 #include <QList>
@@ -144,6 +145,8 @@ class HomeShellState : public QObject, public NoticePresenter
     // Calls can be started (the calls subsystem is set); call buttons show
     // disabled until then.
     Q_PROPERTY(bool callsAvailable READ callsAvailable NOTIFY hooksChanged)
+    // A call start is running (the call buttons show disabled meanwhile).
+    Q_PROPERTY(bool callStarting READ callStarting NOTIFY viewChanged)
     // Composer.
     Q_PROPERTY(QString composerText READ composerText WRITE setComposerText NOTIFY composerTextChanged)
     Q_PROPERTY(bool hasReplyTarget READ hasReplyTarget NOTIFY composerChanged)
@@ -192,6 +195,15 @@ public:
     using CallStarter = std::function<void(std::optional<QString> userId, bool video)>;
     void setCallStarter(CallStarter starter);
     bool callsAvailable() const { return bool(m_callStarter); }
+    bool callStarting() const { return m_neighbours.callStarting; }
+    // The calls subsystem's flags; each change is one rebuild. Starting a
+    // call clears the error text with the same rebuild.
+    void setCallStarting(bool starting);
+    void setCallScreenShown(bool shown);
+    // The workspace's error line (statusText) without a notice.
+    void setErrorText(const QString &text);
+    // The notice action "Open Settings" that runs the camera access action.
+    NoticeAction cameraSettingsAction();
 
     ChatApiClient *chatApi() const { return m_chatApi; }
     RealtimeClient *realtime() const { return m_realtime; }
@@ -550,6 +562,7 @@ private:
         bool infoPanelOpen = true;
         bool doNotDisturb = false;
         std::optional<QString> statusText;
+        bool callStarting = false;
         bool operator==(const ViewGroup &) const = default;
     };
     struct ListsGroup
@@ -660,6 +673,8 @@ private:
     QCoro::Task<void> attachMany(AttachmentKind kind);
     void voiceTick();
     void showPlainNotice(const QString &text);
+    // An "Open Settings" notice action that runs one of the access actions.
+    NoticeAction accessSettingsAction(QCoro::Task<void> (*grant)(SystemAccessActions::Workspace workspace));
     // Whether an open targets the conversation the composer belongs to.
     bool composerBelongsTo(const std::optional<QString> &conversationId, const std::optional<QString> &userId) const;
 

@@ -58,6 +58,23 @@ void HomeShellState::voiceTick()
     rebuild();
 }
 
+NoticeAction HomeShellState::accessSettingsAction(
+    QCoro::Task<void> (*grant)(SystemAccessActions::Workspace workspace))
+{
+    SystemAccessActions::Workspace workspace;
+    workspace.owner = this;
+    workspace.notices = this;
+    workspace.loadMediaDevices = [self = QPointer<HomeShellState>(this)] { return reloadMediaDevices(self); };
+    workspace.translate = [](const QString &key) { return translate(key); };
+    return NoticeAction{translate(QStringLiteral("open_settings")),
+        [workspace, grant] { startDetached(grant(workspace), QStringLiteral("settings:open_settings")); }};
+}
+
+NoticeAction HomeShellState::cameraSettingsAction()
+{
+    return accessSettingsAction(&SystemAccessActions::grantCameraAccess);
+}
+
 QCoro::Task<void> HomeShellState::toggleVoiceRecording()
 {
     if (sessionToken().isEmpty() || m_sending || m_uploading)
@@ -73,17 +90,7 @@ QCoro::Task<void> HomeShellState::toggleVoiceRecording()
     const SendTarget target = sendTarget();
     const Guard g = guard();
     // The notices' "Open Settings" runs the workspace's microphone access action.
-    const auto openSettings = [this] {
-        SystemAccessActions::Workspace workspace;
-        workspace.owner = this;
-        workspace.notices = this;
-        workspace.loadMediaDevices = [self = QPointer<HomeShellState>(this)] { return reloadMediaDevices(self); };
-        workspace.translate = [](const QString &key) { return translate(key); };
-        return NoticeAction{translate(QStringLiteral("open_settings")), [workspace] {
-                                startDetached(SystemAccessActions::grantMicrophoneAccess(workspace),
-                                    QStringLiteral("grantMicrophoneAccess"));
-                            }};
-    };
+    const auto openSettings = [this] { return accessSettingsAction(&SystemAccessActions::grantMicrophoneAccess); };
 
     std::exception_ptr failure;
     try {

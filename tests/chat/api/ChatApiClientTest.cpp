@@ -696,7 +696,7 @@ private slots:
         const ConversationListLoad load = runTask(repository.loadHome("2", std::nullopt, false, "", ada));
         QCOMPARE(load.conversations.size(), 4);
         QCOMPARE(load.contacts.items().size(), 2);
-        QCOMPARE(load.callHistory.size(), 2);
+        QCOMPARE(load.callHistory.size(), 4); // the fixture rows, one of each status
         QCOMPARE(load.conversationId, std::optional<QString>(load.conversations.first().conversationId()));
         QStringList order;
         for (const QJsonValue &r : takeRequests())
