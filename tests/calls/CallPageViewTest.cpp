@@ -9,6 +9,7 @@
 #include "calls/ChatCallController.h"
 #include "calls/RtcEngineProvider.h"
 #include "calls/ScreenSourcePickerState.h"
+#include "i18n/AppTranslations.h"
 
 #include <QDir>
 #include <QQmlEngine>
@@ -110,9 +111,13 @@ private slots:
     {
         if (qEnvironmentVariableIsEmpty("PARLOHAUS_VIEW_TESTS"))
             QSKIP("The call views need a display (tst_calls_views runs them under Xvfb)");
+        if (!DevServer::installConfig())
+            QSKIP("needs the devserver (PARLOHAUS_CONFIG)");
+        switchUiLocale(AppTranslations::fallbackLocale());
         ada = std::make_unique<Member>(QStringLiteral("1001"));
         bruno = std::make_unique<Member>(QStringLiteral("1002"));
     }
+    void init() { DevServer::control(QStringLiteral("reset")); }
     void cleanup()
     {
         view.reset();

@@ -3,6 +3,7 @@
 // call history rows' status and kind.
 #include "calls/CallViewRules.h"
 #include "calls/ChatCallController.h"
+#include "i18n/AppTranslations.h"
 #include "support/TestSupport.h"
 
 #include <QJsonObject>
@@ -14,6 +15,8 @@ class CallViewRulesTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { switchUiLocale(AppTranslations::fallbackLocale()); }
+
     void formatsDurations_data()
     {
         QTest::addColumn<int>("seconds");

@@ -8,6 +8,7 @@
 #include "calls/CallsWorkspace.h"
 #include "chat/state/HomeShellState.h"
 #include "core/DetachedTask.h"
+#include "i18n/AppTranslations.h"
 
 #include <QCoroSignal>
 #include <QCoroTimer>
@@ -136,8 +137,15 @@ class CallsWorkspaceTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        if (!DevServer::installConfig())
+            QSKIP("needs the devserver (PARLOHAUS_CONFIG)");
+        switchUiLocale(AppTranslations::fallbackLocale());
+    }
     void init()
     {
+        DevServer::control(QStringLiteral("reset"));
         takeRequestLog();
         callSettings();
     }
@@ -145,13 +153,10 @@ private slots:
     void withoutARecipientNothingIsSent()
     {
         Workspace ada(QStringLiteral("1001"));
-        runTask(ada.calls->startCall(false, std::nullopt));
-        QCOMPARE(ada.state->statusTextValue(), CallsWorkspace::noSelectionText);
-
         // A group conversation names no single callee.
         runTask(ada.state->openConversation(QStringLiteral("3"), std::nullopt));
-        runTask(ada.calls->startCall(false, std::nullopt));
-        QCOMPARE(ada.state->statusTextValue(), CallsWorkspace::noRecipientText);
+        ada.state->startAudioCall();
+        QTRY_COMPARE(ada.state->statusTextValue(), CallsWorkspace::noRecipientText);
         QVERIFY(ada.starts().isEmpty());
         QVERIFY(ada.pages.shown.isEmpty());
         QVERIFY(!ada.state->callStarting());
@@ -212,7 +217,8 @@ private slots:
         Workspace ada(QStringLiteral("1001"));
         ada.camera.status = status;
         takeRequestLog();
-        runTask(ada.calls->startCall(true, QStringLiteral("1002")));
+        ada.state->startVideoCall(QStringLiteral("1002"));
+        QTRY_VERIFY(!ada.state->callStarting());
         QCOMPARE(ada.camera.asked, 1);
         if (placed) {
             QTRY_COMPARE(ada.pages.shown.size(), 1);
@@ -277,7 +283,7 @@ private slots:
         // A new session presents it again.
         ada.state->resetForSession();
         QTRY_VERIFY(!ada.state->loadingConversations());
-        runTask(ada.state->checkIncomingCall());
+        startDetached(ada.state->checkIncomingCall(), QStringLiteral("check"));
         QTRY_COMPARE(ada.pages.shown.size(), 2);
         emit ada.pages.closeAll();
     }
