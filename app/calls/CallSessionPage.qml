@@ -49,7 +49,7 @@ FocusScope {
             else
                 pageState.hangUp();
         } else if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && pageState.ringingIncoming
-                   && !(activeFocusItem instanceof AbstractButton)) {
+                   && !(Window.activeFocusItem instanceof AbstractButton)) {
             pageState.answer();
         } else if (event.key === Qt.Key_M && !pageState.ringingIncoming) {
             pageState.toggleMute();

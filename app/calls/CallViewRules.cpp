@@ -122,9 +122,10 @@ QString callHistoryStatusRole(const ChatCallHistoryEntry &entry)
 QString callHistoryKindLabel(const ChatCallHistoryEntry &entry)
 {
     if (entry.isIngoing())
-        return translate(entry.isVideoCall() ? QStringLiteral("incoming_video_call")
-                                             : QStringLiteral("incoming_audio_call"));
-    return translate(entry.isVideoCall() ? QStringLiteral("outgoing_video_call") : QStringLiteral("outgoing_audio_call"));
+        return translate(
+            entry.isVideoCall() ? QStringLiteral("incoming_video_call") : QStringLiteral("incoming_audio_call"));
+    return translate(
+        entry.isVideoCall() ? QStringLiteral("outgoing_video_call") : QStringLiteral("outgoing_audio_call"));
 }
 
 } // namespace CallViewRules

@@ -184,8 +184,7 @@ QCoro::Task<void> CallsWorkspace::startCall(bool video, std::optional<QString> u
             }
         }
         const CallSignalling signalling(m_state->chatApi());
-        const ChatCallSession session
-            = co_await signalling.startCall(conversationId, video, recipient.userId, g.token);
+        const ChatCallSession session = co_await signalling.startCall(conversationId, video, recipient.userId, g.token);
         if (g.gone())
             co_return;
         m_state->setCallStarting(false);
@@ -209,9 +208,7 @@ QCoro::Task<void> CallsWorkspace::checkIncomingCall()
     const Guard g = guardOf(this, m_state);
     if (g.gone() || g.token.isEmpty())
         co_return;
-    const auto busy = [this] {
-        return m_state->neighbours().callScreenShown || m_state->neighbours().callStarting;
-    };
+    const auto busy = [this] { return m_state->neighbours().callScreenShown || m_state->neighbours().callStarting; };
     if (busy())
         co_return;
     const CallSignalling signalling(m_state->chatApi());
@@ -233,10 +230,10 @@ QCoro::Task<void> CallsWorkspace::presentCallScreen(ChatCallSession session)
     if (g.gone() || m_state->neighbours().callScreenShown || !m_presenter)
         co_return;
     session = resolveCallPeer(session, m_state->conversations(), m_state->contacts());
-    logUi(QStringLiteral("Presenting call screen: callId=") + session.callId()
-        + QStringLiteral(", direction=") + chatCallDirectionName(session.direction())
-        + QStringLiteral(", remoteUserId=") + session.remoteUserId() + QStringLiteral(", remoteName=")
-        + quoted(session.remoteName()) + QStringLiteral(", remotePicture=") + quoted(session.remotePicture()));
+    logUi(QStringLiteral("Presenting call screen: callId=") + session.callId() + QStringLiteral(", direction=")
+        + chatCallDirectionName(session.direction()) + QStringLiteral(", remoteUserId=") + session.remoteUserId()
+        + QStringLiteral(", remoteName=") + quoted(session.remoteName()) + QStringLiteral(", remotePicture=")
+        + quoted(session.remotePicture()));
     m_state->setCallScreenShown(true);
 
     ChatCallControllerOptions options;

@@ -51,8 +51,8 @@ public:
     static inline const QString noSelectionText = QStringLiteral("Select a conversation or contact first.");
     static inline const QString noRecipientText
         = QStringLiteral("Unable to determine which user should receive this call.");
-    static inline const QString cameraBlockedText = QStringLiteral(
-        "Camera access is blocked by the system. Open Settings and allow camera access for this app.");
+    static inline const QString cameraBlockedText
+        = QStringLiteral("Camera access is blocked by the system. Open Settings and allow camera access for this app.");
 
     // Neither is owned; both must outlive this object (the window owns all three).
     CallsWorkspace(HomeShellState *state, CallScreenPresenter *presenter, QObject *parent = nullptr);

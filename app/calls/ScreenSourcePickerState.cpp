@@ -26,14 +26,15 @@ quint64 nextPickerNumber()
 
 // ---- the image provider ------------------------------------------------------------------
 
-ScreenSourceImageProvider::ScreenSourceImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) { }
+ScreenSourceImageProvider::ScreenSourceImageProvider() : QQuickImageProvider(QQuickImageProvider::Image)
+{ }
 
 QImage ScreenSourceImageProvider::decode(const RtcThumbnail &thumbnail)
 {
     if (thumbnail.isEmpty() || qint64(thumbnail.width) * thumbnail.height * 4 > thumbnail.rgba.size())
         return QImage();
-    const QImage view(reinterpret_cast<const uchar *>(thumbnail.rgba.constData()), thumbnail.width,
-        thumbnail.height, thumbnail.width * 4, QImage::Format_RGBA8888);
+    const QImage view(reinterpret_cast<const uchar *>(thumbnail.rgba.constData()), thumbnail.width, thumbnail.height,
+        thumbnail.width * 4, QImage::Format_RGBA8888);
     return view.copy();
 }
 
@@ -176,9 +177,9 @@ QVariant ScreenSourcePickerState::data(const QModelIndex &index, int role) const
     case SubtitleRole:
         return CallViewRules::screenSourceSubtitle(source);
     case ThumbnailRole:
-        return source.thumbnail.isEmpty()
-            ? QString()
-            : QStringLiteral("image://") + ScreenSourceImageProvider::providerId + QLatin1Char('/') + keyOf(index.row());
+        return source.thumbnail.isEmpty() ? QString()
+                                          : QStringLiteral("image://") + ScreenSourceImageProvider::providerId
+                + QLatin1Char('/') + keyOf(index.row());
     default:
         return QVariant();
     }

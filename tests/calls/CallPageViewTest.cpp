@@ -76,7 +76,8 @@ class CallPageViewTest : public QObject
         view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
         view->setInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(controller.data())}});
         view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Parlohaus/Calls/CallSessionPage.qml")));
-        QVERIFY2(view->status() == QQuickView::Ready, qPrintable(view->errors().isEmpty() ? QString() : view->errors().first().toString()));
+        QVERIFY2(view->status() == QQuickView::Ready,
+            qPrintable(view->errors().isEmpty() ? QString() : view->errors().first().toString()));
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
         view->requestActivate();
@@ -99,7 +100,8 @@ class CallPageViewTest : public QObject
     QStringList visibleButtons() const
     {
         QStringList names;
-        for (const char *name : {"callDecline", "callAnswer", "callMute", "callVideo", "callShare", "callSwitch", "callEnd"}) {
+        for (const char *name :
+            {"callDecline", "callAnswer", "callMute", "callVideo", "callShare", "callSwitch", "callEnd"}) {
             if (shown(item(QString::fromLatin1(name))))
                 names.append(QString::fromLatin1(name).mid(4));
         }
@@ -114,10 +116,14 @@ private slots:
         if (!DevServer::installConfig())
             QSKIP("needs the devserver (PARLOHAUS_CONFIG)");
         switchUiLocale(AppTranslations::fallbackLocale());
+    }
+    void init()
+    {
+        DevServer::control(QStringLiteral("reset"));
+        callSettings();
         ada = std::make_unique<Member>(QStringLiteral("1001"));
         bruno = std::make_unique<Member>(QStringLiteral("1002"));
     }
-    void init() { DevServer::control(QStringLiteral("reset")); }
     void cleanup()
     {
         view.reset();
@@ -210,7 +216,8 @@ private slots:
         const ChatCallSession session = placeCall(*ada, QStringLiteral("1002"), true);
         engines = std::make_unique<RtcEngineProvider>([this] {
             engine = new FakeRtcEngine;
-            engine->failStep(QStringLiteral("joinChannel"), RtcErrorCode::channelFull, QStringLiteral("The channel is full"));
+            engine->failStep(
+                QStringLiteral("joinChannel"), RtcErrorCode::channelFull, QStringLiteral("The channel is full"));
             return engine;
         });
         open(session, *ada);
@@ -250,8 +257,10 @@ private slots:
         const QString key = sources->data(sources->index(0), ScreenSourcePickerState::ThumbnailRole).toString();
         QVERIFY(key.startsWith(QStringLiteral("image://screensources/")));
         QCOMPARE(sources->data(sources->index(1), ScreenSourcePickerState::ThumbnailRole).toString(), QString());
-        QCOMPARE(sources->data(sources->index(0), ScreenSourcePickerState::SubtitleRole).toString(), QStringLiteral("Editor"));
-        QCOMPARE(sources->data(sources->index(1), ScreenSourcePickerState::SubtitleRole).toString(), QStringLiteral("Primary display"));
+        QCOMPARE(sources->data(sources->index(0), ScreenSourcePickerState::SubtitleRole).toString(),
+            QStringLiteral("Editor"));
+        QCOMPARE(sources->data(sources->index(1), ScreenSourcePickerState::SubtitleRole).toString(),
+            QStringLiteral("Primary display"));
         QTest::qWait(300);
         screenshot(QStringLiteral("call-screen-picker"));
         const QString storeKey = key.mid(QStringLiteral("image://screensources/").size());

@@ -81,11 +81,21 @@ private slots:
         QTest::addColumn<QString>("sourceLabel");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("initials");
-        QTest::newRow("the other party") << false << "Editor" << "bruno okafor" << "BR";
-        QTest::newRow("one character") << false << "" << "b" << "B";
-        QTest::newRow("blank name") << false << "" << "  " << "You";
-        QTest::newRow("sharing a source") << true << "editor" << "Bruno" << "ED";
-        QTest::newRow("sharing, no label") << true << "" << "Bruno" << "SC";
+        QTest::newRow("the other party") << false << "Editor"
+                                         << "bruno okafor"
+                                         << "BR";
+        QTest::newRow("one character") << false << ""
+                                       << "b"
+                                       << "B";
+        QTest::newRow("blank name") << false << ""
+                                    << "  "
+                                    << "You";
+        QTest::newRow("sharing a source") << true << "editor"
+                                          << "Bruno"
+                                          << "ED";
+        QTest::newRow("sharing, no label") << true << ""
+                                           << "Bruno"
+                                           << "SC";
         QTest::newRow("outside the BMP") << false << "" << QString::fromUtf8("𝒜bc") << QString::fromUtf8("𝒜B");
     }
     void localTileLabels()
@@ -108,11 +118,22 @@ private slots:
         QTest::addColumn<QString>("subtitle");
         const int window = int(RtcScreenSourceType::window);
         const int screen = int(RtcScreenSourceType::screen);
-        QTest::newRow("window") << window << "Editor" << "notes.txt" << false << "Window" << "notes.txt" << "Editor";
-        QTest::newRow("bare window") << window << " " << "" << false << "Window" << "Window 42"
+        QTest::newRow("window") << window << "Editor"
+                                << "notes.txt" << false << "Window"
+                                << "notes.txt"
+                                << "Editor";
+        QTest::newRow("bare window") << window << " "
+                                     << "" << false << "Window"
+                                     << "Window 42"
                                      << "Application window";
-        QTest::newRow("primary screen") << screen << "DP-1" << "" << true << "Screen" << "DP-1" << "Primary display";
-        QTest::newRow("other screen") << screen << "" << "" << false << "Screen" << "Screen 42" << "Display";
+        QTest::newRow("primary screen") << screen << "DP-1"
+                                        << "" << true << "Screen"
+                                        << "DP-1"
+                                        << "Primary display";
+        QTest::newRow("other screen") << screen << ""
+                                      << "" << false << "Screen"
+                                      << "Screen 42"
+                                      << "Display";
     }
     void screenSourceTexts()
     {
@@ -139,12 +160,18 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::newRow("missed wins over answered")
             << QJsonObject{{"is_missed_call", true}, {"answered", true}, {"is_ingoing", true}} << "Missed"
-            << "error" << "Incoming audio call";
+            << "error"
+            << "Incoming audio call";
         QTest::newRow("declined") << QJsonObject{{"declined", "1"}, {"is_video_call", true}} << "Declined"
-                                  << "primary" << "Outgoing video call";
+                                  << "primary"
+                                  << "Outgoing video call";
         QTest::newRow("answered") << QJsonObject{{"answered", "1"}, {"is_ingoing", true}, {"is_video_call", true}}
-                                  << "Answered" << "success" << "Incoming video call";
-        QTest::newRow("none: ringing") << QJsonObject{} << "Ringing" << "primary" << "Outgoing audio call";
+                                  << "Answered"
+                                  << "success"
+                                  << "Incoming video call";
+        QTest::newRow("none: ringing") << QJsonObject{} << "Ringing"
+                                       << "primary"
+                                       << "Outgoing audio call";
     }
     void historyStatusAndKind()
     {

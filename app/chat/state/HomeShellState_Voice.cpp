@@ -58,8 +58,7 @@ void HomeShellState::voiceTick()
     rebuild();
 }
 
-NoticeAction HomeShellState::accessSettingsAction(
-    QCoro::Task<void> (*grant)(SystemAccessActions::Workspace workspace))
+NoticeAction HomeShellState::accessSettingsAction(QCoro::Task<void> (*grant)(SystemAccessActions::Workspace workspace))
 {
     SystemAccessActions::Workspace workspace;
     workspace.owner = this;
