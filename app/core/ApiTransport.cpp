@@ -238,7 +238,8 @@ QCoro::Task<QJsonObject> ApiTransport::send(
     }
 }
 
-QCoro::Task<QJsonObject> ApiTransport::uploadFile(QUrl url, QString localPath, std::optional<QString> token)
+QCoro::Task<QJsonObject> ApiTransport::uploadFile(
+    QUrl url, QString localPath, std::optional<QString> token, UploadProgress progress)
 {
     const QString method = QStringLiteral("POST");
     const QString urlText = url.toString();
@@ -266,7 +267,8 @@ QCoro::Task<QJsonObject> ApiTransport::uploadFile(QUrl url, QString localPath, s
 
     ApiHttpAnswer answer;
     try {
-        answer = co_await exchange(method, makeRequest(url, headers), {}, multipart, m_profile.uploadTimeoutMs);
+        answer = co_await exchange(
+            method, makeRequest(url, headers), {}, multipart, m_profile.uploadTimeoutMs, std::move(progress));
     } catch (const NetworkError &error) {
         ApiLogger::logError(error.text(), method, QString(), urlText);
         throw;
@@ -287,13 +289,17 @@ QCoro::Task<QJsonObject> ApiTransport::uploadFile(QUrl url, QString localPath, s
     }
 }
 
-QCoro::Task<ApiHttpAnswer> ApiTransport::exchange(
-    QString method, QNetworkRequest request, QByteArray body, QHttpMultiPart *multipart, int timeoutMs)
+QCoro::Task<ApiHttpAnswer> ApiTransport::exchange(QString method, QNetworkRequest request, QByteArray body,
+    QHttpMultiPart *multipart, int timeoutMs, UploadProgress progress)
 {
     QNetworkReply *reply = nullptr;
     if (multipart) {
         reply = m_network->post(request, multipart);
         multipart->setParent(reply);
+        if (progress) {
+            QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
+                [progress](qint64 sent, qint64 total) { progress(sent, std::max<qint64>(total, 0)); });
+        }
     } else if (method == QLatin1String("GET")) {
         reply = m_network->get(request);
     } else if (method == QLatin1String("DELETE")) {

@@ -75,8 +75,13 @@ public:
     QCoro::Task<QJsonObject> getJson(QUrl url, std::optional<QString> token);
     QCoro::Task<QJsonObject> postJson(QUrl url, QJsonObject body, std::optional<QString> token);
     QCoro::Task<QJsonObject> deleteJson(QUrl url, std::optional<QString> token);
-    // Multipart POST with one file in "file"; returns the envelope.
-    QCoro::Task<QJsonObject> uploadFile(QUrl url, QString localPath, std::optional<QString> token);
+    // Bytes sent so far and the total (0 while unknown), as the upload goes.
+    using UploadProgress = std::function<void(qint64 sent, qint64 total)>;
+    // Multipart POST with one file in "file"; returns the answer's "data"
+    // (empty when absent). The progress callback, when given, hears the
+    // reply's upload progress.
+    QCoro::Task<QJsonObject> uploadFile(
+        QUrl url, QString localPath, std::optional<QString> token, UploadProgress progress = {});
 
     // The direct-path rule; throws AppException("Invalid API path.").
     static void checkDirectPath(const QString &path);
@@ -91,8 +96,8 @@ public:
     void setReceiptRelay(ReceiptRelay relay) { m_relay = std::move(relay); }
 
 private:
-    QCoro::Task<ApiHttpAnswer> exchange(
-        QString method, QNetworkRequest request, QByteArray body, QHttpMultiPart *multipart, int timeoutMs);
+    QCoro::Task<ApiHttpAnswer> exchange(QString method, QNetworkRequest request, QByteArray body,
+        QHttpMultiPart *multipart, int timeoutMs, UploadProgress progress = {});
     QCoro::Task<QJsonObject> send(
         QString method, QUrl url, std::optional<QString> token, std::optional<QJsonObject> body);
 

@@ -26,6 +26,7 @@ class EmojiTextFormatter : public QObject
     Q_OBJECT
     QML_NAMED_ELEMENT(EmojiText)
     QML_SINGLETON
+    Q_PROPERTY(QString fontFamily READ emojiFontFamily CONSTANT)
 
 public:
     static EmojiTextFormatter *create(QQmlEngine *, QJSEngine *) { return new EmojiTextFormatter; }

@@ -12,9 +12,12 @@
 // rows to a new list one change at a time: rows whose key is gone are removed,
 // rows that moved are moved, new rows are inserted and rows whose value
 // changed get dataChanged. It never resets the model. Keys that repeat are
-// told apart by their occurrence ("id", "id#1", ...).
+// told apart by their occurrence ("id", "id#1", ...). After a sync the model
+// shares the list it was given (one copy of the rows for it and its owner).
 //
-// Subclasses give the key of a value and the roles.
+// Subclasses give the key of a value and the roles; they may also change the
+// rows in place (insertValues, removeValues, replaceValue) when they know
+// what changed, at the cost of what changed.
 template<typename T>
 class KeyedListModel : public QAbstractListModel
 {
@@ -100,6 +103,8 @@ public:
             endInsertRows();
             i = last;
         }
+        // Equal value by value: keep the caller's list instead of a second one.
+        m_rows = next;
         if (before != int(m_rows.size()))
             rowCountChanged();
     }
@@ -108,6 +113,34 @@ protected:
     virtual QString keyOf(const T &value) const = 0;
     // Called when the row count changed after a sync.
     virtual void rowCountChanged() { }
+
+    // Inserts the values before the row; their keys must not be in the model.
+    void insertValues(int row, const QList<T> &values)
+    {
+        if (values.isEmpty())
+            return;
+        const int count = int(values.size());
+        beginInsertRows(QModelIndex(), row, row + count - 1);
+        // One gap, then the values into it (a gap at the front costs no move).
+        m_rows.insert(row, count, T());
+        m_keys.insert(row, count, QString());
+        for (int i = 0; i < count; ++i) {
+            m_rows[row + i] = values.at(i);
+            m_keys[row + i] = keyOf(values.at(i));
+        }
+        endInsertRows();
+        rowCountChanged();
+    }
+    void removeValues(int first, int last)
+    {
+        beginRemoveRows(QModelIndex(), first, last);
+        m_rows.remove(first, last - first + 1);
+        m_keys.remove(first, last - first + 1);
+        endRemoveRows();
+        rowCountChanged();
+    }
+    // A new value for the row, with the same key.
+    void replaceValue(int row, const T &value) { updateRow(row, value); }
 
     const T *valueAt(const QModelIndex &index) const
     {

@@ -1,13 +1,16 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Parlohaus.Core
 import Parlohaus.Workspace
 import Parlohaus.Chat
 import Parlohaus.I18n
 
 // The main pane of the chats and contacts sections: the open conversation's
-// header (with the back control in a narrow window and the contact info
-// action) and its messages, or the empty state without a conversation.
+// header, the pinned message, the messages with paging towards older ones,
+// the seen line, the reply and editing banners, the composer and the error
+// line; without a conversation and not loading, the empty state. It holds no
+// state of its own: everything comes from the workspace state.
 Item {
     id: pane
     objectName: "conversationPane"
@@ -16,161 +19,119 @@ Item {
     readonly property HomeShellState shellState: workspace.state
     readonly property bool hasThread: shellState.hasOpenThread
     readonly property conversationThread thread: shellState.openThread
-    readonly property string me: shellState.currentUserId
+    readonly property bool loading: shellState.loadingConversations || shellState.openingConversation
+    readonly property string errorText: shellState.statusText
+
+    Rectangle {
+        anchors.fill: parent
+        color: Tones.canvas
+    }
 
     EmptyStateMessage {
+        readonly property var texts: (I18n.languageCode, PaneRules.emptyPaneTexts(pane.errorText))
+
         objectName: "paneEmpty"
         anchors.fill: parent
         anchors.margins: 24
-        visible: !pane.hasThread && !pane.shellState.openingConversation
-        title: I18n.languageCode, qsTr("no_conversation_selected")
-        subtitle: I18n.languageCode, qsTr("workspace_no_conversation_subtitle")
+        visible: !pane.loading && !pane.hasThread
+        title: texts[0]
+        subtitle: texts[1]
     }
 
-    BusyIndicator {
-        anchors.centerIn: parent
-        visible: !pane.hasThread && pane.shellState.openingConversation
-        running: visible
-    }
+    ColumnLayout {
+        objectName: "paneBody"
+        anchors.fill: parent
+        visible: pane.loading || pane.hasThread
+        spacing: 0
 
-    Item {
-        id: header
-        objectName: "paneHeader"
-        visible: pane.hasThread
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.top: parent.top
-        height: 72
-
-        ToolbarIconButton {
-            id: back
-            objectName: "paneBackButton"
-            visible: pane.workspace.singlePane
-            anchors.left: parent.left
-            anchors.leftMargin: 12
-            anchors.verticalCenter: parent.verticalCenter
-            // The arrow points back in the reading direction.
-            rotation: I18n.rtl ? 180 : 0
-            iconSource: "qrc:/qt/qml/Parlohaus/Workspace/icons/back.svg"
-            tooltip: I18n.languageCode, qsTr("back")
-            pressAction: () => pane.workspace.showListColumn()
+        ConversationHeader {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 72
+            workspace: pane.workspace
         }
 
-        AppAvatar {
-            id: avatar
-            anchors.left: back.visible ? back.right : parent.left
-            anchors.leftMargin: back.visible ? 6 : 20
-            anchors.verticalCenter: parent.verticalCenter
-            size: 42
-            name: pane.thread.name
-            color: ViewRules.avatarColorFor(pane.thread.name)
-            online: pane.thread.userIsOnline
-            isGroup: pane.thread.multipleRecipients
-            pictureUrl: pane.thread.picture
+        PinnedMessageBar {
+            Layout.fillWidth: true
+            visible: pane.hasThread && pane.thread.hasPinnedMessage
+            shellState: pane.shellState
         }
 
-        ElidedEmojiText {
-            objectName: "paneTitle"
-            anchors.left: avatar.right
-            anchors.leftMargin: 12
-            anchors.right: infoButton.left
-            anchors.rightMargin: 12
-            anchors.verticalCenter: parent.verticalCenter
-            plainText: pane.thread.name
-            font: Theme.titleMedium
+        MessageList {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            shellState: pane.shellState
+            loading: pane.loading
         }
 
-        ToolbarIconButton {
-            id: infoButton
-            objectName: "paneInfoButton"
-            anchors.right: parent.right
-            anchors.rightMargin: 16
-            anchors.verticalCenter: parent.verticalCenter
-            active: pane.workspace.showInfo
-            iconSource: "qrc:/qt/qml/Parlohaus/Workspace/icons/info.svg"
-            tooltip: I18n.languageCode, qsTr("contact_info")
-            pressAction: () => pane.workspace.openInfoPanel()
+        Text {
+            objectName: "seenLine"
+            readonly property string line: (I18n.languageCode, PaneRules.seenLine(pane.hasThread, pane.thread))
+
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 24
+            Layout.bottomMargin: 4
+            visible: line !== ""
+            horizontalAlignment: Text.AlignRight
+            text: line
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: Tones.muted
+            font: Theme.bodySmall
         }
 
-        Rectangle {
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            height: 1
-            color: Tones.border
+        ComposerBanner {
+            objectName: "replyBar"
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            Layout.bottomMargin: 6
+            visible: pane.shellState.hasReplyTarget
+            glyph: "reply"
+            text: pane.shellState.replyTarget.previewText
+            maximumLineCount: 2
+            closeName: "replyBarClose"
+            closeAction: () => pane.shellState.cancelReply()
         }
-    }
 
-    ListView {
-        id: messages
-        objectName: "messageList"
-        visible: pane.hasThread
-        anchors.top: header.bottom
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        anchors.margins: 16
-        clip: true
-        spacing: 6
-        boundsBehavior: Flickable.StopAtBounds
-        model: pane.shellState.messages
-        ScrollBar.vertical: ScrollBar {}
+        ComposerBanner {
+            objectName: "editingBanner"
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            Layout.bottomMargin: 6
+            visible: pane.shellState.hasEditTarget
+            accent: true
+            heading: "Editing message"
+            text: PaneRules.editBannerText(pane.shellState.editTarget)
+            closeName: "editingBannerClose"
+            closeTooltip: "Cancel editing"
+            closeAction: () => pane.shellState.cancelEditing()
+        }
 
-        // Newest at the bottom, in view.
-        onCountChanged: positionViewAtEnd()
-        Component.onCompleted: positionViewAtEnd()
+        MessageComposer {
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            Layout.bottomMargin: errorLine.visible ? 4 : 16
+            workspace: pane.workspace
+            windowHeight: pane.Window.height > 0 ? pane.Window.height : pane.height
+        }
 
-        delegate: Item {
-            id: bubbleRow
-
-            required property int index
-            required property string userId
-            required property string time
-            required property var message
-            readonly property bool mine: userId === pane.me // qmllint disable unqualified
-
-            width: ListView.view.width
-            height: bubble.height
-
-            Rectangle {
-                id: bubble
-                anchors.right: bubbleRow.mine ? parent.right : undefined
-                anchors.left: bubbleRow.mine ? undefined : parent.left
-                width: Math.min(bubbleRow.width * 0.72, Math.max(natural.advanceWidth, stamp.implicitWidth) + 30)
-                height: body.height + stamp.height + 18
-                radius: 16
-                color: bubbleRow.mine ? Theme.readableBrand : Tones.field
-                border.color: bubbleRow.mine ? "transparent" : Tones.border
-
-                TextMetrics {
-                    id: natural
-                    text: body.text
-                    font: body.font
-                }
-                Text {
-                    id: body
-                    x: 14
-                    y: 8
-                    width: bubble.width - 28
-                    text: bubbleRow.message.previewText
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    color: bubbleRow.mine ? "white" : Tones.title
-                    font: Theme.bodyMedium
-                }
-                Text {
-                    id: stamp
-                    anchors.right: parent.right
-                    anchors.rightMargin: 14
-                    anchors.top: body.bottom
-                    anchors.topMargin: 2
-                    text: bubbleRow.time
-                    textFormat: Text.PlainText
-                    color: bubbleRow.mine ? WorkspaceRules.withAlpha("white", 0.75) : Tones.muted
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 10
-                }
-            }
+        Text {
+            id: errorLine
+            objectName: "paneErrorLine"
+            Layout.fillWidth: true
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
+            Layout.bottomMargin: 12
+            visible: pane.errorText.trim() !== ""
+            text: pane.errorText
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignLeft
+            color: "#FF5252"
+            font: Theme.bodySmall
         }
     }
 }

@@ -1,14 +1,21 @@
 #include "workspace/WorkspaceController.h"
 
 #include "auth/AuthController.h"
+#include "chat/api/ChatApiClient.h"
+#include "core/AppPreferences.h"
 #include "core/AppRootState.h"
 #include "core/DetachedTask.h"
+#include "stories/CreateStoryState.h"
+#include "stories/WorkspaceStories.h"
 #include "workspace/ConnectedAccountsOpener.h"
+#include "workspace/EmojiCatalog.h"
+#include "workspace/WorkspaceRules.h"
 
 #include <QCoroSignal>
 
 #include <QFile>
 #include <QQmlEngine>
+#include <QSettings>
 
 using Section = HomeShellState::WorkspaceSection;
 
@@ -45,6 +52,7 @@ signals:
 WorkspaceController::WorkspaceController(QObject *parent)
     : QObject(parent),
       m_state(new HomeShellState(this, this)),
+      m_stories(new WorkspaceStories(m_state, this, this, this)),
       m_calls(new CallsWorkspace(m_state, this, this)),
       m_conversationEntries(new ConversationEntryModel(
           ConversationEntryModel::Kind::conversations, m_state->filteredConversationModel(), this)),
@@ -53,6 +61,7 @@ WorkspaceController::WorkspaceController(QObject *parent)
 {
     m_state->setNoticePresenter(this);
     m_state->setDialogs(this);
+    m_state->setStoryStrip(m_stories);
     m_calls->install();
     m_noticeTimer.setSingleShot(true);
     connect(&m_noticeTimer, &QTimer::timeout, this, &WorkspaceController::hideNotice);
@@ -433,9 +442,17 @@ QCoro::Task<QVariant> WorkspaceController::openModal(QUrl view, QVariantMap prop
     m_modals.insert(id, waiter.data());
     emit modalRequested(id, view, properties);
     // The view may have answered at once (it failed to open).
-    if (waiter && waiter->done)
-        co_return waiter->result;
+    if (waiter && waiter->done) {
+        const QVariant answer = waiter->result;
+        delete waiter.data();
+        co_return answer;
+    }
+    // The awaited signal resumes this step through a call queued on the
+    // waiter, so the waiter lives until then: ended earlier (a wait loop that
+    // runs deferred deletions first), it would take the resumption with it.
     const std::optional<QVariant> result = co_await qCoro(waiter.data(), &ModalWaiter::finished);
+    if (waiter)
+        waiter->deleteLater();
     co_return result.value_or(QVariant());
 }
 
@@ -448,11 +465,8 @@ void WorkspaceController::finishModal(int id, const QVariant &result)
     waiter->done = true;
     waiter->result = result;
     emit modalClosed(id);
-    // Resumes the waiting step, which may end this object.
-    QPointer<ModalWaiter> guard = waiter;
+    // Resumes the waiting step, which ends the waiter.
     emit waiter->finished(result);
-    if (guard)
-        guard->deleteLater();
 }
 
 // ---- HomeShellDialogs ---------------------------------------------------------------------------
@@ -479,33 +493,153 @@ QCoro::Task<void> WorkspaceController::presentCallPage(ChatCallController *contr
 }
 
 QCoro::Task<QString> WorkspaceController::pickFile(ChatFileType)
+namespace {
+
+QStringList pickedPaths(const QVariant &answer)
 {
-    co_return QString();
+    QStringList paths;
+    for (const QVariant &path : answer.toList()) {
+        if (!path.toString().isEmpty())
+            paths.append(path.toString());
+    }
+    return paths;
 }
 
-QCoro::Task<QStringList> WorkspaceController::pickFiles(ChatFileType)
+} // namespace
+
+QCoro::Task<QString> WorkspaceController::pickFile(ChatFileType type)
 {
-    co_return QStringList();
+    const QVariant answer = co_await openModal(workspaceView(QStringLiteral("FilePickerDialog")),
+        QVariantMap{{QStringLiteral("nameFilters"), WorkspaceText::fileNameFilters(type)},
+            {QStringLiteral("multiple"), false}});
+    const QStringList paths = pickedPaths(answer);
+    co_return paths.isEmpty() ? QString() : paths.first();
 }
 
-QCoro::Task<std::optional<QJsonObject>> WorkspaceController::pickFromMediaLibrary(MediaLibraryRequest)
+QCoro::Task<QStringList> WorkspaceController::pickFiles(ChatFileType type)
 {
-    co_return std::nullopt;
+    const QVariant answer = co_await openModal(workspaceView(QStringLiteral("FilePickerDialog")),
+        QVariantMap{
+            {QStringLiteral("nameFilters"), WorkspaceText::fileNameFilters(type)}, {QStringLiteral("multiple"), true}});
+    co_return pickedPaths(answer);
 }
 
-QCoro::Task<void> WorkspaceController::showStoryManager(QString)
+QCoro::Task<std::optional<QJsonObject>> WorkspaceController::pickFromMediaLibrary(MediaLibraryRequest request)
 {
-    co_return;
+    const QVariant answer
+        = co_await openModal(QUrl(QStringLiteral("qrc:/qt/qml/Parlohaus/Chat/state/MediaLibraryPicker.qml")),
+            QVariantMap{{QStringLiteral("apiClient"), QVariant::fromValue<QObject *>(m_state->chatApi())},
+                {QStringLiteral("token"), request.token}, {QStringLiteral("path"), request.path},
+                {QStringLiteral("title"), request.title}, {QStringLiteral("libraryEnabled"), request.libraryTab},
+                {QStringLiteral("trendingEnabled"), request.trendingTab}});
+    const QVariantMap chosen = answer.toMap();
+    if (chosen.isEmpty())
+        co_return std::nullopt;
+    co_return QJsonObject::fromVariantMap(chosen);
 }
 
-QCoro::Task<void> WorkspaceController::showPagesInbox(QString)
+void WorkspaceController::setPanel(WorkspacePanel panel, PanelOpener open)
 {
-    co_return;
+    if (open)
+        m_panels.insert(int(panel), std::move(open));
+    else
+        m_panels.remove(int(panel));
+    emit hooksChanged();
 }
 
-QCoro::Task<void> WorkspaceController::showGroupMembers(QString, ConversationThread)
+QCoro::Task<void> WorkspaceController::showPanel(
+    WorkspacePanel panel, QString token, std::optional<ConversationThread> thread)
 {
-    co_return;
+    // A panel nobody registered is not offered; asked anyway, it closes at once.
+    const PanelOpener open = m_panels.value(int(panel));
+    if (!open || m_disposed)
+        co_return;
+    co_await open(std::move(token), std::move(thread));
+}
+
+QCoro::Task<void> WorkspaceController::showStoryManager(QString token)
+{
+    co_await showPanel(WorkspacePanel::storyManager, std::move(token), std::nullopt);
+}
+
+QCoro::Task<void> WorkspaceController::showPagesInbox(QString token)
+{
+    co_await showPanel(WorkspacePanel::pagesInbox, std::move(token), std::nullopt);
+}
+
+QCoro::Task<void> WorkspaceController::showGroupMembers(QString token, ConversationThread thread)
+{
+    co_await showPanel(WorkspacePanel::groupMembers, std::move(token), std::move(thread));
+}
+
+// ---- recent emoji ---------------------------------------------------------------------------------
+
+QStringList WorkspaceController::recentEmoji() const
+{
+    AppPreferences *preferences = m_root ? m_root->preferences() : nullptr;
+    if (!preferences || !preferences->store())
+        return {};
+    return preferences->store()->value(recentEmojiKey).toStringList();
+}
+
+void WorkspaceController::recordEmoji(const QString &emoji)
+{
+    AppPreferences *preferences = m_root ? m_root->preferences() : nullptr;
+    if (!preferences || emoji.isEmpty())
+        return;
+    const QStringList next = withRecentEmoji(recentEmoji(), emoji);
+    try {
+        preferences->writeValue(recentEmojiKey, next);
+    } catch (const std::exception &) {
+        // A store that cannot be written keeps the list for this run only.
+    }
+    emit recentEmojiChanged();
+}
+
+// ---- StoryDialogs ------------------------------------------------------------------------------
+
+// The story viewer and the layered composer arrive with their own views;
+// until then the viewer closes at once and the simple dialog stands in for
+// the composer.
+QCoro::Task<void> WorkspaceController::showStoryViewer(StoryViewerRequest request)
+{
+    const QUrl view = featurePage(QStringLiteral("Stories"), QStringLiteral("StoryViewerDialog"));
+    if (view.isEmpty())
+        co_return;
+    QVariantList reactionTypes;
+    for (const ReactionType &type : std::as_const(request.reactionTypes))
+        reactionTypes.append(QVariant::fromValue(type));
+    co_await openModal(view,
+        QVariantMap{{QStringLiteral("story"), QVariant::fromValue(request.story)},
+            {QStringLiteral("sessionToken"), request.token}, {QStringLiteral("currentUserId"), request.currentUserId},
+            {QStringLiteral("reactionTypes"), reactionTypes},
+            {QStringLiteral("stories"), QVariant::fromValue(static_cast<QObject *>(request.stories))}});
+}
+
+bool WorkspaceController::hasLayeredComposer() const
+{
+    return !featurePage(QStringLiteral("Stories"), QStringLiteral("StoryComposer")).isEmpty();
+}
+
+QCoro::Task<bool> WorkspaceController::showStoryComposer(QString token, AppCapabilities capabilities)
+{
+    const QUrl view = featurePage(QStringLiteral("Stories"), QStringLiteral("StoryComposer"));
+    if (view.isEmpty())
+        co_return false;
+    const QVariant published = co_await openModal(view,
+        QVariantMap{{QStringLiteral("sessionToken"), token},
+            {QStringLiteral("capabilities"), QVariant::fromValue(capabilities)}});
+    co_return published.toBool();
+}
+
+QCoro::Task<bool> WorkspaceController::showCreateStory(CreateStoryState *state)
+{
+    const QUrl view = featurePage(QStringLiteral("Stories"), QStringLiteral("CreateStoryDialog"));
+    if (view.isEmpty() || !state)
+        co_return false;
+    const QVariant published = co_await openModal(
+        view, QVariantMap{{QStringLiteral("dialogState"), QVariant::fromValue(static_cast<QObject *>(state))}});
+    co_return published.toBool();
 }
 
 #include "WorkspaceController.moc"

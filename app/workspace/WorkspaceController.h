@@ -7,6 +7,7 @@
 #include "chat/state/WorkspaceSession.h"
 #include "core/AppRootState.h"
 #include "core/NoticePresenter.h"
+#include "stories/StoryDialogs.h"
 #include "workspace/ConversationEntryModel.h"
 #include "workspace/WorkspaceLayout.h"
 
@@ -25,6 +26,7 @@
 #include <functional>
 
 class AuthController;
+class WorkspaceStories;
 
 // The owner of the signed-in workspace, created by HomeShell.qml: it takes
 // the session controller of the root state, runs one HomeShellState for that
@@ -38,12 +40,15 @@ class AuthController;
 //
 // Features that arrive later plug in here: section pages are found by their
 // QML file (sectionPageUrl), modal views open through openModal(), and the
-// connected-accounts dialog through its hook.
+// connected-accounts dialog through its hook. The stories are composed here:
+// their state fills the sidebar's strip, and their dialogs open as modal
+// views once their views are part of the program.
 class WorkspaceController : public QObject,
                             public QQmlParserStatus,
                             public WorkspaceSession,
                             public NoticePresenter,
                             public HomeShellDialogs,
+                            public StoryDialogs,
                             public CallScreenPresenter
 {
     Q_OBJECT
@@ -91,6 +96,12 @@ class WorkspaceController : public QObject,
     // Hooks of features that arrive later; their controls show disabled
     // while unset.
     Q_PROPERTY(bool accountsAvailable READ accountsAvailable NOTIFY hooksChanged)
+    // The optional panels a feature registered (see setPanel).
+    Q_PROPERTY(bool groupMembersAvailable READ groupMembersAvailable NOTIFY hooksChanged)
+    Q_PROPERTY(bool pagesInboxAvailable READ pagesInboxAvailable NOTIFY hooksChanged)
+    Q_PROPERTY(bool storyManagerAvailable READ storyManagerAvailable NOTIFY hooksChanged)
+    // The emoji the member chose last, newest first (the picker's recent tab).
+    Q_PROPERTY(QStringList recentEmoji READ recentEmoji NOTIFY recentEmojiChanged)
 
 public:
     explicit WorkspaceController(QObject *parent = nullptr);
@@ -110,6 +121,7 @@ public:
     bool disposed() const { return m_disposed; }
 
     HomeShellState *state() const { return m_state; }
+    WorkspaceStories *stories() const { return m_stories; }
     // The calls of this workspace (starts, the incoming-call check, the call pages).
     CallsWorkspace *calls() const { return m_calls; }
     ConversationEntryModel *conversationEntries() const { return m_conversationEntries; }
@@ -121,6 +133,20 @@ public:
     using AccountsDialogOpener = std::function<QCoro::Task<void>(WorkspaceController *workspace)>;
     void setAccountsDialog(AccountsDialogOpener open);
     bool accountsAvailable() const { return bool(m_openAccounts); }
+
+    // The optional panels (group members, pages inbox, story manager): a
+    // feature registers its opener; the conversation menu offers a panel only
+    // while it is registered. The opener completes when the panel closed.
+    using PanelOpener = std::function<QCoro::Task<void>(QString token, std::optional<ConversationThread> thread)>;
+    void setPanel(WorkspacePanel panel, PanelOpener open);
+    bool groupMembersAvailable() const { return panelAvailable(WorkspacePanel::groupMembers); }
+    bool pagesInboxAvailable() const { return panelAvailable(WorkspacePanel::pagesInbox); }
+    bool storyManagerAvailable() const { return panelAvailable(WorkspacePanel::storyManager); }
+
+    // The picker's recent emoji, kept in the preferences.
+    static inline const QString recentEmojiKey = QStringLiteral("desktop_recent_emoji");
+    QStringList recentEmoji() const;
+    Q_INVOKABLE void recordEmoji(const QString &emoji);
 
     // ---- WorkspaceSession --------------------------------------------------------
     QString sessionToken() const override;
@@ -203,12 +229,19 @@ public:
     QCoro::Task<void> showStoryManager(QString token) override;
     QCoro::Task<void> showPagesInbox(QString token) override;
     QCoro::Task<void> showGroupMembers(QString token, ConversationThread thread) override;
+    bool panelAvailable(WorkspacePanel panel) const override { return m_panels.contains(int(panel)); }
     void clearFocus() override { emit focusClearRequested(); }
+    Q_INVOKABLE void focusComposerAtEnd() override { emit composerFocusRequested(); }
+
+    // ---- StoryDialogs ------------------------------------------------------------------
+    QCoro::Task<void> showStoryViewer(StoryViewerRequest request) override;
+    bool hasLayeredComposer() const override;
+    QCoro::Task<bool> showStoryComposer(QString token, AppCapabilities capabilities) override;
+    QCoro::Task<bool> showCreateStory(CreateStoryState *state) override;
 
     // ---- CallScreenPresenter -----------------------------------------------------------
     // The call page as a modal view over the whole window.
     QCoro::Task<void> presentCallPage(ChatCallController *controller) override;
-    void focusComposerAtEnd() override { emit composerFocusRequested(); }
 
     const QString &searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
@@ -231,6 +264,7 @@ signals:
     void modalClosed(int id);
     void focusClearRequested();
     void composerFocusRequested();
+    void recentEmojiChanged();
 
 private:
     struct Notice
@@ -243,10 +277,12 @@ private:
     void onRootRebuilt();
     void updateLayout();
     void hideNotice();
+    QCoro::Task<void> showPanel(WorkspacePanel panel, QString token, std::optional<ConversationThread> thread);
 
     QPointer<AppRootState> m_root;
     QPointer<AuthController> m_auth;
     HomeShellState *m_state;
+    WorkspaceStories *m_stories;
     CallsWorkspace *m_calls;
     ConversationEntryModel *m_conversationEntries;
     ConversationEntryModel *m_contactEntries;
@@ -260,6 +296,7 @@ private:
     QTimer m_noticeTimer;
     AccountsDialogOpener m_openAccounts;
     bool m_accountsOpen = false;
+    QHash<int, PanelOpener> m_panels;
     int m_nextModalId = 1;
     // Open modal views, each with the object its waiting step listens to.
     QHash<int, QPointer<QObject>> m_modals;

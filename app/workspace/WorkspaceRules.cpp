@@ -56,6 +56,39 @@ QString shownTime(const QString &time)
     return translateWithParams(QStringLiteral("time_%1_ago").arg(unit), {{QStringLiteral("count"), m.captured(1)}});
 }
 
+QString formatPlaybackTime(qint64 milliseconds)
+{
+    const qint64 seconds = std::max<qint64>(0, milliseconds) / 1000;
+    return QStringLiteral("%1:%2")
+        .arg(seconds / 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QStringList fileNameFilters(ChatFileType type)
+{
+    switch (type) {
+    case ChatFileType::image:
+        return {QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.heic)")};
+    case ChatFileType::video:
+        return {QStringLiteral("Videos (*.mp4 *.mov *.m4v *.webm *.mkv *.avi)")};
+    case ChatFileType::gif:
+        return {QStringLiteral("GIF images (*.gif)")};
+    case ChatFileType::any:
+        break;
+    }
+    return {QStringLiteral("All files (*)")};
+}
+
+QStringList localPaths(const QList<QUrl> &urls)
+{
+    QStringList paths;
+    for (const QUrl &url : urls) {
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            paths.append(url.toLocalFile());
+    }
+    return paths;
+}
+
 QString filterTabText(const QString &label)
 {
     const QString key = label.trimmed().toLower();

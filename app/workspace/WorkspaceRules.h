@@ -1,11 +1,13 @@
 #pragma once
 
 #include "chat/model/ChatCallHistoryEntry.h"
+#include "chat/state/HomeShellDialogs.h"
 
 #include <QColor>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
@@ -39,6 +41,13 @@ QString ownStoryName(const QString &userName);
 QString storyTileLabel(bool own, const QString &displayName);
 // The search box's shortcut hint.
 QString searchShortcutHint(bool macOS);
+// A duration as minutes and seconds, each at least two digits; minutes are
+// not wrapped at 60 (75 minutes and 3 seconds read 75:03). Below zero: 00:00.
+QString formatPlaybackTime(qint64 milliseconds);
+// The file dialog's name filters for a kind of file.
+QStringList fileNameFilters(ChatFileType type);
+// The local paths of the file dialog's URLs (anything not a local file is left out).
+QStringList localPaths(const QList<QUrl> &urls);
 // A story tile's ring is bright while the member has items of it to see;
 // never for the member's own story.
 bool storyRingBright(bool own, bool unviewed);
@@ -96,6 +105,11 @@ public:
     {
         return WorkspaceText::storyRingBright(own, unviewed);
     }
+    Q_INVOKABLE QString formatPlaybackTime(double milliseconds) const
+    {
+        return WorkspaceText::formatPlaybackTime(qint64(milliseconds));
+    }
+    Q_INVOKABLE QStringList localPaths(const QList<QUrl> &urls) const { return WorkspaceText::localPaths(urls); }
     // The colour at the given opacity.
     Q_INVOKABLE QColor withAlpha(QColor color, double alpha) const
     {

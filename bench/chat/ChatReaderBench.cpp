@@ -1,7 +1,11 @@
-// Reads a page of 1,000 realistic mixed messages (every content kind of the
-// devserver fixtures, cycled, with fresh ids) and reports the time per
-// message and the throughput of the bare JSON parse and of parse + readers,
-// measured in the same run over the same bytes.
+// Reads message pages of 100, 1,000 and 10,000 realistic mixed messages
+// (every content kind of the devserver fixtures, cycled, with fresh ids) and
+// reports, beside the bare JSON parse of the same bytes, what the readers
+// add: the time per message and the readers' share of the parse. Each round
+// times the parse and the parse with the readers back to back, so both see
+// the same machine; the medians are reported.
+//
+// Target: the readers add at most the parse's own time (1.00x) at each size.
 #include "chat/model/ChatPages.h"
 #include "core/ApiConfig.h"
 
@@ -17,11 +21,10 @@
 
 namespace {
 
-constexpr int kMessages = 1000;
-constexpr int kRounds = 60;
+constexpr double kTarget = 1.0;
 const QString kOrigin = QStringLiteral("https://site.test");
 
-QByteArray buildPage()
+QList<QJsonObject> messageKinds()
 {
     QFile file(QStringLiteral(PARLOHAUS_SOURCE_DIR "/devserver/fixtures/chat-messages.json"));
     if (!file.open(QIODevice::ReadOnly))
@@ -33,8 +36,13 @@ QByteArray buildPage()
         for (const QJsonValue &m : pages.value(conversation).toObject().value("messages").toArray())
             kinds.append(m.toObject());
     }
+    return kinds;
+}
+
+QByteArray buildPage(const QList<QJsonObject> &kinds, int count)
+{
     QJsonArray messages;
-    for (int i = 0; i < kMessages; ++i) {
+    for (int i = 0; i < count; ++i) {
         QJsonObject m = kinds.at(i % kinds.size());
         m.insert("message_id", QString::number(500000 + i));
         m.insert("conversation_id", "77");
@@ -42,23 +50,49 @@ QByteArray buildPage()
     }
     const QJsonObject answer{{"status", "success"}, {"message", ""},
         {"data",
-            QJsonObject{{"messages", messages}, {"next_offset", kMessages}, {"has_more", true},
-                {"user_is_online", true}, {"user_last_seen", ""}, {"user_last_seen_ago", "just now"}}}};
+            QJsonObject{{"messages", messages}, {"next_offset", count}, {"has_more", true}, {"user_is_online", true},
+                {"user_last_seen", ""}, {"user_last_seen_ago", "just now"}}}};
     return QJsonDocument(answer).toJson(QJsonDocument::Compact);
 }
 
-template<typename F>
-double medianNs(F &&work)
+double median(std::vector<qint64> times)
 {
-    std::vector<qint64> times;
-    for (int i = 0; i < kRounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(timer.nsecsElapsed());
-    }
     std::sort(times.begin(), times.end());
     return double(times[times.size() / 2]);
+}
+
+struct Figures
+{
+    double parseNs = 0;
+    double totalNs = 0;
+};
+
+Figures measure(const QByteArray &bytes, int count, int rounds)
+{
+    volatile qsizetype sink = 0;
+    const auto parse = [&] { sink = sink + QJsonDocument::fromJson(bytes).object().size(); };
+    const auto parseAndRead = [&] {
+        const MessagePage page = MessagePage::fromAnswer(QJsonDocument::fromJson(bytes).object());
+        if (page.messages().size() != count)
+            qFatal("read %lld messages", qlonglong(page.messages().size()));
+        sink = sink + page.messages().size();
+    };
+    for (int i = 0; i < 3; ++i) { // warm-up
+        parse();
+        parseAndRead();
+    }
+    std::vector<qint64> parseTimes;
+    std::vector<qint64> totalTimes;
+    QElapsedTimer timer;
+    for (int i = 0; i < rounds; ++i) {
+        timer.start();
+        parse();
+        parseTimes.push_back(timer.nsecsElapsed());
+        timer.start();
+        parseAndRead();
+        totalTimes.push_back(timer.nsecsElapsed());
+    }
+    return {median(parseTimes), median(totalTimes)};
 }
 
 } // namespace
@@ -69,32 +103,29 @@ int main(int argc, char **argv)
     ApiRuntimeConfig::install(ApiRuntimeConfig::fromJson(
         QJsonObject{{"origin", kOrigin}, {"credential", "c"}, {"signatureSeed", "s"}, {"endpoints", QJsonObject()}},
         QStringLiteral("bench")));
-    const QByteArray bytes = buildPage();
-    volatile qsizetype sink = 0;
+    const QList<QJsonObject> kinds = messageKinds();
 
-    auto parse = [&] { sink = sink + QJsonDocument::fromJson(bytes).object().size(); };
-    auto parseAndRead = [&] {
-        const MessagePage page = MessagePage::fromAnswer(QJsonDocument::fromJson(bytes).object());
-        if (page.messages().size() != kMessages)
-            qFatal("read %lld messages", qlonglong(page.messages().size()));
-        sink = sink + page.messages().size();
-    };
-    for (int i = 0; i < 5; ++i) { // warm-up
-        parse();
-        parseAndRead();
+    std::printf("chat message pages (%s build), %lld message kinds cycled, medians of interleaved rounds\n",
+        PARLOHAUS_BUILD_TYPE, qlonglong(kinds.size()));
+    std::printf(
+        "%8s %10s %14s %14s %10s  %s\n", "messages", "KB", "parse us/msg", "readers us/msg", "readers", "target");
+    // Sizes may be named on the command line; by default the three.
+    QList<int> counts{100, 1000, 10000};
+    if (argc > 1) {
+        counts.clear();
+        for (int i = 1; i < argc; ++i)
+            counts.append(QByteArray(argv[i]).toInt());
     }
-    const double parseNs = medianNs(parse);
-    const double totalNs = medianNs(parseAndRead);
-    const double readersNs = totalNs - parseNs;
-    const double mb = double(bytes.size()) / 1e6;
-
-    std::printf(
-        "chat message page: %d messages, %.1f KB, median of %d rounds\n", kMessages, bytes.size() / 1e3, kRounds);
-    std::printf(
-        "  JSON parse only      %8.3f us/message  %8.1f MB/s\n", parseNs / 1e3 / kMessages, mb / (parseNs / 1e9));
-    std::printf(
-        "  parse + readers      %8.3f us/message  %8.1f MB/s\n", totalNs / 1e3 / kMessages, mb / (totalNs / 1e9));
-    std::printf("  readers alone        %8.3f us/message\n", readersNs / 1e3 / kMessages);
-    std::printf("  readers / parse      %8.2fx  (goal: at most 1.00x)\n", readersNs / parseNs);
-    return 0;
+    bool met = true;
+    for (const int count : std::as_const(counts)) {
+        const QByteArray bytes = buildPage(kinds, count);
+        const int rounds = std::max(15, 300'000 / count);
+        const Figures f = measure(bytes, count, rounds);
+        const double readersNs = f.totalNs - f.parseNs;
+        const double share = readersNs / f.parseNs;
+        met = met && share <= kTarget;
+        std::printf("%8d %10.1f %14.3f %14.3f %9.2fx  at most %.2fx: %s\n", count, bytes.size() / 1e3,
+            f.parseNs / 1e3 / count, readersNs / 1e3 / count, share, kTarget, share <= kTarget ? "met" : "NOT met");
+    }
+    return met ? 0 : 3;
 }

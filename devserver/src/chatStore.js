@@ -319,6 +319,11 @@ export class ChatStore {
     } else {
       throw new ChatError(400, 'A conversation or one recipient is required.');
     }
+    // A conversation the member may not write to (a blocked peer, an account
+    // that takes no messages) refuses every send, as the site does.
+    if (String(userId) === SEED_VIEWER && (c.detail.is_blocked === true || c.detail.can_send_messages === false)) {
+      throw new ChatError(403, 'You cannot send messages in this conversation.');
+    }
     const text = typeof body.message === 'string' ? body.message.trim() : '';
     const media = (source) => (typeof source === 'string' && source.trim() ? absolute(source.trim(), origin) : undefined);
     const raw = {
@@ -340,7 +345,11 @@ export class ChatStore {
     if (media(body.video)) Object.assign(raw, { video: media(body.video), message_type: 'video' });
     if (media(body.voice_note)) Object.assign(raw, { voice_note: media(body.voice_note), message_type: 'voice_note' });
     if (Number(body.sticker_id) > 0 || media(body.sticker)) {
-      Object.assign(raw, { message_type: 'sticker', sticker: media(body.sticker) || `${origin}/media/stickers/${Number(body.sticker_id)}.png` });
+      // A sticker id is sent as the catalog's picture of that sticker.
+      const known = (this.fixtures.chatStickers?.items || []).find((s) => idText(s.id) === idText(body.sticker_id));
+      const sticker = media(body.sticker) || (known ? media(known.image) : undefined);
+      if (!sticker) throw new ChatError(400, 'Unknown sticker.');
+      Object.assign(raw, { message_type: 'sticker', sticker });
     }
     if (body.file && typeof body.file === 'object') Object.assign(raw, { file: body.file, message_type: 'file' });
     if (typeof body.gif === 'string' && body.gif) Object.assign(raw, { gif: body.gif, message_type: 'gif' });

@@ -39,6 +39,7 @@ export const ENDPOINTS = {
   chatCallCheckResponse: b('/chat/calls/check-response'),
   chatCalls: b('/chat/calls/history'),
   storiesList: b('/stories'),
+  storiesNativeVote: b('/stories/native/vote'),
   storiesPublish: b('/stories/publish'),
   storiesReact: b('/stories/react'),
   storiesReactions: b('/stories/reactions'),

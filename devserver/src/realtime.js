@@ -1,8 +1,9 @@
 // The realtime side of the site: the bootstrap that describes the socket
 // endpoint, a socket.io 4 server on the same HTTPS server (path /socket.io)
-// that authenticates the "jwt" query, welcomes, relays typing and seen marks,
-// and carries the authorised, acknowledged chat and call actions (calls
-// themselves live in the call store, calls.js).
+// that authenticates the "jwt" query, welcomes, relays typing and seen marks
+// with the name lists the members see, relays send receipts, and carries the
+// authorised, acknowledged chat and call actions (calls themselves live in the
+// call store, calls.js).
 //
 // Chat data proper (conversations, messages) belongs to the chat store of the
 // chat routes: socket actions change it exactly as their HTTP twins do. This
@@ -63,6 +64,9 @@ function defaults() {
     received: [], // every client event: { user_id, event, args, ack }
     grants: new Map(), // grant -> { user_id, event }
     sends: new Map(), // finalize token -> { user_id, grant, message_id, conversation_id }
+    receipts: new Map(), // receipt text -> { user_id, conversation_id, message_id }
+    typing: new Map(), // conversation id -> Set of member ids typing there
+    seen: new Map(), // conversation id -> Map of member id -> newest message id they have seen
     nextMessageId: 5000,
   };
 }
@@ -96,13 +100,43 @@ export function realtimeRouter(state) {
   const membersOf = (conversationId) =>
     state.chat ? state.chat.membersOf(String(conversationId)) || [] : members.get(String(conversationId)) || [];
   const inConversation = (conversationId, userId) => membersOf(conversationId).map(String).includes(String(userId));
-  // Sends an event to the sockets of the conversation's other members.
-  const toOthers = (conversationId, userId, name, payload) => {
+  // Sends each other member of the conversation its own view of an event.
+  const toEachOther = (conversationId, userId, name, payloadFor) => {
     if (!io) return;
     for (const id of membersOf(conversationId)) {
-      if (String(id) !== String(userId)) io.to(`member:${id}`).emit(name, payload);
+      if (String(id) !== String(userId)) io.to(`member:${id}`).emit(name, payloadFor(String(id)));
     }
   };
+  // Sends an event to the sockets of the conversation's other members.
+  const toOthers = (conversationId, userId, name, payload) => toEachOther(conversationId, userId, name, () => payload);
+  // The name lists a member sees: the first names of the others, in member order.
+  const firstNames = (ids, viewerId) => [...ids]
+    .filter((id) => String(id) !== String(viewerId))
+    .map((id) => state.members.find(id)?.user_firstname || '')
+    .filter(Boolean);
+  const typingLine = (conversationId, viewerId) => {
+    const names = firstNames(rt.typing.get(String(conversationId)) || [], viewerId);
+    if (names.length === 0) return '';
+    return names.length === 1 ? `${names[0]} is typing` : `${names.join(', ')} are typing`;
+  };
+  const newestMessageId = (conversationId) => {
+    const list = state.chat?.messages.get(String(conversationId)) || [];
+    return list.length ? String(list[list.length - 1].id) : '';
+  };
+  // Who has seen the conversation's newest message.
+  const seenLine = (conversationId, viewerId) => {
+    const marks = rt.seen.get(String(conversationId)) || new Map();
+    const newest = newestMessageId(conversationId);
+    const ids = [...marks].filter(([, messageId]) => messageId === newest).map(([id]) => id);
+    return firstNames(ids, viewerId).join(', ');
+  };
+  // A receipt for a message sent over HTTP, relayed later by the sender's socket.
+  state.issueReceipt = (userId, conversationId, messageId) => {
+    const receipt = randomBytes(16).toString('hex');
+    rt.receipts.set(receipt, { user_id: String(userId), conversation_id: String(conversationId), message_id: String(messageId) });
+    return receipt;
+  };
+
   // Applies a socket chat action to the chat store, as the HTTP road does.
   // Returns the members to tell (before and after the change) or throws.
   const applyChatAction = (event, userId, args) => {
@@ -194,15 +228,32 @@ export function realtimeRouter(state) {
       socket.on('event_client_typing', (payload) => {
         const id = payload?.conversation_id;
         if (!inConversation(id, userId)) return;
-        toOthers(id, userId, 'event_server_typing',
-          { conversation_id: Number(id), is_typing: payload.is_typing === true, as_page: payload.as_page === true, ...who });
+        const typing = payload.is_typing === true;
+        const set = rt.typing.get(String(id)) || new Set();
+        if (typing) set.add(userId);
+        else set.delete(userId);
+        rt.typing.set(String(id), set);
+        toEachOther(id, userId, 'event_server_typing', (viewerId) => ({ conversation_id: Number(id), is_typing: typing,
+          as_page: payload.as_page === true, ...who, typing_name_list: typingLine(id, viewerId) }));
       });
       socket.on('event_client_seen', (payload) => {
         for (const id of Array.isArray(payload?.ids) ? payload.ids : []) {
-          if (inConversation(id, userId)) toOthers(id, userId, 'event_server_seen', { conversation_id: Number(id), ...who });
+          if (!inConversation(id, userId)) continue;
+          const marks = rt.seen.get(String(id)) || new Map();
+          marks.set(userId, newestMessageId(id));
+          rt.seen.set(String(id), marks);
+          toEachOther(id, userId, 'event_server_seen',
+            (viewerId) => ({ conversation_id: Number(id), ...who, seen_name_list: seenLine(id, viewerId) }));
         }
       });
-      socket.on('tessaryn_event', () => {}); // receipts are only recorded
+      // A receipt of an HTTP send, relayed by its sender: the other members learn of the message.
+      socket.on('tessaryn_event', (payload) => {
+        const receipt = typeof payload?.receipt === 'string' ? rt.receipts.get(payload.receipt) : null;
+        if (!receipt || receipt.user_id !== userId) return;
+        rt.receipts.delete(payload.receipt);
+        toOthers(receipt.conversation_id, userId, 'tessaryn_event', { type: 'message',
+          conversation_id: receipt.conversation_id, message_id: receipt.message_id, action: 'sent', ...who });
+      });
 
       for (const [event, serverEvent] of Object.entries(CHAT_ACTIONS)) {
         socket.on(event, (payload, ack) => {

@@ -11,6 +11,7 @@ import { ActivityLog, controlsRouter, FaultInjector } from './controls.js';
 import { API_BASE, ENDPOINTS } from './endpoints.js';
 import { fail } from './envelope.js';
 import { loadFixtures } from './fixtures.js';
+import { mediaRouter } from './media.js';
 import { Members } from './members.js';
 import { requireSignedRequest } from './signing.js';
 import { appRouter } from './routes/app.js';
@@ -22,11 +23,12 @@ import { authRouter } from './routes/auth.js';
 import { chatRouter } from './routes/chat.js';
 import { googleRouter } from './routes/google.js';
 import { signupRouter } from './routes/signup.js';
+import { storiesRouter } from './routes/stories.js';
 import { supportRouter } from './routes/support.js';
 
 // Feature modules register their routes here as they are added.
 const FEATURES = [appRouter, authRouter, realtimeRouter, rtcRelay, signupRouter, googleRouter, chatRouter, callsRouter,
-  supportRouter, accountsRouter];
+  supportRouter, storiesRouter, accountsRouter];
 
 function ensureSecrets(dataDir) {
   const file = join(dataDir, 'secrets.json');
@@ -63,6 +65,7 @@ export function createSite({ dataDir, testControls = false, secrets, fixtures = 
   app.set('etag', false);
   if (testControls) app.use('/__test', controlsRouter(state));
   app.use('/uploads', express.static(join(dataDir, 'uploads'), { dotfiles: 'deny', index: false }));
+  app.use('/media', mediaRouter(dataDir));
 
   const api = express.Router();
   if (testControls) api.use(state.activity.middleware(state.members));
@@ -70,6 +73,8 @@ export function createSite({ dataDir, testControls = false, secrets, fixtures = 
   api.use(requireSignedRequest({ credential: secrets.credential, secret: secrets.signatureSeed }));
   api.use(express.json({ limit: '2mb' }));
   for (const feature of FEATURES) api.use(feature(state));
+  // Files a feature serves outside the API (state.siteRouters).
+  for (const add of state.siteRouters || []) add(app);
   api.use((req, res) => fail(res, 404, `No such endpoint: ${req.method} ${req.path}`));
   // A malformed JSON body, or any other error, is an envelope, never a crash.
   api.use((error, req, res, next) => fail(res, error.status || 500, error.message || 'Request failed.'));

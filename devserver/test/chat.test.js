@@ -40,7 +40,7 @@ describe('chat', () => {
   it('lists a member\'s conversations with media addresses on its own origin', async () => {
     const res = await get(site, '/chat/conversations', ada);
     assert.equal(res.json.status, 'success');
-    assert.deepEqual(res.json.data.items.map((c) => String(c.conversation_id)).sort(), ['1', '2', '3', '4']);
+    assert.deepEqual(res.json.data.items.map((c) => String(c.conversation_id)).sort(), ['1', '2', '3', '4', '5', '6']);
     assert.equal(res.json.data.has_more, false);
     assert.ok(!JSON.stringify(res.json.data).includes('{origin}'));
     const brunos = await get(site, '/chat/conversations', bruno);
@@ -114,7 +114,7 @@ describe('chat', () => {
     const res = await post(site, '/chat/message', ada, { message: 'hi', conversation_id: 2 });
     assert.equal(res.json.data.conversation_id, '2');
     assert.equal(res.json.data.last_message.message, 'hi');
-    assert.equal(res.json.data.realtime.receipt.message_id, res.json.data.last_message_id);
+    assert.match(res.json.data.realtime.receipt, /^[0-9a-f]{32}$/);
     const fresh = await post(site, '/chat/message', bruno, { message: 'new', recipients: [1003] });
     assert.equal(fresh.json.status, 'success');
     const again = await post(site, '/chat/message', bruno, { message: 'again', recipients: ['1003'] });
@@ -122,6 +122,15 @@ describe('chat', () => {
     const refused = await post(site, '/chat/message', bruno, { message: 'x', conversation_id: 2 });
     assert.equal(refused.status, 403);
     assert.equal((await post(site, '/chat/message', ada, { message: 'x' })).status, 400);
+    // A blocked peer and an account that takes no messages refuse sends.
+    for (const conversationId of ['5', '6']) {
+      const blocked = await post(site, '/chat/message', ada, { message: 'x', conversation_id: conversationId });
+      assert.equal(blocked.status, 403, conversationId);
+    }
+    // A sticker id is sent as that sticker's picture; an unknown id is refused.
+    const sticker = await post(site, '/chat/message', ada, { conversation_id: 1, sticker_id: 6 });
+    assert.match(sticker.json.data.last_message.sticker, /\/media\/stickers\/flag\.svg\?v=2$/);
+    assert.equal((await post(site, '/chat/message', ada, { conversation_id: 1, sticker_id: 99 })).status, 400);
   });
 
   it('lets only the sender edit or delete, and finds an encoded id as one segment', async () => {
@@ -205,6 +214,18 @@ describe('chat', () => {
     // Every status: answered, missed, declined, still ringing.
     assert.deepEqual(calls.json.data.items.map((c) => c.call_id), ['801', '802', '803', '804']);
     assert.equal((await get(site, '/chat/calls/history', chiara)).json.data.items.length, 2);
+    // Every sticker picture is served under /media, an SVG's query string included.
+    const stickers = (await get(site, '/chat/stickers', ada)).json.data.items;
+    for (const address of new Set(stickers.flatMap((s) => [s.image, s.preview]).filter(Boolean))) {
+      const picture = await call(site, 'GET', `/${address.replace(/^\/+/, '')}`);
+      assert.equal(picture.status, 200, address);
+      assert.match(picture.headers['content-type'], address.includes('.svg') ? /image\/svg\+xml/ : /image\/png/, address);
+    }
+    for (const gif of trending.json.data.items) {
+      assert.equal((await call(site, 'GET', new URL(gif.url).pathname)).status, 200, gif.url);
+    }
+    assert.equal((await call(site, 'GET', '/media/../secrets.json')).status, 404);
+    assert.equal((await call(site, 'GET', '/media/stickers/none.png')).status, 404);
     assert.deepEqual((await get(site, '/chat/calls/history', bruno)).json.data.items, []);
   });
 });

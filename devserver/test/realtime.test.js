@@ -65,7 +65,11 @@ describe('realtime', () => {
     sockets.push(a.socket, b.socket);
     const typing = next(b.socket, 'event_server_typing');
     a.socket.emit('event_client_typing', { conversation_id: 1, is_typing: true, as_page: false });
-    assert.deepEqual(await typing, { conversation_id: 1, is_typing: true, as_page: false, user_id: '1001', user_name: 'ada' });
+    assert.deepEqual(await typing, { conversation_id: 1, is_typing: true, as_page: false, user_id: '1001', user_name: 'ada',
+      typing_name_list: 'Ada is typing' });
+    const stopped = next(b.socket, 'event_server_typing');
+    a.socket.emit('event_client_typing', { conversation_id: 1, is_typing: false, as_page: false });
+    assert.equal((await stopped).typing_name_list, '');
 
     const authorised = await post(site, '/chat/native/authorize', ada,
       { event: 'event_client_react_message', args: { conversation_id: 1, message_id: 101, reaction: 'like', do: 'react' } });
@@ -81,6 +85,39 @@ describe('realtime', () => {
     const refused = await post(site, '/chat/native/authorize', bruno,
       { event: 'event_client_react_message', args: { conversation_id: 2 } });
     assert.equal(refused.status, 403);
+  });
+
+  it('tells each member who has seen the newest message', async () => {
+    const a = await open(site, ada);
+    const b = await open(site, bruno);
+    sockets.push(a.socket, b.socket);
+    const seen = next(a.socket, 'event_server_seen');
+    b.socket.emit('event_client_seen', { ids: [1], as_page: false });
+    assert.deepEqual(await seen, { conversation_id: 1, user_id: '1002', user_name: 'bruno', seen_name_list: 'Bruno' });
+    // A newer message is not seen until it is marked again.
+    await post(site, '/chat/message', ada, { conversation_id: 1, message: 'seen yet?' });
+    const again = next(b.socket, 'event_server_seen');
+    a.socket.emit('event_client_seen', { ids: [1], as_page: false });
+    assert.equal((await again).seen_name_list, 'Ada');
+  });
+
+  it('relays the receipt of an HTTP send to the other members once', async () => {
+    const a = await open(site, ada);
+    const b = await open(site, bruno);
+    sockets.push(a.socket, b.socket);
+    const sent = await post(site, '/chat/message', ada, { conversation_id: 1, message: 'with a receipt' });
+    const receipt = sent.json.data.realtime.receipt;
+    assert.equal(typeof receipt, 'string');
+    assert.ok(receipt.length > 0);
+    // Only its sender can relay it.
+    b.socket.emit('tessaryn_event', { receipt });
+    const relayed = next(b.socket, 'tessaryn_event');
+    a.socket.emit('tessaryn_event', { receipt });
+    assert.deepEqual(await relayed, { type: 'message', conversation_id: '1',
+      message_id: String(sent.json.data.last_message_id), action: 'sent', user_id: '1001', user_name: 'ada' });
+    const log = await control(site, 'realtime/log');
+    const relays = log.json.received.filter((r) => r.event === 'tessaryn_event');
+    assert.deepEqual(relays.map((r) => r.user_id), ['1002', '1001']);
   });
 
   it('prepares, acknowledges and finalizes a native send', async () => {

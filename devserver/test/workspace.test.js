@@ -43,11 +43,12 @@ describe('window test controls', () => {
     assert.equal(made.json.conversation_ids.length, 30);
     const first = await get(site, '/chat/conversations', ada);
     assert.equal(first.json.data.items.length, 20);
-    assert.deepEqual(first.json.data.items.slice(0, 4).map((c) => String(c.conversation_id)).sort(), ['1', '2', '3', '4']);
-    assert.equal(first.json.data.items[4].name, 'Generated 001');
+    assert.deepEqual(first.json.data.items.slice(0, 6).map((c) => String(c.conversation_id)).sort(),
+      ['1', '2', '3', '4', '5', '6']);
+    assert.equal(first.json.data.items[6].name, 'Generated 001');
     assert.equal(first.json.data.has_more, true);
     const second = await get(site, `/chat/conversations?offset=${first.json.data.next_offset}`, ada);
-    assert.equal(second.json.data.items.length, 14);
+    assert.equal(second.json.data.items.length, 16);
     assert.equal(second.json.data.has_more, false);
 
     const chiara = (await control(site, 'session', { user_id: '1003' })).json.token;
@@ -58,7 +59,7 @@ describe('window test controls', () => {
     assert.equal((await control(site, 'chat/generate', { user_id: '9999', count: 1 })).status, 404);
     await control(site, 'reset');
     ada = (await control(site, 'session', { user_id: '1001' })).json.token;
-    assert.equal((await get(site, '/chat/conversations', ada)).json.data.items.length, 4);
+    assert.equal((await get(site, '/chat/conversations', ada)).json.data.items.length, 6);
   });
 
   it('logs requests with their member and sockets opening and closing, in order', async () => {

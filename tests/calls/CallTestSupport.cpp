@@ -50,10 +50,10 @@ QCoro::Task<QJsonObject> ScriptedRelay::sendChatAction(QString, QJsonObject, std
     co_return QJsonObject();
 }
 
-QCoro::Task<QJsonObject> ScriptedRelay::sendNativeMessage(QJsonObject, QString)
+QCoro::Task<NativeSendAnswer> ScriptedRelay::sendNativeMessage(QJsonObject, QString)
 {
     throw AppException(QStringLiteral("not a chat test"));
-    co_return QJsonObject();
+    co_return NativeSendAnswer();
 }
 
 QCoro::Task<QJsonObject> ScriptedRelay::call(QString event, QJsonObject args, QString)

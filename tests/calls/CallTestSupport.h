@@ -59,7 +59,7 @@ public:
     bool isReadyForNativeActions() const override { return ready; }
     bool hasNativeCapability() const override { return capability || ready; }
     QCoro::Task<QJsonObject> sendChatAction(QString, QJsonObject, std::optional<QString>) override;
-    QCoro::Task<QJsonObject> sendNativeMessage(QJsonObject, QString) override;
+    QCoro::Task<NativeSendAnswer> sendNativeMessage(QJsonObject, QString) override;
     void relayReceipt(const QJsonObject &, const QString &) override { }
     QCoro::Task<QJsonObject> call(QString event, QJsonObject args, QString token) override;
 };

@@ -135,8 +135,8 @@ private slots:
         QCOMPARE(workspace.openModalCount(), 0);
     }
 
-    // A step waiting for a modal view resumes when the view answers, and with
-    // no answer when the workspace ends first.
+    // A step waiting for a modal view resumes when the view answers (also when
+    // deferred deletions run first), and with no answer when the workspace ends first.
     void modalViewsEnd()
     {
         WorkspaceController workspace;
@@ -158,6 +158,8 @@ private slots:
         QCOMPARE(workspace.openModalCount(), 2);
 
         workspace.finishModal(requests.at(0).at(0).toInt(), QStringLiteral("chosen"));
+        // A wait loop may run deferred deletions before the queued resumption.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QTRY_VERIFY(first.has_value());
         QCOMPARE(first->toString(), QStringLiteral("chosen"));
         QVERIFY(!second);

@@ -30,6 +30,7 @@
 
 Q_IMPORT_QML_PLUGIN(Parlohaus_WorkspacePlugin)
 Q_IMPORT_QML_PLUGIN(Parlohaus_CallsPlugin)
+Q_IMPORT_QML_PLUGIN(Parlohaus_StoriesPlugin)
 Q_IMPORT_QML_PLUGIN(Parlohaus_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Parlohaus_AuthPlugin)
 Q_IMPORT_QML_PLUGIN(Parlohaus_CorePlugin)
@@ -237,6 +238,39 @@ class WorkspaceViewTest : public QObject
         return titles;
     }
 
+    // Opens a conversation the way a list row does and waits for it.
+    void openConversation(const QString &id)
+    {
+        workspace()->selectEntry(id, QString());
+        QTRY_VERIFY(state()->hasOpenThread() && state()->openConversationIdValue() == id);
+        QVERIFY(settle());
+        m_view->grabWindow();
+    }
+
+    QString textOf(const QString &name) const
+    {
+        QQuickItem *found = item(name);
+        return found ? found->property("text").toString() : QStringLiteral("<no %1>").arg(name);
+    }
+
+    bool enabled(const QString &name) const
+    {
+        QQuickItem *found = item(name);
+        return found && found->isEnabled();
+    }
+
+    // Types plain ASCII into the focused item, key by key.
+    void typeText(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(m_view.get(), c.toLatin1());
+    }
+
+    QObject *composerState() const
+    {
+        return m_view->rootObject()->findChild<QObject *>(QStringLiteral("composerState"));
+    }
+
     void saveShot(const QString &name)
     {
         const QString dir = QProcessEnvironment::systemEnvironment().value(QStringLiteral("PARLOHAUS_SCREENSHOT_DIR"));
@@ -281,9 +315,10 @@ private slots:
         openRoot();
         signIn(QStringLiteral("ada"));
         QVERIFY(!item(QStringLiteral("homePlaceholder")));
-        QTRY_COMPARE(item(QStringLiteral("conversationList"))->property("count").toInt(), 4);
+        QTRY_COMPARE(item(QStringLiteral("conversationList"))->property("count").toInt(), 6);
         QCOMPARE(listedTitles(),
-            (QStringList{"Bruno Okafor", "Chiara Ferri", "Harbour crew", QStringLiteral("Parlohaus Café")}));
+            (QStringList{"Bruno Okafor", "Chiara Ferri", "Dmitri Volkov", "Elif Demir", "Harbour crew",
+                QStringLiteral("Parlohaus Café")}));
 
         // A voice note being recorded when the member signs out.
         m_recorder = std::make_unique<ScriptedRecorder>();
@@ -360,13 +395,15 @@ private slots:
         QCOMPARE(width("infoPanel"), 288);
         QCOMPARE(width("mainPane"), 1320 - 208 - 312 - 288 - 3);
 
-        // Below 1320 the panel does not dock: the pane's info action opens it
-        // as a dialog.
+        // Below 1320 the panel does not dock: the conversation menu's info
+        // entry opens it as a dialog.
         resizeTo(1300);
         QCOMPARE(width("listColumn"), 312);
         QCOMPARE(width("infoPanel"), 0);
         QVERIFY(!openPopup(QStringLiteral("contactInfoDialog")));
-        click(QStringLiteral("paneInfoButton"));
+        click(QStringLiteral("conversationMenuButton"));
+        QTRY_VERIFY(openPopup(QStringLiteral("conversationMenu")));
+        click(QStringLiteral("conversationMenu_0"));
         QTRY_VERIFY(openPopup(QStringLiteral("contactInfoDialog")));
         QVERIFY(openPopup(QStringLiteral("contactInfoDialog"))->property("width").toDouble() <= 380);
         QTest::keyClick(m_view.get(), Qt::Key_Escape);
@@ -483,7 +520,7 @@ private slots:
                      .toString(),
             QStringLiteral("The list is resting."));
         click(QStringLiteral("refreshButton"));
-        QTRY_COMPARE(item(QStringLiteral("conversationList"))->property("count").toInt(), 4);
+        QTRY_COMPARE(item(QStringLiteral("conversationList"))->property("count").toInt(), 6);
         QVERIFY(!shown(QStringLiteral("listError")));
     }
 
@@ -522,7 +559,7 @@ private slots:
 
         // A reload starts afresh and pages through to the end.
         click(QStringLiteral("refreshButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(!state()->conversationsHasMore() && state()->conversations().size() == 54, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state()->conversationsHasMore() && state()->conversations().size() == 56, 15000);
         QCOMPARE(requestsTo(activity(), "1001", "/chat/conversations", "20"), 2);
         QCOMPARE(requestsTo(activity(), "1001", "/chat/conversations", "40"), 1);
     }
@@ -533,6 +570,8 @@ private slots:
         openRoot(1280, 900);
         signIn(QStringLiteral("ada"));
         // Without a stories source: the own tile alone, its actions disabled.
+        state()->setStoryStrip(nullptr);
+        QTRY_VERIFY(!item(QStringLiteral("storyTile-0")));
         QVERIFY(shown(QStringLiteral("ownStoryTile")));
         QVERIFY(!item(QStringLiteral("ownStoryTile"))->isEnabled());
         QVERIFY(!item(QStringLiteral("storiesViewAll"))->isEnabled());
@@ -607,6 +646,306 @@ private slots:
         click(QStringLiteral("navEntry-contacts"));
         QTRY_VERIFY(!shown(QStringLiteral("storyStrip")));
         state()->setStoryStrip(nullptr);
+    }
+
+    // Opening a direct, a group, a blocked and a cannot-send conversation
+    // shows the header's states, the banners and the composer's enabling.
+    void paneHeaderStates()
+    {
+        openRoot(1280, 800);
+        signIn(QStringLiteral("ada"));
+        openConversation(QStringLiteral("1"));
+        QCOMPARE(item(QStringLiteral("paneTitle"))->property("plainText").toString(), QStringLiteral("Bruno Okafor"));
+        QCOMPARE(textOf(QStringLiteral("paneStatus")), QStringLiteral("Online"));
+        QVERIFY(shown(QStringLiteral("panePresenceDot")));
+        QVERIFY(shown(QStringLiteral("pinnedBar")));
+        QCOMPARE(textOf(QStringLiteral("seenLine")), QStringLiteral("Seen by Bruno"));
+        // Calls wait for the calls subsystem.
+        QVERIFY(!enabled(QStringLiteral("paneAudioCallButton")));
+        QVERIFY(enabled(QStringLiteral("panePinButton")));
+        QVERIFY(enabled(QStringLiteral("composerField")));
+        // The newest message is at the bottom, in view.
+        QTRY_VERIFY(item(QStringLiteral("messageList"))->property("atYEnd").toBool());
+
+        openConversation(QStringLiteral("3"));
+        QCOMPARE(textOf(QStringLiteral("paneStatus")), QStringLiteral("Bruno is typing…"));
+        QVERIFY(!shown(QStringLiteral("panePresenceDot")));
+        QVERIFY(!shown(QStringLiteral("pinnedBar")));
+        QCOMPARE(textOf(QStringLiteral("seenLine")), QStringLiteral("Seen by Bruno, Chiara"));
+
+        openConversation(QStringLiteral("5"));
+        QCOMPARE(item(QStringLiteral("composerField"))->property("placeholderText").toString(),
+            QStringLiteral("You blocked this user. Unblock them to send messages."));
+        QVERIFY(!enabled(QStringLiteral("composerField")));
+        QVERIFY(!enabled(QStringLiteral("composerSendButton")));
+        QVERIFY(!enabled(QStringLiteral("composerEmojiButton")));
+        QVERIFY(enabled(QStringLiteral("panePinButton")));
+
+        openConversation(QStringLiteral("6"));
+        QVERIFY(!enabled(QStringLiteral("composerField")));
+        QVERIFY(enabled(QStringLiteral("composerSendButton")));
+        QVERIFY(enabled(QStringLiteral("composerAttachButton")));
+
+        // Reply and edit banners, and their close buttons.
+        openConversation(QStringLiteral("1"));
+        const ChatMessage mine = state()->openThread()->messages().last();
+        state()->chooseReply(mine);
+        QTRY_VERIFY(shown(QStringLiteral("replyBar")));
+        click(QStringLiteral("replyBarClose"));
+        QTRY_VERIFY(!state()->hasReplyTarget());
+        state()->startEditing(mine);
+        QTRY_VERIFY(shown(QStringLiteral("editingBanner")));
+        QCOMPARE(item(QStringLiteral("composerField"))->property("placeholderText").toString(),
+            QStringLiteral("Edit your message"));
+        click(QStringLiteral("editingBannerClose"));
+        QTRY_VERIFY(!state()->hasEditTarget());
+        QVERIFY(state()->composerText().isEmpty());
+
+        // Narrow: the header drops its pin and call buttons below 440 px.
+        m_view->resize(500, 800);
+        QTRY_VERIFY(workspace()->innerWidth() < 500);
+        m_view->grabWindow();
+        const double headerWidth = item(QStringLiteral("paneHeader"))->width() - 40;
+        QVERIFY(headerWidth < 440);
+        QTRY_VERIFY(!shown(QStringLiteral("panePinButton")));
+        QVERIFY(!shown(QStringLiteral("paneVideoCallButton")));
+        QCOMPARE(bool(shown(QStringLiteral("paneAvatar"))), headerWidth >= 340);
+        QVERIFY(shown(QStringLiteral("conversationMenuButton")));
+    }
+
+    // The menu's pin, archive and delete reach the devserver with their
+    // spinners; a refusal shows its text under the composer and the menu
+    // works again.
+    void conversationMenuRoundTrips()
+    {
+        openRoot(1280, 800);
+        signIn(QStringLiteral("ada"));
+        openConversation(QStringLiteral("2"));
+        const bool pinned = state()->openThread()->isPinned();
+
+        DevServer::control(QStringLiteral("next"), QJsonObject{{"match", "/chat/conversation/2/"}, {"delayMs", 600}});
+        click(QStringLiteral("conversationMenuButton"));
+        QTRY_VERIFY(openPopup(QStringLiteral("conversationMenu")));
+        click(QStringLiteral("conversationMenu_1"));
+        QTRY_VERIFY(state()->pinning());
+        click(QStringLiteral("conversationMenuButton"));
+        QTRY_VERIFY(openPopup(QStringLiteral("conversationMenu")));
+        m_view->grabWindow();
+        QVERIFY(shown(QStringLiteral("conversationMenuSpinner_1")));
+        QVERIFY(!enabled(QStringLiteral("conversationMenu_2")));
+        QVERIFY(!enabled(QStringLiteral("conversationMenu_3")));
+        QTest::keyClick(m_view.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!state()->pinning());
+        QTRY_COMPARE(state()->openThread()->isPinned(), !pinned);
+
+        click(QStringLiteral("conversationMenuButton"));
+        QTRY_VERIFY(openPopup(QStringLiteral("conversationMenu")));
+        click(QStringLiteral("conversationMenu_2"));
+        QTRY_VERIFY(!state()->archiving());
+        QTRY_VERIFY(state()->openThread()->isArchived());
+
+        // Refused: the error line shows the server's text; the menu is usable again.
+        DevServer::control(QStringLiteral("next"),
+            QJsonObject{{"match", "/chat/conversation/2"}, {"status", 500},
+                {"body", QJsonObject{{"status", "error"}, {"message", "Delete refused by the site."}}}});
+        click(QStringLiteral("conversationMenuButton"));
+        QTRY_VERIFY(openPopup(QStringLiteral("conversationMenu")));
+        click(QStringLiteral("conversationMenu_3"));
+        QTRY_VERIFY(shown(QStringLiteral("confirmAccept")));
+        click(QStringLiteral("confirmAccept"));
+        QTRY_VERIFY(shown(QStringLiteral("paneErrorLine")));
+        QTRY_COMPARE(textOf(QStringLiteral("paneErrorLine")), QStringLiteral("Delete refused by the site."));
+        QTRY_VERIFY(!state()->deletingConversation());
+        click(QStringLiteral("conversationMenuButton"));
+        QTRY_VERIFY(openPopup(QStringLiteral("conversationMenu")));
+        m_view->grabWindow();
+        QVERIFY(enabled(QStringLiteral("conversationMenu_2")));
+
+        // Asked again, the delete goes through.
+        click(QStringLiteral("conversationMenu_3"));
+        QTRY_VERIFY(shown(QStringLiteral("confirmAccept")));
+        click(QStringLiteral("confirmAccept"));
+        QTRY_VERIFY(!state()->deletingConversation());
+        QTRY_VERIFY(!listedTitles().contains(QStringLiteral("Chiara Ferri")));
+    }
+
+    // The panel opens on the Emoji tab; an emoji lands at the caret and the
+    // next one after it; Escape closes the panel and keeps the field; Enter sends.
+    void composerPanelAndKeys()
+    {
+        openRoot(1280, 800);
+        signIn(QStringLiteral("ada"));
+        openConversation(QStringLiteral("1"));
+        click(QStringLiteral("composerField"));
+        typeText(QStringLiteral("ab"));
+        QTRY_COMPARE(state()->composerText(), QStringLiteral("ab"));
+        QTest::keyClick(m_view.get(), Qt::Key_Left);
+
+        click(QStringLiteral("composerEmojiButton"));
+        QTRY_VERIFY(shown(QStringLiteral("emojiPicker")));
+        click(QStringLiteral("pickerTab_1"));
+        QTRY_VERIFY(shown(QStringLiteral("stickerGrid")));
+        click(QStringLiteral("composerEmojiButton"));
+        QTRY_VERIFY(!shown(QStringLiteral("emojiPicker")));
+        click(QStringLiteral("composerEmojiButton"));
+        QTRY_VERIFY(shown(QStringLiteral("emojiPicker")));
+        QCOMPARE(composerState()->property("pickerTab").toInt(), 0);
+        // Recent is empty at first.
+        click(QStringLiteral("emojiCategory_1"));
+        QTRY_VERIFY(shown(QStringLiteral("emojiCell_0")));
+        click(QStringLiteral("emojiCell_0"));
+        QTRY_COMPARE(state()->composerText(), QStringLiteral("a😀b"));
+        click(QStringLiteral("emojiCell_1"));
+        QTRY_COMPARE(state()->composerText(), QStringLiteral("a😀😃b"));
+        QCOMPARE(workspace()->recentEmoji().first(), QStringLiteral("😃"));
+
+        // Keyboard: the grid moves with the arrows and Enter chooses.
+        item(QStringLiteral("emojiGrid"))->forceActiveFocus();
+        QTest::keyClick(m_view.get(), Qt::Key_Right);
+        QTest::keyClick(m_view.get(), Qt::Key_Return);
+        QTRY_VERIFY(state()->composerText().size() > QStringLiteral("a😀😃b").size());
+        QTest::keyClick(m_view.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!shown(QStringLiteral("emojiPicker")));
+        QTRY_VERIFY(item(QStringLiteral("composerField"))->hasActiveFocus());
+
+        // Enter sends what the field holds.
+        const QString text = state()->composerText();
+        QTest::keyClick(m_view.get(), Qt::Key_Return);
+        QTRY_VERIFY(state()->composerText().isEmpty());
+        QTRY_VERIFY(!state()->sending());
+        QTRY_COMPARE(state()->openThread()->messages().last().text(), text);
+
+        // Escape closes the attach menu and the conversation menu, and the
+        // field has the focus again.
+        const std::pair<const char *, const char *> menus[]
+            = {{"composerAttachButton", "composerAttachMenu"}, {"conversationMenuButton", "conversationMenu"}};
+        for (const auto &[button, menu] : menus) {
+            click(QString::fromLatin1(button));
+            QTRY_VERIFY2(openPopup(QString::fromLatin1(menu)), menu);
+            QTest::keyClick(m_view.get(), Qt::Key_Escape);
+            QTRY_VERIFY2(!openPopup(QString::fromLatin1(menu)), menu);
+            QTRY_VERIFY2(item(QStringLiteral("composerField"))->hasActiveFocus(), menu);
+        }
+    }
+
+    // A sticker and a GIF address reach the devserver and the second member's
+    // socket; "Choose GIF" lists the library and sends the chosen one.
+    void stickersAndGifsReachThePeer()
+    {
+        openRoot(1280, 800);
+        signIn(QStringLiteral("ada"));
+        openConversation(QStringLiteral("1"));
+        ChatApiClient peerApi;
+        RealtimeClient peer(peerApi.transport());
+        QList<RealtimeEvent> events;
+        connect(&peer, &RealtimeClient::realtimeEvent, this, [&events](const RealtimeEvent &e) { events.append(e); });
+        peer.connect(DevServer::sessionFor(QStringLiteral("1002")));
+        QTRY_VERIFY_WITH_TIMEOUT(peer.readyToEmit(), 10000);
+        const auto received = [&events](const QString &key) {
+            for (const RealtimeEvent &e : std::as_const(events)) {
+                const QJsonObject message = e.payload().value("message").toObject();
+                if (e.name() == QLatin1String("event_server_new_message") && !message.value(key).toString().isEmpty())
+                    return message.value(key).toString();
+            }
+            return QString();
+        };
+
+        click(QStringLiteral("composerEmojiButton"));
+        QTRY_VERIFY(shown(QStringLiteral("emojiPicker")));
+        click(QStringLiteral("pickerTab_1"));
+        click(QStringLiteral("stickerPackChip_3"));
+        QTRY_COMPARE(composerState()->property("selectedPackSlug").toString(), QStringLiteral("signals"));
+        QTRY_VERIFY(shown(QStringLiteral("stickerTile_0")));
+        QVERIFY(!item(QStringLiteral("stickerTile_2")));
+        click(QStringLiteral("stickerTile_0"));
+        QTRY_VERIFY(!shown(QStringLiteral("emojiPicker")));
+        QTRY_VERIFY_WITH_TIMEOUT(received("sticker").endsWith("/media/stickers/flag.svg?v=2"), 10000);
+
+        QTRY_VERIFY(!state()->sending());
+        click(QStringLiteral("composerEmojiButton"));
+        QTRY_VERIFY(shown(QStringLiteral("emojiPicker")));
+        click(QStringLiteral("pickerTab_2"));
+        click(QStringLiteral("gifUrlFieldInput"));
+        const QString gif = DevServer::origin() + QStringLiteral("/media/gifs/waves.gif");
+        typeText(gif);
+        QTest::keyClick(m_view.get(), Qt::Key_Return);
+        QTRY_VERIFY(!shown(QStringLiteral("emojiPicker")));
+        QTRY_VERIFY_WITH_TIMEOUT(received("gif") == gif || received("image") == gif, 10000);
+        QTRY_VERIFY(composerState()->property("gifUrl").toString().isEmpty());
+
+        // "Choose GIF": the library opens with its search focused; three
+        // quick keystrokes make one search.
+        QTRY_VERIFY(!state()->sending());
+        DevServer::control(QStringLiteral("chat/requests"), QJsonObject{{"clear", true}});
+        click(QStringLiteral("composerEmojiButton"));
+        QTRY_VERIFY(shown(QStringLiteral("emojiPicker")));
+        click(QStringLiteral("pickerTab_2"));
+        click(QStringLiteral("chooseGifButton"));
+        QTRY_VERIFY(openPopup(QStringLiteral("mediaLibraryPicker")));
+        QTRY_VERIFY(item(QStringLiteral("mediaLibrarySearch"))->hasActiveFocus());
+        QTRY_COMPARE(item(QStringLiteral("mediaLibraryList"))->property("count").toInt(), 2);
+        typeText(QStringLiteral("sea"));
+        QTRY_COMPARE(item(QStringLiteral("mediaLibraryList"))->property("count").toInt(), 1);
+        int searches = 0;
+        for (const QJsonValue &r : DevServer::control(QStringLiteral("chat/requests")).value("requests").toArray()) {
+            if (r.toObject().value("path").toString() == QLatin1String("/chat/gifs"))
+                ++searches;
+        }
+        QCOMPARE(searches, 2); // the first list, then one for "sea"
+        saveShot(QStringLiteral("pane-gif-library"));
+        events.clear();
+        QTest::keyClick(m_view.get(), Qt::Key_Down);
+        QTest::keyClick(m_view.get(), Qt::Key_Return);
+        QTRY_VERIFY(!openPopup(QStringLiteral("mediaLibraryPicker")));
+        QTRY_VERIFY_WITH_TIMEOUT(received("gif").endsWith("/media/gifs/waves.gif"), 10000);
+        peer.dispose();
+    }
+
+    // The pane in light, dark and Arabic, with the panel open.
+    void paneScreenshots()
+    {
+        openRoot(1280, 800);
+        signIn(QStringLiteral("ada"));
+        m_root->changeThemeMode(QStringLiteral("light"));
+        openConversation(QStringLiteral("3"));
+        saveShot(QStringLiteral("pane-group-en-light"));
+        click(QStringLiteral("composerEmojiButton"));
+        click(QStringLiteral("emojiCategory_1"));
+        saveShot(QStringLiteral("pane-emoji-en-light"));
+        click(QStringLiteral("pickerTab_1"));
+        QTRY_VERIFY(shown(QStringLiteral("stickerTile_0")));
+        m_root->changeThemeMode(QStringLiteral("dark"));
+        saveShot(QStringLiteral("pane-stickers-en-dark"));
+        QTest::keyClick(m_view.get(), Qt::Key_Escape);
+        openConversation(QStringLiteral("1"));
+        m_root->changeLanguage(QStringLiteral("ar"));
+        saveShot(QStringLiteral("pane-direct-ar-dark"));
+        m_root->changeThemeMode(QStringLiteral("light"));
+        // The composer mirrors: the send button sits at the left.
+        m_view->grabWindow();
+        QTRY_VERIFY(item(QStringLiteral("composerSendButton"))->mapToScene(QPointF(0, 0)).x()
+            < item(QStringLiteral("composerField"))->mapToScene(QPointF(0, 0)).x());
+        saveShot(QStringLiteral("pane-direct-ar-light"));
+    }
+
+    // The window composes the stories: the strip holds the site's stories,
+    // and without the layered composer the own tile opens the simple
+    // create-story dialog, which Escape closes.
+    void storiesFromTheSite()
+    {
+        DevServer::control(QStringLiteral("capabilities"), QJsonObject{{"native", false}});
+        openRoot(1280, 900);
+        signIn(QStringLiteral("ada"));
+        QTRY_VERIFY(shown(QStringLiteral("storyTile-3")));
+        QVERIFY(!item(QStringLiteral("storyTile-4")));
+        QVERIFY(item(QStringLiteral("ownStoryTile"))->isEnabled());
+        click(QStringLiteral("ownStoryTile"));
+        QTRY_VERIFY(openPopup(QStringLiteral("createStoryDialog")));
+        QCOMPARE(workspace()->openModalCount(), 1);
+        saveShot(QStringLiteral("workspace-create-story"));
+        QTest::keyClick(m_view.get(), Qt::Key_Escape);
+        QTRY_COMPARE(workspace()->openModalCount(), 0);
+        QTRY_VERIFY(popupGone(QStringLiteral("createStoryDialog")));
     }
 
     // The window in light, dark and Arabic; Arabic mirrors it.

@@ -131,9 +131,10 @@ QCoro::Task<QJsonObject> ChatApiClient::deleteJson(QUrl url, std::optional<QStri
     co_return co_await m_transport->deleteJson(url, token);
 }
 
-QCoro::Task<UploadResult> ChatApiClient::uploadFile(QUrl url, QString localPath, std::optional<QString> token)
+QCoro::Task<UploadResult> ChatApiClient::uploadFile(
+    QUrl url, QString localPath, std::optional<QString> token, UploadProgress progress)
 {
-    const QJsonObject data = co_await m_transport->uploadFile(url, localPath, token);
+    const QJsonObject data = co_await m_transport->uploadFile(url, localPath, token, std::move(progress));
     co_return UploadResult::fromJson(data);
 }
 
@@ -295,12 +296,13 @@ QCoro::Task<SendMessageResult> ChatApiClient::sendMessage(
     QString conversationId, QString userId, QString token, OutgoingMessage message)
 {
     const QJsonObject body = buildSendBody(conversationId, userId, message);
-    QJsonObject envelope;
-    if (nativeRoadOpen())
-        envelope = co_await realtimeRelay()->sendNativeMessage(body, token);
-    else
-        envelope = co_await postJson(QUrl(endpointUrl(QStringLiteral("chatMessage"))), body, token);
-    co_return SendMessageResult::fromJson(dataOf(envelope));
+    if (!nativeRoadOpen()) {
+        const QJsonObject envelope = co_await postJson(QUrl(endpointUrl(QStringLiteral("chatMessage"))), body, token);
+        co_return SendMessageResult::fromJson(dataOf(envelope));
+    }
+    const NativeSendAnswer sent = co_await realtimeRelay()->sendNativeMessage(body, token);
+    const SendMessageResult result = SendMessageResult::fromJson(dataOf(sent.answer));
+    co_return sent.finalizeError ? result.withFinalizeError(*sent.finalizeError) : result;
 }
 
 QCoro::Task<ChatMessage> ChatApiClient::editMessage(ChatMessage message, QString token, QString text)
@@ -424,22 +426,26 @@ QCoro::Task<void> ChatApiClient::sendNativeAction(QString action, QJsonObject bo
 
 // ---- uploads ----------------------------------------------------------------
 
-QCoro::Task<UploadResult> ChatApiClient::uploadPhoto(QString localPath, QString token)
+QCoro::Task<UploadResult> ChatApiClient::uploadPhoto(QString localPath, QString token, UploadProgress progress)
 {
-    co_return co_await uploadFile(QUrl(endpointUrl(QStringLiteral("chatUploadPhoto"))), localPath, token);
+    co_return co_await uploadFile(
+        QUrl(endpointUrl(QStringLiteral("chatUploadPhoto"))), localPath, token, std::move(progress));
 }
 
-QCoro::Task<UploadResult> ChatApiClient::uploadVideo(QString localPath, QString token)
+QCoro::Task<UploadResult> ChatApiClient::uploadVideo(QString localPath, QString token, UploadProgress progress)
 {
-    co_return co_await uploadFile(QUrl(endpointUrl(QStringLiteral("chatUploadVideo"))), localPath, token);
+    co_return co_await uploadFile(
+        QUrl(endpointUrl(QStringLiteral("chatUploadVideo"))), localPath, token, std::move(progress));
 }
 
-QCoro::Task<UploadResult> ChatApiClient::uploadFileAttachment(QString localPath, QString token)
+QCoro::Task<UploadResult> ChatApiClient::uploadFileAttachment(QString localPath, QString token, UploadProgress progress)
 {
-    co_return co_await uploadFile(QUrl(endpointUrl(QStringLiteral("chatUploadFile"))), localPath, token);
+    co_return co_await uploadFile(
+        QUrl(endpointUrl(QStringLiteral("chatUploadFile"))), localPath, token, std::move(progress));
 }
 
-QCoro::Task<UploadResult> ChatApiClient::uploadVoiceNote(QString localPath, QString token)
+QCoro::Task<UploadResult> ChatApiClient::uploadVoiceNote(QString localPath, QString token, UploadProgress progress)
 {
-    co_return co_await uploadFile(QUrl(endpointUrl(QStringLiteral("chatUploadVoiceNote"))), localPath, token);
+    co_return co_await uploadFile(
+        QUrl(endpointUrl(QStringLiteral("chatUploadVoiceNote"))), localPath, token, std::move(progress));
 }

@@ -12,6 +12,7 @@
 #include "chat/model/SharedMedia.h"
 #include "chat/model/Stickers.h"
 #include "chat/model/UploadResult.h"
+#include "core/ApiTransport.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -24,8 +25,6 @@
 #include <QCoroTask>
 
 #include <optional>
-
-class ApiTransport;
 
 // The parts of a message to send; each one left empty is not sent.
 struct OutgoingMessage
@@ -78,7 +77,9 @@ public:
     QCoro::Task<QJsonObject> getJson(QUrl url, std::optional<QString> token);
     QCoro::Task<QJsonObject> postJson(QUrl url, QJsonObject body, std::optional<QString> token);
     QCoro::Task<QJsonObject> deleteJson(QUrl url, std::optional<QString> token);
-    QCoro::Task<UploadResult> uploadFile(QUrl url, QString localPath, std::optional<QString> token);
+    using UploadProgress = ApiTransport::UploadProgress;
+    QCoro::Task<UploadResult> uploadFile(
+        QUrl url, QString localPath, std::optional<QString> token, UploadProgress progress = {});
 
     // Reads.
     QCoro::Task<ConversationPage> fetchConversations(
@@ -112,11 +113,12 @@ public:
     // "pin", "unpin" (message pins) and "rename", "add", "remove" (groups).
     QCoro::Task<void> sendNativeAction(QString action, QJsonObject body, QString token);
 
-    // Uploads of one local file.
-    QCoro::Task<UploadResult> uploadPhoto(QString localPath, QString token);
-    QCoro::Task<UploadResult> uploadVideo(QString localPath, QString token);
-    QCoro::Task<UploadResult> uploadFileAttachment(QString localPath, QString token);
-    QCoro::Task<UploadResult> uploadVoiceNote(QString localPath, QString token);
+    // Uploads of one local file; the progress callback, when given, hears
+    // the bytes sent.
+    QCoro::Task<UploadResult> uploadPhoto(QString localPath, QString token, UploadProgress progress = {});
+    QCoro::Task<UploadResult> uploadVideo(QString localPath, QString token, UploadProgress progress = {});
+    QCoro::Task<UploadResult> uploadFileAttachment(QString localPath, QString token, UploadProgress progress = {});
+    QCoro::Task<UploadResult> uploadVoiceNote(QString localPath, QString token, UploadProgress progress = {});
 
     // The send body of a message for a conversation (or, without one, a
     // recipient). Throws AppException before anything is sent.

@@ -9,6 +9,16 @@
 
 #include <optional>
 
+// What a native send returns: the answer of the request that completed it.
+// When the socket confirmed delivery but the finalize request failed, the
+// answer is the acknowledgement and the finalize failure's text is kept: the
+// message was delivered, only its confirmation is missing.
+struct NativeSendAnswer
+{
+    QJsonObject answer;
+    std::optional<QString> finalizeError;
+};
+
 // What the chat service client needs of the realtime connection: whether the
 // socket road is open for native actions, the socket roads of chat actions,
 // native sends and call signalling, and the relay of realtime receipts found
@@ -26,9 +36,8 @@ public:
     virtual QCoro::Task<QJsonObject> sendChatAction(
         QString event, QJsonObject args, std::optional<QString> token = std::nullopt)
         = 0;
-    // A queued native send (prepare, emit, finalize); returns the answer of
-    // the HTTP request that completed it.
-    virtual QCoro::Task<QJsonObject> sendNativeMessage(QJsonObject body, QString token) = 0;
+    // A queued native send (prepare, emit, finalize).
+    virtual QCoro::Task<NativeSendAnswer> sendNativeMessage(QJsonObject body, QString token) = 0;
     // Relays a receipt found under data.realtime.receipt of a POST answer.
     virtual void relayReceipt(const QJsonObject &envelope, const QString &token) = 0;
 

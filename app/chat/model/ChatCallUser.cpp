@@ -10,7 +10,7 @@ ChatCallUser ChatCallUser::fromJson(const QJsonObject &json)
     user.m_userId = text(json, u"user_id");
     user.m_userName = text(json, u"user_name");
     user.m_userFullname = text(json, u"user_fullname");
-    user.m_userPicture = text(json, u"user_picture");
+    user.m_userPicture = safeAddressText(text(json, u"user_picture"));
     return user;
 }
 

@@ -9,7 +9,7 @@ SocialLink SocialLink::fromJson(const QJsonObject &json)
     SocialLink link;
     link.m_platform = text(json, u"platform");
     link.m_label = isPresent(json.value(u"label")) ? text(json, u"label") : link.m_platform;
-    link.m_url = text(json, u"url");
+    link.m_url = safeAddressText(text(json, u"url"));
     return link;
 }
 
@@ -44,7 +44,7 @@ ChatContact ChatContact::fromJson(const QJsonObject &json)
     contact.m_userName = text(json, u"user_name");
     contact.m_userFullname = text(json, u"user_fullname");
     contact.m_userPicture = safeAddressText(text(json, u"user_picture"));
-    contact.m_profileUrl = text(json, u"profile_url");
+    contact.m_profileUrl = safeAddressText(text(json, u"profile_url"));
     contact.m_about = text(json, u"about");
     contact.m_socialLinks = parseSocialLinks(json.value(u"social_links"));
     contact.m_userIsOnline = looseBool(json, u"user_is_online");

@@ -1,42 +1,54 @@
 #include "chat/model/ChatMessage.h"
 
 #include "chat/model/JsonRead.h"
+#include "chat/model/MessageFields.h"
 #include "chat/model/MessageText.h"
 
 #include <QJsonArray>
 
 using namespace JsonRead;
 
+using K = MessageKey;
+
 namespace {
 
-bool nonEmpty(const std::optional<QString> &value)
+// What a locked message loses: every key with one of these prefixes, and
+// these keys.
+constexpr QLatin1StringView lockedPrefixes[] = {QLatin1StringView("file_"), QLatin1StringView("sticker_"),
+    QLatin1StringView("location_"), QLatin1StringView("contact_")};
+constexpr const char *lockedKeys[] = {"image", "video", "voice_note", "file", "file_attachment", "sticker",
+    "story_action", "story", "call", "reply", "reply_to_message", "media_url", "url", "source", "thumbnail"};
+
+bool withheld(QStringView key)
 {
-    return value && !value->isEmpty();
+    for (const QLatin1StringView prefix : lockedPrefixes)
+        if (key.startsWith(prefix))
+            return true;
+    for (const char *name : lockedKeys)
+        if (key == QLatin1StringView(name))
+            return true;
+    return false;
+}
+
+bool lockedBy(const QJsonValue &canGetDetails, const QJsonValue &needsPayment, const QJsonValue &needsAgeVerification)
+{
+    return (isPresent(canGetDetails) && !parseLooseBool(canGetDetails)) || parseLooseBool(needsPayment)
+        || parseLooseBool(needsAgeVerification);
 }
 
 bool isLocked(const QJsonObject &raw)
 {
-    const QJsonValue details = raw.value(u"can_get_details");
-    return (isPresent(details) && !parseLooseBool(details)) || looseBool(raw, u"needs_payment")
-        || looseBool(raw, u"needs_age_verification");
+    return lockedBy(raw.value(u"can_get_details"), raw.value(u"needs_payment"), raw.value(u"needs_age_verification"));
 }
 
 QJsonObject lockedCopy(QJsonObject json)
 {
-    static const QLatin1String prefixes[]
-        = {QLatin1String("file_"), QLatin1String("sticker_"), QLatin1String("location_"), QLatin1String("contact_")};
     const QStringList keys = json.keys();
-    for (const QString &key : keys) {
-        for (const QLatin1String &prefix : prefixes) {
-            if (key.startsWith(prefix)) {
-                json.insert(key, QJsonValue());
-                break;
-            }
-        }
-    }
-    for (const char *key : {"image", "video", "voice_note", "file", "file_attachment", "sticker", "story_action",
-             "story", "call", "reply", "reply_to_message", "media_url", "url", "source", "thumbnail"})
-        json.insert(QLatin1String(key), QJsonValue());
+    for (const QString &key : keys)
+        if (withheld(key))
+            json.insert(key, QJsonValue());
+    for (const char *key : lockedKeys)
+        json.insert(QLatin1StringView(key), QJsonValue());
     json.insert(QStringLiteral("can_get_details"), false);
     json.insert(QStringLiteral("native_attachments"), QJsonArray());
     json.insert(QStringLiteral("media"), QJsonObject());
@@ -50,9 +62,9 @@ QJsonObject lockedCopy(QJsonObject json)
 // and a GIF, in the order they become attachments. Raises JsonTypeError for
 // "items"/"files" of another kind.
 template<typename Visit>
-void visitMediaAttachments(const QJsonObject &raw, Visit visit)
+void visitMediaAttachments(const QJsonValue &mediaValue, const QJsonValue &gif, Visit visit)
 {
-    const QJsonObject media = object(raw, u"media");
+    const QJsonObject media = mediaValue.toObject();
     const QJsonArray items = listValue(media, u"items");
     const QJsonArray files = listValue(media, u"files");
     auto add = [&visit](const QJsonValue &entry) {
@@ -75,7 +87,6 @@ void visitMediaAttachments(const QJsonObject &raw, Visit visit)
     const QJsonValue audio = media.value(u"audio");
     if (audio.isObject())
         add(audio);
-    const QJsonValue gif = raw.value(u"gif");
     if (!textForm(gif).isEmpty())
         visit(QJsonValue(QStringLiteral("photo")), gif, QJsonValue(QStringLiteral("GIF")),
             QJsonValue(QJsonValue::Undefined));
@@ -84,8 +95,8 @@ void visitMediaAttachments(const QJsonObject &raw, Visit visit)
 QJsonArray attachmentsFromMedia(const QJsonObject &raw)
 {
     QJsonArray out;
-    visitMediaAttachments(
-        raw, [&out](const QJsonValue &kind, const QJsonValue &url, const QJsonValue &name, const QJsonValue &size) {
+    visitMediaAttachments(raw.value(u"media"), raw.value(u"gif"),
+        [&out](const QJsonValue &kind, const QJsonValue &url, const QJsonValue &name, const QJsonValue &size) {
             QJsonObject entry{
                 {QStringLiteral("kind"), kind}, {QStringLiteral("url"), url}, {QStringLiteral("name"), name}};
             if (!size.isUndefined())
@@ -95,45 +106,98 @@ QJsonArray attachmentsFromMedia(const QJsonObject &raw)
     return out;
 }
 
-// A "reply" object in the shape of "reply_to_message", or nothing.
-std::optional<QJsonObject> replyFallback(const QJsonObject &raw)
+// A "reply" object in the shape of "reply_to_message": its snippet, else its
+// message, as the quoted text.
+QJsonObject quotedFromReply(QJsonObject reply)
 {
-    if (raw.value(u"reply_to_message").isObject())
-        return std::nullopt;
-    std::optional<QJsonObject> reply = optionalObject(raw, u"reply");
-    if (!reply)
-        return std::nullopt;
-    QJsonValue body = reply->value(u"snippet");
+    QJsonValue body = reply.value(u"snippet");
     if (!isPresent(body))
-        body = reply->value(u"message");
+        body = reply.value(u"message");
     if (!isPresent(body))
         body = QString();
-    reply->insert(QStringLiteral("message"), body);
-    reply->insert(QStringLiteral("message_decoded"), body);
+    reply.insert(QStringLiteral("message"), body);
+    reply.insert(QStringLiteral("message_decoded"), body);
     return reply;
 }
 
-QString messageText(const QJsonObject &json)
+// The "reply" fallback of a message without an object "reply_to_message".
+std::optional<QJsonObject> replyFallback(const QJsonValue &replyToMessage, const QJsonValue &reply)
 {
-    const QString decoded = text(json, u"message_decoded");
-    return cleanMessageText(decoded.isEmpty() ? text(json, u"message") : decoded);
+    if (replyToMessage.isObject() || !reply.isObject())
+        return std::nullopt;
+    return quotedFromReply(reply.toObject());
 }
 
-QString fullNameOf(const QJsonObject &json)
+QString fullNameOf(const MessageFields &fields)
 {
-    const QJsonValue fullname = json.value(u"user_fullname");
-    if (isPresent(fullname))
-        return textForm(fullname);
+    if (fields.present(K::userFullname))
+        return fields.text(K::userFullname);
     QStringList parts;
-    for (const QStringView key : {u"user_firstname", u"user_lastname"}) {
-        const QString part = text(json, key);
+    for (const K key : {K::userFirstname, K::userLastname}) {
+        const QString part = fields.text(key);
         if (!part.trimmed().isEmpty())
             parts.append(part);
     }
     return parts.join(QLatin1Char(' '));
 }
 
+QList<NativeAttachment> attachmentsOf(const MessageFields &fields)
+{
+    QList<NativeAttachment> out;
+    const QJsonValue listed = fields.value(K::nativeAttachments);
+    if (listed.isArray()) {
+        const QJsonArray attachments = listed.toArray();
+        out.reserve(attachments.size());
+        for (const QJsonValue &entry : attachments) {
+            if (!entry.isObject())
+                continue;
+            NativeAttachment attachment = NativeAttachment::fromJson(entry.toObject());
+            if (!attachment.url().isEmpty())
+                out.append(std::move(attachment));
+        }
+        return out;
+    }
+    visitMediaAttachments(fields.value(K::media), fields.value(K::gif),
+        [&out](const QJsonValue &kind, const QJsonValue &url, const QJsonValue &name, const QJsonValue &) {
+            QString address = mediaUrl(url).value_or(QString());
+            if (!address.isEmpty())
+                out.append(NativeAttachment(textForm(kind), std::move(address), textForm(name)));
+        });
+    return out;
+}
+
 } // namespace
+
+bool isLockedMessage(const MessageFields &fields)
+{
+    return lockedBy(
+        fields.value(K::canGetDetails), fields.value(K::needsPayment), fields.value(K::needsAgeVerification));
+}
+
+void lockMessageFields(MessageFields &fields)
+{
+    static const QList<K> content = [] {
+        QList<K> keys;
+        for (std::size_t i = 0; i < MessageFields::size; ++i)
+            if (withheld(QString(MessageFields::name(K(i)))))
+                keys.append(K(i));
+        return keys;
+    }();
+    for (const K key : content)
+        fields.set(key, QJsonValue());
+    fields.set(K::canGetDetails, false);
+    fields.set(K::nativeAttachments, QJsonArray());
+    fields.set(K::media, QJsonObject());
+    fields.set(K::message, QString());
+    fields.set(K::messageDecoded, QString());
+    fields.set(K::messageType, QStringLiteral("locked"));
+}
+
+QString messageTextOf(const MessageFields &fields)
+{
+    const QString decoded = fields.text(K::messageDecoded);
+    return cleanMessageText(decoded.isEmpty() ? fields.text(K::message) : decoded);
+}
 
 ReactionCounts parseReactionCounts(const QJsonValue &value)
 {
@@ -157,136 +221,148 @@ QJsonObject normalizeMessageJson(const QJsonObject &raw)
     QJsonObject json = raw;
     if (!raw.value(u"native_attachments").isArray())
         json.insert(QStringLiteral("native_attachments"), attachmentsFromMedia(raw));
-    if (const auto reply = replyFallback(raw))
+    if (const auto reply = replyFallback(raw.value(u"reply_to_message"), raw.value(u"reply")))
         json.insert(QStringLiteral("reply_to_message"), *reply);
     return json;
 }
 
+ChatMessage::ChatMessage()
+    : d([] {
+          static const QSharedDataPointer<Data> empty(new Data);
+          return empty;
+      }())
+{ }
+
 ChatMessage ChatMessage::fromJson(const QJsonObject &raw)
 {
-    // The same as reading normalizeMessageJson(raw), without copying the
-    // message when it is not locked.
-    if (isLocked(raw))
-        return readFields(lockedCopy(raw));
-    ChatMessage m = readFields(raw);
-    const QJsonValue listed = raw.value(u"native_attachments");
-    if (listed.isArray()) {
-        const QJsonArray attachments = listed.toArray();
-        m.m_nativeAttachments.reserve(attachments.size());
-        for (const QJsonValue &entry : attachments) {
-            if (!entry.isObject())
-                continue;
-            NativeAttachment attachment = NativeAttachment::fromJson(entry.toObject());
-            if (!attachment.url().isEmpty())
-                m.m_nativeAttachments.append(std::move(attachment));
-        }
-    } else {
-        visitMediaAttachments(
-            raw, [&m](const QJsonValue &kind, const QJsonValue &url, const QJsonValue &name, const QJsonValue &) {
-                QString address = mediaUrl(url).value_or(QString());
-                if (!address.isEmpty())
-                    m.m_nativeAttachments.append(NativeAttachment(textForm(kind), std::move(address), textForm(name)));
-            });
-    }
-    if (const auto reply = optionalObject(raw, u"reply_to_message"))
-        m.m_replyTo = MessageSummary::fromJson(*reply);
-    else if (const auto fallback = replyFallback(raw))
-        m.m_replyTo = MessageSummary::fromJson(*fallback);
-    return m;
+    TextPool pool;
+    return fromJson(raw, pool);
 }
 
-// Every field but the attachments and the quoted message.
-ChatMessage ChatMessage::readFields(const QJsonObject &json)
+QList<ChatMessage> ChatMessage::listFromJson(const QJsonObject &json, QStringView key)
 {
-    ChatMessage m;
-    m.m_pageId = optionalInteger(json, u"page_id");
-    m.m_messageId = idText(json, u"message_id");
-    m.m_conversationId = idText(json, u"conversation_id");
-    m.m_userId = idText(json, u"user_id");
-    m.m_userName = JsonRead::text(json, u"user_name");
-    m.m_userFullname = fullNameOf(json);
-    m.m_userPicture = safeAddressText(JsonRead::text(json, u"user_picture"));
-    m.m_text = messageText(json);
-    m.m_image = safeAddress(optionalText(json, u"image"));
-    m.m_video = safeAddress(optionalText(json, u"video"));
-    m.m_voiceNote = safeAddress(optionalText(json, u"voice_note"));
-    m.m_sticker = mediaUrl(json.value(u"sticker"));
-    m.m_stickerPreview = mediaUrl(json.value(u"sticker_preview"));
-    m.m_stickerTitle = optionalText(json, u"sticker_title");
-    m.m_messageType = JsonRead::text(json, u"message_type");
-    m.m_storyAction = StoryMessageAction::fromMessageJson(json);
-    m.m_storyId = optionalInteger(json, u"story_id");
-    m.m_storyMediaId = optionalInteger(json, u"story_media_id");
-    m.m_storyReaction = optionalText(json, u"story_reaction");
-    m.m_file = MessageFile::fromMessageJson(json);
-    m.m_time = JsonRead::text(json, u"time");
-    m.m_timeAgo = JsonRead::text(json, u"time_ago");
-    m.m_reactions = parseReactionCounts(json.value(u"reactions"));
-    m.m_reactionsTotalCount = integer(json, u"reactions_total_count", 0);
-    m.m_reactionsTotalCountFormatted = JsonRead::text(json, u"reactions_total_count_formatted");
-    m.m_iReact = looseBool(json, u"i_react");
-    m.m_iReaction = optionalText(json, u"i_reaction");
-    m.m_edited = looseBool(json, u"edited") || looseBool(json, u"is_edited");
-    m.m_call = optionalObject(json, u"call");
-    const QJsonValue details = json.value(u"can_get_details");
-    m.m_canGetDetails = isPresent(details) ? parseLooseBool(details) : true;
-    return m;
+    TextPool pool;
+    return readEntries<ChatMessage>(json, key, [&pool](const QJsonObject &raw) { return fromJson(raw, pool); });
+}
+
+ChatMessage ChatMessage::fromJson(const QJsonObject &raw, TextPool &pool)
+{
+    // The same as reading normalizeMessageJson(raw), in one pass over the
+    // message's keys and without copying it.
+    MessageFields f(raw);
+    if (isLockedMessage(f))
+        lockMessageFields(f);
+
+    QSharedDataPointer<Data> data(new Data);
+    Data &m = *data;
+    m.messageId = f.text(K::messageId);
+    m.messageNumber = parseDecimalInteger(m.messageId);
+    m.conversationId = pool.shared(0, f.text(K::conversationId));
+    m.userId = pool.shared(1, f.text(K::userId));
+    m.userName = pool.shared(2, f.text(K::userName));
+    m.userFullname = pool.shared(3, fullNameOf(f));
+    m.userPicture = pool.shared(4, safeAddressText(f.text(K::userPicture)));
+    m.text = messageTextOf(f);
+    m.messageType = pool.shared(5, f.text(K::messageType));
+    m.time = f.text(K::time);
+    m.timeAgo = pool.shared(6, f.text(K::timeAgo));
+    m.reactions = parseReactionCounts(f.value(K::reactions));
+    m.reactionsTotalCount = f.integer(K::reactionsTotalCount, 0);
+    m.reactionsTotalCountFormatted = pool.shared(7, f.text(K::reactionsTotalCountFormatted));
+    m.iReact = f.looseBool(K::iReact);
+    m.edited = f.looseBool(K::edited) || f.looseBool(K::isEdited);
+    m.canGetDetails = f.present(K::canGetDetails) ? f.looseBool(K::canGetDetails) : true;
+    m.nativeAttachments = attachmentsOf(f);
+
+    m.pageId = f.optionalInteger(K::pageId);
+    m.image = safeAddress(f.optionalText(K::image));
+    m.video = safeAddress(f.optionalText(K::video));
+    m.voiceNote = safeAddress(f.optionalText(K::voiceNote));
+    m.sticker = mediaUrl(f.value(K::sticker));
+    m.stickerPreview = mediaUrl(f.value(K::stickerPreview));
+    m.stickerTitle = f.optionalText(K::stickerTitle);
+    m.storyId = f.optionalInteger(K::storyId);
+    m.storyMediaId = f.optionalInteger(K::storyMediaId);
+    m.storyReaction = f.optionalText(K::storyReaction);
+    m.iReaction = f.optionalText(K::iReaction);
+
+    Extras extras;
+    extras.storyAction = storyActionOfMessage(f, m.messageType, m.text);
+    extras.file = fileOfMessage(f, m.messageType);
+    extras.call = f.optionalObject(K::call);
+    if (const auto quoted = f.optionalObject(K::replyToMessage))
+        extras.replyTo = MessageSummary::fromJson(*quoted);
+    else if (const auto fallback = replyFallback(f.value(K::replyToMessage), f.value(K::reply)))
+        extras.replyTo = MessageSummary::fromJson(*fallback);
+    if (extras.storyAction || extras.file || extras.replyTo || extras.call)
+        m.extras.held = std::make_shared<const Extras>(std::move(extras));
+    return ChatMessage(std::move(data));
+}
+
+const ChatMessage::Extras &ChatMessage::ExtrasHandle::none()
+{
+    static const Extras empty;
+    return empty;
 }
 
 ChatMessage ChatMessage::copyWith(const Changes &changes) const
 {
     ChatMessage copy = *this;
+    // Each change writes to the copy's own fields (shared until the first).
     if (changes.conversationId)
-        copy.m_conversationId = *changes.conversationId;
+        copy.d->conversationId = *changes.conversationId;
     if (changes.text)
-        copy.m_text = *changes.text;
+        copy.d->text = *changes.text;
     if (changes.reactions)
-        copy.m_reactions = *changes.reactions;
+        copy.d->reactions = *changes.reactions;
     if (changes.reactionsTotalCount)
-        copy.m_reactionsTotalCount = *changes.reactionsTotalCount;
+        copy.d->reactionsTotalCount = *changes.reactionsTotalCount;
     if (changes.reactionsTotalCountFormatted)
-        copy.m_reactionsTotalCountFormatted = *changes.reactionsTotalCountFormatted;
+        copy.d->reactionsTotalCountFormatted = *changes.reactionsTotalCountFormatted;
     if (changes.iReact)
-        copy.m_iReact = *changes.iReact;
+        copy.d->iReact = *changes.iReact;
     if (changes.iReaction)
-        copy.m_iReaction = *changes.iReaction;
+        copy.d->iReaction = *changes.iReaction;
     if (changes.edited)
-        copy.m_edited = *changes.edited;
+        copy.d->edited = *changes.edited;
     return copy;
 }
 
 bool ChatMessage::hasSharedContent() const
 {
-    if (hasImage() || hasVideo() || hasVoiceNote() || m_file)
+    if (hasImage() || hasVideo() || hasVoiceNote() || file())
         return true;
-    return containsWebLink(m_text);
+    return containsWebLink(d->text);
 }
 
 QString ChatMessage::previewText() const
 {
-    if (m_storyAction && m_storyAction->isStoryReaction())
-        return storyActionLabel(*m_storyAction, m_text);
-    if (!m_text.trimmed().isEmpty())
-        return m_text;
+    const Data &m = *d;
+    const std::optional<StoryMessageAction> &story = storyAction();
+    if (story && story->isStoryReaction())
+        return storyActionLabel(*story, m.text);
+    if (!m.text.trimmed().isEmpty())
+        return m.text;
     if (hasImage())
         return QStringLiteral("Photo");
     if (hasVideo())
         return QStringLiteral("Video");
     if (hasVoiceNote())
         return QStringLiteral("Voice note");
-    if (nonEmpty(m_sticker)) {
-        const QString title = m_stickerTitle.value_or(QString()).trimmed();
+    if (hasSticker()) {
+        const QString title = stickerTitleText().trimmed();
         return title.isEmpty() ? QStringLiteral("Sticker") : title;
     }
-    if (!m_file)
+    const std::optional<MessageFile> &attached = file();
+    if (!attached)
         return QStringLiteral("Attachment");
-    return m_file->name().isEmpty() ? QStringLiteral("File") : m_file->name();
+    return attached->name().isEmpty() ? QStringLiteral("File") : attached->name();
 }
 
 QVariantMap ChatMessage::reactionsMap() const
 {
     QVariantMap out;
-    for (auto it = m_reactions.constBegin(); it != m_reactions.constEnd(); ++it)
+    for (auto it = d->reactions.constBegin(); it != d->reactions.constEnd(); ++it)
         out.insert(it.key(), it.value());
     return out;
 }
@@ -294,8 +370,8 @@ QVariantMap ChatMessage::reactionsMap() const
 QVariantList ChatMessage::nativeAttachmentList() const
 {
     QVariantList out;
-    out.reserve(m_nativeAttachments.size());
-    for (const NativeAttachment &attachment : m_nativeAttachments)
+    out.reserve(d->nativeAttachments.size());
+    for (const NativeAttachment &attachment : d->nativeAttachments)
         out.append(QVariant::fromValue(attachment));
     return out;
 }

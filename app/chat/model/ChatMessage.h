@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chat/model/JsonRead.h"
 #include "chat/model/MessageFile.h"
 #include "chat/model/MessageSummary.h"
 #include "chat/model/StoryMessageAction.h"
@@ -7,11 +8,14 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
+#include <QSharedData>
+#include <QSharedDataPointer>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
 #include <optional>
 
 // Reaction key to count.
@@ -68,11 +72,16 @@ class ChatMessage
     Q_PROPERTY(QString previewText READ previewText CONSTANT)
 
 public:
-    ChatMessage() = default;
+    // An empty message (no id, no content).
+    ChatMessage();
 
     // Normalises, then reads. Never fails on missing keys; raises
     // JsonTypeError where a list or object of the wrong kind is found.
     static ChatMessage fromJson(const QJsonObject &raw);
+    // The same, sharing the texts that repeat over the messages of one answer.
+    static ChatMessage fromJson(const QJsonObject &raw, JsonRead::TextPool &pool);
+    // The messages of the list under the key, read with one pool.
+    static QList<ChatMessage> listFromJson(const QJsonObject &json, QStringView key);
 
     // The fields a copy may change; each one not given is kept.
     struct Changes
@@ -88,103 +97,144 @@ public:
     };
     ChatMessage copyWith(const Changes &changes) const;
 
-    const std::optional<qint64> &pageId() const { return m_pageId; }
-    const QString &messageId() const { return m_messageId; }
-    const QString &conversationId() const { return m_conversationId; }
-    const QString &userId() const { return m_userId; }
-    const QString &userName() const { return m_userName; }
-    const QString &userFullname() const { return m_userFullname; }
-    const QString &userPicture() const { return m_userPicture; }
-    const QString &text() const { return m_text; }
-    const std::optional<QString> &image() const { return m_image; }
-    const std::optional<QString> &video() const { return m_video; }
-    const std::optional<QString> &voiceNote() const { return m_voiceNote; }
-    const std::optional<QString> &sticker() const { return m_sticker; }
-    const std::optional<QString> &stickerPreview() const { return m_stickerPreview; }
-    const std::optional<QString> &stickerTitle() const { return m_stickerTitle; }
-    const QString &messageType() const { return m_messageType; }
-    const std::optional<StoryMessageAction> &storyAction() const { return m_storyAction; }
-    const std::optional<qint64> &storyId() const { return m_storyId; }
-    const std::optional<qint64> &storyMediaId() const { return m_storyMediaId; }
-    const std::optional<QString> &storyReaction() const { return m_storyReaction; }
-    const std::optional<MessageFile> &file() const { return m_file; }
-    const QString &time() const { return m_time; }
-    const QString &timeAgo() const { return m_timeAgo; }
-    const ReactionCounts &reactions() const { return m_reactions; }
-    qint64 reactionsTotalCount() const { return m_reactionsTotalCount; }
-    const QString &reactionsTotalCountFormatted() const { return m_reactionsTotalCountFormatted; }
-    bool iReact() const { return m_iReact; }
-    const std::optional<QString> &iReaction() const { return m_iReaction; }
-    bool edited() const { return m_edited; }
-    const QList<NativeAttachment> &nativeAttachments() const { return m_nativeAttachments; }
-    const std::optional<MessageSummary> &replyTo() const { return m_replyTo; }
-    const std::optional<QJsonObject> &call() const { return m_call; }
-    bool canGetDetails() const { return m_canGetDetails; }
+    const std::optional<qint64> &pageId() const { return d->pageId; }
+    const QString &messageId() const { return d->messageId; }
+    // The message id as a decimal integer, none when it is not one.
+    const std::optional<qint64> &messageNumber() const { return d->messageNumber; }
+    const QString &conversationId() const { return d->conversationId; }
+    const QString &userId() const { return d->userId; }
+    const QString &userName() const { return d->userName; }
+    const QString &userFullname() const { return d->userFullname; }
+    const QString &userPicture() const { return d->userPicture; }
+    const QString &text() const { return d->text; }
+    const std::optional<QString> &image() const { return d->image; }
+    const std::optional<QString> &video() const { return d->video; }
+    const std::optional<QString> &voiceNote() const { return d->voiceNote; }
+    const std::optional<QString> &sticker() const { return d->sticker; }
+    const std::optional<QString> &stickerPreview() const { return d->stickerPreview; }
+    const std::optional<QString> &stickerTitle() const { return d->stickerTitle; }
+    const QString &messageType() const { return d->messageType; }
+    const std::optional<StoryMessageAction> &storyAction() const { return extras().storyAction; }
+    const std::optional<qint64> &storyId() const { return d->storyId; }
+    const std::optional<qint64> &storyMediaId() const { return d->storyMediaId; }
+    const std::optional<QString> &storyReaction() const { return d->storyReaction; }
+    const std::optional<MessageFile> &file() const { return extras().file; }
+    const QString &time() const { return d->time; }
+    const QString &timeAgo() const { return d->timeAgo; }
+    const ReactionCounts &reactions() const { return d->reactions; }
+    qint64 reactionsTotalCount() const { return d->reactionsTotalCount; }
+    const QString &reactionsTotalCountFormatted() const { return d->reactionsTotalCountFormatted; }
+    bool iReact() const { return d->iReact; }
+    const std::optional<QString> &iReaction() const { return d->iReaction; }
+    bool edited() const { return d->edited; }
+    const QList<NativeAttachment> &nativeAttachments() const { return d->nativeAttachments; }
+    const std::optional<MessageSummary> &replyTo() const { return extras().replyTo; }
+    const std::optional<QJsonObject> &call() const { return extras().call; }
+    bool canGetDetails() const { return d->canGetDetails; }
 
-    bool hasImage() const { return m_image && !m_image->isEmpty(); }
-    bool hasVideo() const { return m_video && !m_video->isEmpty(); }
-    bool hasVoiceNote() const { return m_voiceNote && !m_voiceNote->isEmpty(); }
-    bool hasSticker() const { return m_sticker && !m_sticker->isEmpty(); }
+    bool hasImage() const { return image() && !image()->isEmpty(); }
+    bool hasVideo() const { return video() && !video()->isEmpty(); }
+    bool hasVoiceNote() const { return voiceNote() && !voiceNote()->isEmpty(); }
+    bool hasSticker() const { return sticker() && !sticker()->isEmpty(); }
     // Media, a file or a web link in the text.
     bool hasSharedContent() const;
     // The one-line preview of lists and notifications.
     QString previewText() const;
 
     // For views.
-    QString imageText() const { return m_image.value_or(QString()); }
-    QString videoText() const { return m_video.value_or(QString()); }
-    QString voiceNoteText() const { return m_voiceNote.value_or(QString()); }
-    QString stickerText() const { return m_sticker.value_or(QString()); }
-    QString stickerPreviewText() const { return m_stickerPreview.value_or(QString()); }
-    QString stickerTitleText() const { return m_stickerTitle.value_or(QString()); }
-    bool hasStoryAction() const { return m_storyAction.has_value(); }
-    StoryMessageAction storyActionValue() const { return m_storyAction.value_or(StoryMessageAction()); }
-    QString storyReactionText() const { return m_storyReaction.value_or(QString()); }
-    bool hasFile() const { return m_file.has_value(); }
-    MessageFile fileValue() const { return m_file.value_or(MessageFile()); }
+    QString imageText() const { return image().value_or(QString()); }
+    QString videoText() const { return video().value_or(QString()); }
+    QString voiceNoteText() const { return voiceNote().value_or(QString()); }
+    QString stickerText() const { return sticker().value_or(QString()); }
+    QString stickerPreviewText() const { return stickerPreview().value_or(QString()); }
+    QString stickerTitleText() const { return stickerTitle().value_or(QString()); }
+    bool hasStoryAction() const { return storyAction().has_value(); }
+    StoryMessageAction storyActionValue() const { return storyAction().value_or(StoryMessageAction()); }
+    QString storyReactionText() const { return storyReaction().value_or(QString()); }
+    bool hasFile() const { return file().has_value(); }
+    MessageFile fileValue() const { return file().value_or(MessageFile()); }
     QVariantMap reactionsMap() const;
-    QString iReactionText() const { return m_iReaction.value_or(QString()); }
+    QString iReactionText() const { return iReaction().value_or(QString()); }
     QVariantList nativeAttachmentList() const;
-    bool hasReplyTo() const { return m_replyTo.has_value(); }
-    MessageSummary replyToValue() const { return m_replyTo.value_or(MessageSummary()); }
-    bool hasCall() const { return m_call.has_value(); }
-    QVariantMap callMap() const { return m_call ? m_call->toVariantMap() : QVariantMap(); }
+    bool hasReplyTo() const { return replyTo().has_value(); }
+    MessageSummary replyToValue() const { return replyTo().value_or(MessageSummary()); }
+    bool hasCall() const { return call().has_value(); }
+    QVariantMap callMap() const { return call() ? call()->toVariantMap() : QVariantMap(); }
 
-    bool operator==(const ChatMessage &) const = default;
+    // Equal fields; copies of one message compare without reading them.
+    bool operator==(const ChatMessage &other) const
+    {
+        return d == other.d || static_cast<const Fields &>(*d) == static_cast<const Fields &>(*other.d);
+    }
+    // The same message data (a copy, not a re-read or changed message).
+    bool sharesDataWith(const ChatMessage &other) const { return d == other.d; }
 
 private:
-    static ChatMessage readFields(const QJsonObject &json);
+    // A message is a handle to its fields: copies share them, so the state,
+    // the list model and the views hold one copy of each message.
+    // The parts few messages carry, held apart so a plain message stays small.
+    struct Extras
+    {
+        std::optional<StoryMessageAction> storyAction;
+        std::optional<MessageFile> file;
+        std::optional<MessageSummary> replyTo;
+        std::optional<QJsonObject> call;
 
-    std::optional<qint64> m_pageId;
-    QString m_messageId;
-    QString m_conversationId;
-    QString m_userId;
-    QString m_userName;
-    QString m_userFullname;
-    QString m_userPicture;
-    QString m_text;
-    std::optional<QString> m_image;
-    std::optional<QString> m_video;
-    std::optional<QString> m_voiceNote;
-    std::optional<QString> m_sticker;
-    std::optional<QString> m_stickerPreview;
-    std::optional<QString> m_stickerTitle;
-    QString m_messageType;
-    std::optional<StoryMessageAction> m_storyAction;
-    std::optional<qint64> m_storyId;
-    std::optional<qint64> m_storyMediaId;
-    std::optional<QString> m_storyReaction;
-    std::optional<MessageFile> m_file;
-    QString m_time;
-    QString m_timeAgo;
-    ReactionCounts m_reactions;
-    qint64 m_reactionsTotalCount = 0;
-    QString m_reactionsTotalCountFormatted;
-    bool m_iReact = false;
-    std::optional<QString> m_iReaction;
-    bool m_edited = false;
-    QList<NativeAttachment> m_nativeAttachments;
-    std::optional<MessageSummary> m_replyTo;
-    std::optional<QJsonObject> m_call;
-    bool m_canGetDetails = true;
+        bool operator==(const Extras &) const = default;
+    };
+    // Shared between copies; compared by what it holds.
+    struct ExtrasHandle
+    {
+        std::shared_ptr<const Extras> held;
+
+        bool operator==(const ExtrasHandle &other) const
+        {
+            return held == other.held || (held ? *held : none()) == (other.held ? *other.held : none());
+        }
+        static const Extras &none();
+    };
+    const Extras &extras() const { return d->extras.held ? *d->extras.held : ExtrasHandle::none(); }
+
+    struct Fields
+    {
+        QString messageId;
+        std::optional<qint64> messageNumber;
+        QString conversationId;
+        QString userId;
+        QString userName;
+        QString userFullname;
+        QString userPicture;
+        QString text;
+        std::optional<qint64> pageId;
+        std::optional<QString> image;
+        std::optional<QString> video;
+        std::optional<QString> voiceNote;
+        std::optional<QString> sticker;
+        std::optional<QString> stickerPreview;
+        std::optional<QString> stickerTitle;
+        std::optional<qint64> storyId;
+        std::optional<qint64> storyMediaId;
+        std::optional<QString> storyReaction;
+        std::optional<QString> iReaction;
+        QString messageType;
+        QString time;
+        QString timeAgo;
+        ReactionCounts reactions;
+        qint64 reactionsTotalCount = 0;
+        QString reactionsTotalCountFormatted;
+        bool iReact = false;
+        bool edited = false;
+        bool canGetDetails = true;
+        QList<NativeAttachment> nativeAttachments;
+        ExtrasHandle extras;
+
+        bool operator==(const Fields &) const = default;
+    };
+    struct Data : QSharedData, Fields
+    { };
+    explicit ChatMessage(QSharedDataPointer<Data> data) : d(std::move(data)) { }
+
+    QSharedDataPointer<Data> d;
 };
+
+Q_DECLARE_TYPEINFO(ChatMessage, Q_RELOCATABLE_TYPE);

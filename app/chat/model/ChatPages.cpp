@@ -35,7 +35,7 @@ MessagePage MessagePage::fromAnswer(const QJsonObject &answer)
 {
     const QJsonObject data = payloadOf(answer);
     MessagePage page;
-    page.m_messages = readEntries<ChatMessage>(data, u"messages", &ChatMessage::fromJson);
+    page.m_messages = ChatMessage::listFromJson(data, u"messages");
     page.m_nextOffset = optionalInteger(data, u"next_offset");
     page.m_hasMore = data.value(u"has_more").toBool(false) || page.m_nextOffset.has_value();
     page.m_userIsOnline = looseBool(data, u"user_is_online");

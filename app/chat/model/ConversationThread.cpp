@@ -14,7 +14,7 @@ ConversationThread ConversationThread::fromJson(const QJsonObject &json)
     t.m_multipleRecipients = looseBool(json, u"multiple_recipients");
     t.m_userId = idText(json, u"user_id");
     t.m_userName = text(json, u"user_name");
-    t.m_profileUrl = text(json, u"profile_url");
+    t.m_profileUrl = safeAddressText(text(json, u"profile_url"));
     // An empty "about" stays empty: only a missing one falls back.
     t.m_about = isPresent(json.value(u"about")) ? text(json, u"about") : text(json, u"user_biography");
     t.m_socialLinks = parseSocialLinks(json.value(u"social_links"));
@@ -34,7 +34,7 @@ ConversationThread ConversationThread::fromJson(const QJsonObject &json)
     t.m_userIsOnline = looseBool(json, u"user_is_online");
     t.m_userLastSeen = text(json, u"user_last_seen");
     t.m_userLastSeenAgo = text(json, u"user_last_seen_ago");
-    t.m_messages = readEntries<ChatMessage>(json, u"messages", &ChatMessage::fromJson);
+    t.m_messages = ChatMessage::listFromJson(json, u"messages");
     if (const auto pinned = optionalObject(json, u"pinned_message"))
         t.m_pinnedMessage = ChatMessage::fromJson(*pinned);
     t.m_typingNameList = idText(json, u"typing_name_list");

@@ -58,12 +58,16 @@ bool parseLooseBool(const QJsonValue &value)
     return text == QLatin1String("1") || text == QLatin1String("true") || text == QLatin1String("yes");
 }
 
-std::optional<QString> optionalText(const QJsonObject &json, QStringView key)
+std::optional<QString> optionalTextOf(const QJsonValue &value)
 {
-    const QJsonValue value = json.value(key);
     if (!isPresent(value))
         return std::nullopt;
     return textForm(value);
+}
+
+std::optional<QString> optionalText(const QJsonObject &json, QStringView key)
+{
+    return optionalTextOf(json.value(key));
 }
 
 qint64 integerOf(const QJsonValue &value, qint64 defaultValue)
@@ -90,32 +94,44 @@ std::optional<qint64> optionalInteger(const QJsonObject &json, QStringView key)
     return optionalIntegerOf(json.value(key));
 }
 
-std::optional<QJsonObject> optionalObject(const QJsonObject &json, QStringView key)
+std::optional<QJsonObject> optionalObjectOf(const QJsonValue &value)
 {
-    const QJsonValue value = json.value(key);
     if (!value.isObject())
         return std::nullopt;
     return value.toObject();
 }
 
-QJsonObject requiredObject(const QJsonObject &json, QStringView key)
+std::optional<QJsonObject> optionalObject(const QJsonObject &json, QStringView key)
 {
-    const QJsonValue value = json.value(key);
+    return optionalObjectOf(json.value(key));
+}
+
+QJsonObject requiredObjectOf(const QJsonValue &value, QAnyStringView key)
+{
     if (value.isObject())
         return value.toObject();
     if (isPresent(value))
-        throw JsonTypeError(QStringLiteral("\"%1\" is not an object.").arg(key));
+        throw JsonTypeError(QStringLiteral("\"%1\" is not an object.").arg(key.toString()));
+    return {};
+}
+
+QJsonObject requiredObject(const QJsonObject &json, QStringView key)
+{
+    return requiredObjectOf(json.value(key), key);
+}
+
+QJsonArray listOf(const QJsonValue &value, QAnyStringView key)
+{
+    if (value.isArray())
+        return value.toArray();
+    if (isPresent(value))
+        throw JsonTypeError(QStringLiteral("\"%1\" is not a list.").arg(key.toString()));
     return {};
 }
 
 QJsonArray listValue(const QJsonObject &json, QStringView key)
 {
-    const QJsonValue value = json.value(key);
-    if (value.isArray())
-        return value.toArray();
-    if (isPresent(value))
-        throw JsonTypeError(QStringLiteral("\"%1\" is not a list.").arg(key));
-    return {};
+    return listOf(json.value(key), key);
 }
 
 QList<QJsonObject> objectList(const QJsonObject &json, QStringView key)
@@ -195,6 +211,21 @@ std::optional<QString> safeAddress(std::optional<QString> address)
 QString safeAddressText(const QString &address)
 {
     return safeAddress(address).value_or(QString());
+}
+
+FieldIndex::FieldIndex(const char *const *names, std::size_t count)
+{
+    Q_ASSERT(count < tableSize / 2);
+    m_table.fill(-1);
+    m_names.reserve(qsizetype(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        const QLatin1StringView name(names[i]);
+        m_names.append(name);
+        std::size_t at = hashOf(QString(name)) & mask;
+        while (m_table[at] >= 0)
+            at = (at + 1) & mask;
+        m_table[at] = int(i);
+    }
 }
 
 } // namespace JsonRead

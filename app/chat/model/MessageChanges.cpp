@@ -10,8 +10,8 @@ MessageChanges MessageChanges::fromJson(const QJsonObject &answer)
     MessageChanges changes;
     changes.m_nextCursor = integer(data, u"next_cursor", 0);
     changes.m_hasMore = looseBool(data, u"has_more");
-    changes.m_newMessages = readEntries<ChatMessage>(data, u"new_messages", &ChatMessage::fromJson);
-    changes.m_updatedMessages = readEntries<ChatMessage>(data, u"updated_messages", &ChatMessage::fromJson);
+    changes.m_newMessages = ChatMessage::listFromJson(data, u"new_messages");
+    changes.m_updatedMessages = ChatMessage::listFromJson(data, u"updated_messages");
     for (const QJsonValue &entry : listValue(data, u"deleted_message_ids")) {
         const QString id = textForm(entry).trimmed();
         if (!id.isEmpty())

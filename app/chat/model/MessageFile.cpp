@@ -1,6 +1,7 @@
 #include "chat/model/MessageFile.h"
 
 #include "chat/model/JsonRead.h"
+#include "chat/model/MessageFields.h"
 
 using namespace JsonRead;
 
@@ -19,37 +20,35 @@ MessageFile MessageFile::fromJson(const QJsonObject &json)
 
 std::optional<MessageFile> MessageFile::fromMessageJson(const QJsonObject &message)
 {
-    if (const auto nested = optionalObject(message, u"file"))
-        return fromJson(*nested);
+    const MessageFields fields(message);
+    return fileOfMessage(fields, fields.text(MessageKey::messageType));
+}
 
-    MessageFile file;
-    file.m_source = text(message, u"file_source");
-    file.m_url = text(message, u"file_url");
-    file.m_downloadUrl = text(message, u"download_url");
-    file.m_name = text(message, u"file_name");
-    file.m_mimeType
-        = isPresent(message.value(u"file_mime_type")) ? text(message, u"file_mime_type") : text(message, u"mime_type");
-    file.m_extension = text(message, u"file_extension");
-    file.m_size = integer(message, u"file_size", 0);
+std::optional<MessageFile> fileOfMessage(const MessageFields &message, const QString &messageType)
+{
+    using K = MessageKey;
+    if (const auto nested = message.optionalObject(K::file))
+        return MessageFile::fromJson(*nested);
+
+    const QString source = message.text(K::fileSource);
+    const QString url = message.text(K::fileUrl);
+    QString downloadUrl = message.text(K::downloadUrl);
+    const QString name = message.text(K::fileName);
+    const QString mimeType
+        = message.present(K::fileMimeType) ? message.text(K::fileMimeType) : message.text(K::mimeType);
+    const QString extension = message.text(K::fileExtension);
+    const qint64 size = message.integer(K::fileSize, 0);
     // Lower-cased, not trimmed: "File" is a file, " file" is not.
-    const QString type = text(message, u"message_type").toLower();
-    const bool isFileType = type == QLatin1String("file");
+    const bool isFileType = messageType.toLower() == QLatin1String("file");
 
-    if (file.m_source.isEmpty() && file.m_url.isEmpty() && file.m_downloadUrl.isEmpty() && file.m_name.isEmpty()
-        && file.m_extension.isEmpty() && file.m_size < 1 && !isFileType)
+    if (source.isEmpty() && url.isEmpty() && downloadUrl.isEmpty() && name.isEmpty() && extension.isEmpty() && size < 1
+        && !isFileType)
         return std::nullopt;
 
-    if (file.m_downloadUrl.isEmpty()) {
-        const QJsonValue mediaUrl = message.value(u"media_url");
-        if (isFileType && isPresent(mediaUrl))
-            file.m_downloadUrl = textForm(mediaUrl);
-        else
-            file.m_downloadUrl = file.m_url;
-    }
-    file.m_source = safeAddressText(file.m_source);
-    file.m_url = safeAddressText(file.m_url);
-    file.m_downloadUrl = safeAddressText(file.m_downloadUrl);
-    return file;
+    if (downloadUrl.isEmpty())
+        downloadUrl = isFileType && message.present(K::mediaUrl) ? message.text(K::mediaUrl) : url;
+    return MessageFile(
+        safeAddressText(source), safeAddressText(url), safeAddressText(downloadUrl), name, mimeType, extension, size);
 }
 
 NativeAttachment NativeAttachment::fromJson(const QJsonObject &json)

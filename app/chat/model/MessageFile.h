@@ -21,6 +21,16 @@ class MessageFile
 
 public:
     MessageFile() = default;
+    MessageFile(QString source, QString url, QString downloadUrl, QString name, QString mimeType, QString extension,
+        qint64 size)
+        : m_source(std::move(source)),
+          m_url(std::move(url)),
+          m_downloadUrl(std::move(downloadUrl)),
+          m_name(std::move(name)),
+          m_mimeType(std::move(mimeType)),
+          m_extension(std::move(extension)),
+          m_size(size)
+    { }
 
     // A nested "file" object.
     static MessageFile fromJson(const QJsonObject &json);

@@ -1,6 +1,7 @@
 #include "chat/model/MessageSummary.h"
 
 #include "chat/model/JsonRead.h"
+#include "chat/model/MessageFields.h"
 #include "chat/model/MessageText.h"
 
 using namespace JsonRead;
@@ -14,18 +15,19 @@ bool nonEmpty(const std::optional<QString> &value)
 
 MessageSummary MessageSummary::fromJson(const QJsonObject &json)
 {
+    using K = MessageKey;
+    const MessageFields f(json);
     MessageSummary summary;
-    summary.m_messageId = idText(json, u"message_id");
-    const QString decoded = JsonRead::text(json, u"message_decoded");
-    summary.m_text = cleanMessageText(decoded.isEmpty() ? JsonRead::text(json, u"message") : decoded);
-    summary.m_image = safeAddress(optionalText(json, u"image"));
-    summary.m_video = safeAddress(optionalText(json, u"video"));
-    summary.m_voiceNote = safeAddress(optionalText(json, u"voice_note"));
-    summary.m_sticker = mediaUrl(json.value(u"sticker"));
-    summary.m_stickerTitle = optionalText(json, u"sticker_title");
-    summary.m_messageType = JsonRead::text(json, u"message_type");
-    summary.m_storyAction = StoryMessageAction::fromMessageJson(json);
-    summary.m_file = MessageFile::fromMessageJson(json);
+    summary.m_messageId = f.text(K::messageId);
+    summary.m_text = messageTextOf(f);
+    summary.m_image = safeAddress(f.optionalText(K::image));
+    summary.m_video = safeAddress(f.optionalText(K::video));
+    summary.m_voiceNote = safeAddress(f.optionalText(K::voiceNote));
+    summary.m_sticker = mediaUrl(f.value(K::sticker));
+    summary.m_stickerTitle = f.optionalText(K::stickerTitle);
+    summary.m_messageType = f.text(K::messageType);
+    summary.m_storyAction = storyActionOfMessage(f, summary.m_messageType, summary.m_text);
+    summary.m_file = fileOfMessage(f, summary.m_messageType);
     return summary;
 }
 

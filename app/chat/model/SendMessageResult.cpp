@@ -12,3 +12,10 @@ SendMessageResult SendMessageResult::fromJson(const QJsonObject &data)
         result.m_message = ChatMessage::fromJson(*last);
     return result;
 }
+
+SendMessageResult SendMessageResult::withFinalizeError(const QString &text) const
+{
+    SendMessageResult result = *this;
+    result.m_finalizeError = text;
+    return result;
+}

@@ -1,30 +1,13 @@
 #include "chat/model/StoryMessageAction.h"
 
 #include "chat/model/JsonRead.h"
+#include "chat/model/MessageFields.h"
 #include "chat/model/MessageText.h"
 #include "chat/model/ReactionEmoji.h"
 
 using namespace JsonRead;
 
-namespace {
-
-QJsonValue firstPresent(const QJsonObject &json, std::initializer_list<QStringView> keys)
-{
-    for (const QStringView key : keys) {
-        const QJsonValue value = json.value(key);
-        if (isPresent(value))
-            return value;
-    }
-    return QJsonValue(QJsonValue::Undefined);
-}
-
-QString messageTextOf(const QJsonObject &message)
-{
-    const QString decoded = text(message, u"message_decoded");
-    return cleanMessageText(decoded.isEmpty() ? text(message, u"message") : decoded);
-}
-
-} // namespace
+using K = MessageKey;
 
 StoryReferenceAuthor StoryReferenceAuthor::fromJson(const QJsonObject &json)
 {
@@ -35,16 +18,20 @@ StoryReferenceAuthor StoryReferenceAuthor::fromJson(const QJsonObject &json)
     return author;
 }
 
+StoryReferenceMedia::StoryReferenceMedia(QString type, const QString &src, const QString &url, const QString &preview,
+    const QString &previewUrl, QString mimeType)
+    : m_type(std::move(type)),
+      m_src(safeAddressText(src)),
+      m_url(safeAddressText(url)),
+      m_preview(safeAddressText(preview)),
+      m_previewUrl(safeAddressText(previewUrl)),
+      m_mimeType(std::move(mimeType))
+{ }
+
 StoryReferenceMedia StoryReferenceMedia::fromJson(const QJsonObject &json)
 {
-    StoryReferenceMedia media;
-    media.m_type = text(json, u"type");
-    media.m_src = safeAddressText(text(json, u"src"));
-    media.m_url = safeAddressText(text(json, u"url"));
-    media.m_preview = safeAddressText(text(json, u"preview"));
-    media.m_previewUrl = safeAddressText(text(json, u"preview_url"));
-    media.m_mimeType = text(json, u"mime_type");
-    return media;
+    return StoryReferenceMedia(text(json, u"type"), text(json, u"src"), text(json, u"url"), text(json, u"preview"),
+        text(json, u"preview_url"), text(json, u"mime_type"));
 }
 
 StoryReference StoryReference::fromJson(const QJsonObject &json)
@@ -68,21 +55,8 @@ StoryMessageAction StoryMessageAction::fromJson(const QJsonObject &json)
 
 std::optional<StoryMessageAction> StoryMessageAction::fromMessageJson(const QJsonObject &message)
 {
-    if (auto action = optionalObject(message, u"story_action")) {
-        if (!isPresent(action->value(u"reaction"))) {
-            const std::optional<QString> reaction = storyReactionOf(message);
-            action->insert(QStringLiteral("reaction"), reaction ? QJsonValue(*reaction) : QJsonValue());
-        }
-        if (!action->value(u"story").isObject())
-            action->insert(QStringLiteral("story"), storyPayloadOf(message));
-        StoryMessageAction read = fromJson(*action);
-        if (!read.m_actionType.trimmed().isEmpty())
-            return read;
-    }
-    const QString type = storyActionTypeOf(message);
-    if (type.isEmpty())
-        return std::nullopt;
-    return StoryMessageAction(type, storyReactionOf(message), StoryReference::fromJson(storyPayloadOf(message)));
+    const MessageFields fields(message);
+    return storyActionOfMessage(fields, fields.text(MessageKey::messageType), messageTextOf(fields));
 }
 
 bool StoryMessageAction::isStoryReaction() const
@@ -90,76 +64,98 @@ bool StoryMessageAction::isStoryReaction() const
     return m_actionType.trimmed().toLower() == QLatin1String("story_reaction");
 }
 
-std::optional<QString> storyReactionOf(const QJsonObject &json)
+std::optional<StoryMessageAction> storyActionOfMessage(
+    const MessageFields &message, const QString &messageType, const QString &text)
 {
-    return optionalFirstNonBlank(json, {u"story_reaction", u"reaction", u"reaction_type", u"action_reaction"});
+    if (const auto action = message.optionalObject(K::storyAction)) {
+        // The action's own keys, the message's reaction and story standing
+        // in for a missing "reaction" and a "story" that is not an object.
+        MessageFields own(*action);
+        if (!own.present(K::reaction)) {
+            const std::optional<QString> reaction = storyReactionOf(message);
+            own.set(K::reaction, reaction ? QJsonValue(*reaction) : QJsonValue());
+        }
+        const QJsonValue story = action->value(u"story");
+        StoryReference reference
+            = story.isObject() ? StoryReference::fromJson(story.toObject()) : storyReferenceOf(message);
+        QString type = own.lowerTrimmedText(K::actionType);
+        if (!type.isEmpty())
+            return StoryMessageAction(std::move(type), storyReactionOf(own), std::move(reference));
+    }
+    const QString type = storyActionTypeOf(message, messageType, text);
+    if (type.isEmpty())
+        return std::nullopt;
+    return StoryMessageAction(type, storyReactionOf(message), storyReferenceOf(message));
 }
 
-bool referencesStory(const QJsonObject &message)
+std::optional<QString> storyReactionOf(const QJsonObject &json)
 {
-    const QJsonObject story = object(message, u"story");
-    QJsonValue storyId = firstPresent(message, {u"story_id", u"storyId"});
+    return storyReactionOf(MessageFields(json));
+}
+
+std::optional<QString> storyReactionOf(const MessageFields &fields)
+{
+    return fields.optionalFirstNonBlank({K::storyReaction, K::reaction, K::reactionType, K::actionReaction});
+}
+
+bool referencesStory(const MessageFields &message)
+{
+    const QJsonObject story = message.object(K::story);
+    QJsonValue storyId = message.firstPresent({K::storyId, K::storyIdCamel});
     if (!isPresent(storyId))
         storyId = story.value(u"story_id");
     if (integerOf(storyId, 0) >= 1)
         return true;
-    QJsonValue mediaId = firstPresent(message, {u"story_media_id", u"storyMediaId", u"media_id"});
+    QJsonValue mediaId = message.firstPresent({K::storyMediaId, K::storyMediaIdCamel, K::mediaId});
     if (!isPresent(mediaId))
-        mediaId = firstPresent(story, {u"story_media_id", u"media_id"});
+        mediaId = story.value(u"story_media_id");
+    if (!isPresent(mediaId))
+        mediaId = story.value(u"media_id");
     return integerOf(mediaId, 0) >= 1;
 }
 
-QString storyActionTypeOf(const QJsonObject &message)
+QString storyActionTypeOf(const MessageFields &message, const QString &messageType, const QString &text)
 {
     static const QString reactionType = QStringLiteral("story_reaction");
     static const QString replyType = QStringLiteral("story_reply");
-    for (const QStringView key : {u"message_type", u"action_type", u"story_action_type", u"story_message_type"}) {
-        const QString type = lowerTrimmedText(message, key);
-        if (type == reactionType || type == replyType)
+    const auto storyType = [&](const QString &given) {
+        const QString type = given.trimmed().toLower();
+        return type == reactionType || type == replyType ? type : QString();
+    };
+    if (QString type = storyType(messageType); !type.isEmpty())
+        return type;
+    for (const K key : {K::actionType, K::storyActionType, K::storyMessageType}) {
+        if (!message.present(key))
+            continue;
+        if (QString type = storyType(message.text(key)); !type.isEmpty())
             return type;
     }
     if (!referencesStory(message))
         return {};
     if (storyReactionOf(message))
         return reactionType;
-    if (!messageTextOf(message).isEmpty())
+    if (!text.isEmpty())
         return replyType;
     return {};
 }
 
-QJsonObject storyPayloadOf(const QJsonObject &message)
+StoryReference storyReferenceOf(const MessageFields &message)
 {
-    for (const QStringView key : {u"story", u"story_item", u"story_payload"}) {
+    for (const K key : {K::story, K::storyItem, K::storyPayload}) {
         const QJsonValue value = message.value(key);
         if (value.isObject() && !value.toObject().isEmpty())
-            return value.toObject();
+            return StoryReference::fromJson(value.toObject());
     }
-    QString mediaType = firstNonBlank(message, {u"story_media_type", u"media_type"});
-    if (mediaType.isEmpty() && !trimmedText(message, u"story_video").isEmpty())
+    // Built from the flat story keys; the story has no author then.
+    QString mediaType = message.firstNonBlank({K::storyMediaType, K::mediaType});
+    if (mediaType.isEmpty() && !message.trimmedText(K::storyVideo).isEmpty())
         mediaType = QStringLiteral("video");
     const QString source
-        = firstNonBlank(message, {u"story_media_url", u"story_url", u"story_image", u"story_video", u"media_url"});
-    const QString preview = firstNonBlank(message, {u"story_thumbnail", u"story_preview", u"thumbnail"});
-    const QJsonObject media{
-        {QStringLiteral("type"), mediaType},
-        {QStringLiteral("src"), source},
-        {QStringLiteral("url"), source},
-        {QStringLiteral("preview"), preview},
-        {QStringLiteral("preview_url"), preview},
-        {QStringLiteral("mime_type"), text(message, u"story_mime_type")},
-    };
-    return QJsonObject{
-        {QStringLiteral("story_id"), integerOf(firstPresent(message, {u"story_id", u"storyId"}), 0)},
-        {QStringLiteral("story_media_id"),
-            integerOf(firstPresent(message, {u"story_media_id", u"storyMediaId", u"media_id"}), 0)},
-        {QStringLiteral("owner_user_id"),
-            textForm(firstPresent(message, {u"story_owner_user_id", u"owner_user_id", u"owner_id"}))},
-        {QStringLiteral("author"), QJsonObject()},
-        {QStringLiteral("media"), media},
-        {QStringLiteral("text"), firstNonBlank(message, {u"story_text", u"story_message", u"story_caption"})},
-        {QStringLiteral("time"), text(message, u"story_time")},
-        {QStringLiteral("time_ago"), text(message, u"story_time_ago")},
-    };
+        = message.firstNonBlank({K::storyMediaUrl, K::storyUrl, K::storyImage, K::storyVideo, K::mediaUrl});
+    const QString preview = message.firstNonBlank({K::storyThumbnail, K::storyPreview, K::thumbnail});
+    return StoryReference(StoryReferenceAuthor(),
+        StoryReferenceMedia(std::move(mediaType), source, source, preview, preview, message.text(K::storyMimeType)),
+        message.firstNonBlank({K::storyText, K::storyMessage, K::storyCaption}));
 }
 
 QString storyActionLabel(const StoryMessageAction &action, const QString &text)

@@ -45,6 +45,9 @@ class StoryReferenceMedia
 
 public:
     StoryReferenceMedia() = default;
+    // Addresses other than http or https read as empty.
+    StoryReferenceMedia(QString type, const QString &src, const QString &url, const QString &preview,
+        const QString &previewUrl, QString mimeType);
     static StoryReferenceMedia fromJson(const QJsonObject &json);
 
     const QString &type() const { return m_type; }
@@ -76,6 +79,9 @@ class StoryReference
 
 public:
     StoryReference() = default;
+    StoryReference(StoryReferenceAuthor author, StoryReferenceMedia media, QString text)
+        : m_author(std::move(author)), m_media(std::move(media)), m_text(std::move(text))
+    { }
     // "author" or "media" present but not an object raises JsonTypeError.
     static StoryReference fromJson(const QJsonObject &json);
 
@@ -128,12 +134,6 @@ private:
 // The story reaction of a map: the first non-blank of "story_reaction",
 // "reaction", "reaction_type", "action_reaction".
 std::optional<QString> storyReactionOf(const QJsonObject &json);
-// Whether a message map names a story (by story id or story media id).
-bool referencesStory(const QJsonObject &message);
-// "story_reaction", "story_reply" or empty.
-QString storyActionTypeOf(const QJsonObject &message);
-// The story object of a message, or one built from its flat story keys.
-QJsonObject storyPayloadOf(const QJsonObject &message);
 
 // "Reacted ❤️ to a story", "Replied to a story: hi", "Replied to a story".
 QString storyActionLabel(const StoryMessageAction &action, const QString &text);

@@ -792,7 +792,7 @@ QCoro::Task<QJsonObject> RealtimeClient::sendChatAction(QString event, QJsonObje
     co_return co_await emitAndWait(event, emitted, AckReading::ChatAction, deliveryUnconfirmedText, sessionChangedText);
 }
 
-QCoro::Task<QJsonObject> RealtimeClient::sendNativeMessage(QJsonObject body, QString token)
+QCoro::Task<NativeSendAnswer> RealtimeClient::sendNativeMessage(QJsonObject body, QString token)
 {
     QPointer<RealtimeClient> self(this);
     if (m_sendQueueBusy) {
@@ -805,7 +805,7 @@ QCoro::Task<QJsonObject> RealtimeClient::sendNativeMessage(QJsonObject body, QSt
         m_sendQueueBusy = true;
     }
     std::exception_ptr error;
-    QJsonObject result;
+    NativeSendAnswer result;
     try {
         result = co_await runNativeSend(std::move(body), std::move(token));
     } catch (...) {
@@ -831,7 +831,7 @@ void RealtimeClient::releaseSendQueue()
     m_sendQueueBusy = false;
 }
 
-QCoro::Task<QJsonObject> RealtimeClient::runNativeSend(QJsonObject body, QString token)
+QCoro::Task<NativeSendAnswer> RealtimeClient::runNativeSend(QJsonObject body, QString token)
 {
     if (token != m_token)
         throw AppException(sessionChangedText);
@@ -858,7 +858,7 @@ QCoro::Task<QJsonObject> RealtimeClient::runNativeSend(QJsonObject body, QString
     const QJsonValue mode = data.value(QString::fromLatin1("mode"));
 
     if (mode == QJsonValue(QString::fromLatin1("http")))
-        co_return co_await apiCall(QString::fromLatin1("/chat/message"), body, token);
+        co_return NativeSendAnswer{co_await apiCall(QString::fromLatin1("/chat/message"), body, token), std::nullopt};
 
     const QJsonValue args = data.value(QString::fromLatin1("args"));
     const QJsonValue finalizeToken = data.value(QString::fromLatin1("finalize_token"));
@@ -879,11 +879,21 @@ QCoro::Task<QJsonObject> RealtimeClient::runNativeSend(QJsonObject body, QString
     QJsonObject finalizeBody;
     finalizeBody.insert(QString::fromLatin1("finalize_token"), finalizeToken);
     finalizeBody.insert(QString::fromLatin1("message_id"), messageId);
-    const QJsonObject finalized = co_await apiCall(QString::fromLatin1("/chat/native/finalize"), finalizeBody, token);
+    // The acknowledgement confirmed delivery: from here on the message is
+    // sent, and a failed finalize is reported with the answer, not thrown.
+    NativeSendAnswer result;
+    try {
+        result.answer = co_await apiCall(QString::fromLatin1("/chat/native/finalize"), finalizeBody, token);
+    } catch (...) {
+        result.answer = QJsonObject{
+            {QString::fromLatin1("status"), QString::fromLatin1("success")}, {QString::fromLatin1("data"), ack}};
+        result.finalizeError = errorText(std::current_exception());
+        logAppDebug(QString::fromLatin1("realtime:finalize:failed"), QJsonValue(*result.finalizeError));
+    }
     if (!self || m_token != token)
         throw AppException(sessionChangedText);
     publish(QString::fromLatin1("message_sent"), ack);
-    co_return finalized;
+    co_return result;
 }
 
 QCoro::Task<QJsonObject> RealtimeClient::call(QString event, QJsonObject args, QString token)

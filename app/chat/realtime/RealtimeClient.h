@@ -112,7 +112,7 @@ public:
     // Acknowledged actions; failures are AppExceptions with the texts below.
     QCoro::Task<QJsonObject> sendChatAction(
         QString event, QJsonObject args, std::optional<QString> token = std::nullopt) override;
-    QCoro::Task<QJsonObject> sendNativeMessage(QJsonObject body, QString token) override;
+    QCoro::Task<NativeSendAnswer> sendNativeMessage(QJsonObject body, QString token) override;
     QCoro::Task<QJsonObject> call(QString event, QJsonObject args, QString token) override;
 
     static const QString sessionChangedText;
@@ -150,7 +150,7 @@ private:
     QCoro::Task<void> runRecheck(quint64 generation, QString token);
     void disposeSocket(SocketIoClient *socket);
     void emitPlain(const QString &event, const QJsonObject &payload);
-    QCoro::Task<QJsonObject> runNativeSend(QJsonObject body, QString token);
+    QCoro::Task<NativeSendAnswer> runNativeSend(QJsonObject body, QString token);
     QCoro::Task<QJsonObject> emitAndWait(
         QString event, QJsonObject args, AckReading reading, QString failureText, QString staleText);
     QCoro::Task<QJsonObject> limited(QCoro::Task<QJsonObject> task, int ms);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chat/model/ChatCallHistoryEntry.h"
-#include "chat/state/KeyedListModel.h"
+#include "core/KeyedListModel.h"
 
 #include <QtQml/qqmlregistration.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chat/model/ConversationSummary.h"
-#include "chat/state/KeyedListModel.h"
+#include "core/KeyedListModel.h"
 
 #include <QSortFilterProxyModel>
 #include <QtQml/qqmlregistration.h>

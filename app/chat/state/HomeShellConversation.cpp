@@ -6,7 +6,6 @@
 #include "chat/api/ConversationRepository.h"
 #include "chat/api/ReactionService.h"
 #include "chat/model/JsonRead.h"
-#include "chat/model/MessageListOps.h"
 #include "chat/realtime/RealtimeClient.h"
 #include "chat/state/HomeShellState.h"
 #include "core/AppException.h"
@@ -33,17 +32,6 @@ bool HomeShellState::composerBelongsTo(
         return id == m_composerConversationId;
     const QString user = trimmedOf(userId);
     return !user.isEmpty() && user == m_composerUserId;
-}
-
-ConversationThread HomeShellState::withMessages(
-    const ConversationThread &thread, const QList<ChatMessage> &messages) const
-{
-    ConversationThread::Changes changes;
-    changes.messages = messages;
-    changes.messagesCount = messages.size();
-    changes.time = messages.isEmpty() ? thread.time() : messages.last().time();
-    changes.timeAgo = messages.isEmpty() ? thread.timeAgo() : messages.last().timeAgo();
-    return thread.copyWith(changes);
 }
 
 void HomeShellState::startOpenConversation(const QString &conversationId, const QString &userId)
@@ -210,8 +198,7 @@ void HomeShellState::applyLoadedMessages(const QList<ChatMessage> &messages)
         if (sharedId.isEmpty())
             sharedId = message.conversationId().trimmed();
     }
-    const QList<ChatMessage> merged = MessageListOps::mergeById(m_openThread->messages(), messages);
-    setOpenThread(withMessages(*m_openThread, merged));
+    changeMessages([&](MessageListModel &model) { return model.merge(messages); });
     rebuild();
     showNotifications(notes);
     if (shared && !sharedId.isEmpty())
@@ -245,22 +232,16 @@ void HomeShellState::applyMessageChanges(const MessageChanges &changes)
         m_changeCursor = changes.nextCursor();
         return;
     }
-    const QList<ChatMessage> &base = m_openThread->messages();
-    const qint64 lastId = base.isEmpty() ? 0 : messageNumber(base.last().messageId());
+    const QList<ChatMessage> &shown = m_openThread->messages();
+    const qint64 lastId = shown.isEmpty() ? 0 : messageNumber(shown.last().messageId());
 
-    QList<ChatMessage> merged = base;
-    if (!changes.updatedMessages().isEmpty())
-        merged = MessageListOps::mergeById(merged, changes.updatedMessages());
     bool editEnded = false;
-    if (!changes.deletedMessageIds().isEmpty()) {
-        merged = MessageListOps::removeIds(merged, changes.deletedMessageIds());
-        if (m_editTarget) {
-            const QString editId = m_editTarget->messageId().trimmed();
-            for (const QString &id : changes.deletedMessageIds()) {
-                if (id.trimmed() == editId) {
-                    editEnded = true;
-                    break;
-                }
+    if (m_editTarget) {
+        const QString editId = m_editTarget->messageId().trimmed();
+        for (const QString &id : changes.deletedMessageIds()) {
+            if (id.trimmed() == editId) {
+                editEnded = true;
+                break;
             }
         }
     }
@@ -268,20 +249,20 @@ void HomeShellState::applyMessageChanges(const MessageChanges &changes)
     for (const ChatMessage &message : changes.newMessages())
         if (messageNumber(message.messageId()) > lastId)
             newer.append(message);
-    QList<MessageNotification> notes;
-    if (!newer.isEmpty()) {
-        merged = MessageListOps::mergeById(merged, newer);
-        notes = collectThreadNotifications(newer, *m_openThread);
-    }
+    const QList<MessageNotification> notes
+        = newer.isEmpty() ? QList<MessageNotification>() : collectThreadNotifications(newer, *m_openThread);
     m_changeCursor = changes.nextCursor();
 
     if (editEnded) {
         m_editTarget.reset();
         clearComposer();
     }
-    if (merged.size() != base.size() || !newer.isEmpty() || !changes.updatedMessages().isEmpty()
-        || !changes.deletedMessageIds().isEmpty()) {
-        setOpenThread(withMessages(*m_openThread, merged));
+    if (!newer.isEmpty() || !changes.updatedMessages().isEmpty() || !changes.deletedMessageIds().isEmpty()) {
+        changeMessages([&](MessageListModel &model) {
+            const bool updated = model.merge(changes.updatedMessages());
+            const bool deleted = model.removeIds(changes.deletedMessageIds());
+            return model.merge(newer) || updated || deleted;
+        });
         rebuild();
         showNotifications(notes);
     } else if (editEnded) {
@@ -313,11 +294,10 @@ QCoro::Task<void> HomeShellState::loadOlderMessages()
             rebuild();
             co_return;
         }
-        // The merge sorts by id, so the older page lands before the shown messages.
-        const QList<ChatMessage> merged = MessageListOps::mergeById(m_openThread->messages(), page.messages());
-        setOpenThread(m_openThread->copyWith({.messagesCount = merged.size(),
-            .userLastSeen = page.userLastSeen(),
-            .messages = merged,
+        // The merge sorts by id: the older page goes in as rows at the top,
+        // and the thread keeps the times of its last message.
+        changeMessages([&](MessageListModel &model) { return model.merge(page.messages()); }, ThreadFollows::count);
+        setOpenThread(m_openThread->copyWith({.userLastSeen = page.userLastSeen(),
             .userIsOnline = page.userIsOnline(),
             .userLastSeenAgo = page.userLastSeenAgo()}));
         m_olderMessagesOffset = page.nextOffset();
@@ -405,19 +385,21 @@ void HomeShellState::removeMessage(const QString &messageId)
 {
     if (!m_openThread)
         return;
-    const QList<ChatMessage> messages = MessageListOps::removeById(m_openThread->messages(), messageId);
-    if (messages.size() == m_openThread->messages().size())
-        return;
-    setOpenThread(withMessages(*m_openThread, messages));
-    rebuild();
+    if (changeMessages([&](MessageListModel &model) { return model.removeById(messageId); }))
+        rebuild();
 }
 
 void HomeShellState::replaceMessage(const ChatMessage &message)
 {
     if (!m_openThread)
         return;
-    setOpenThread(m_openThread->copyWith({.messages = MessageListOps::replaceById(m_openThread->messages(), message)}));
+    changeMessages([&](MessageListModel &model) { return model.replaceById(message); }, ThreadFollows::nothing);
     rebuild();
+}
+
+void HomeShellState::startLoadStickerPacks()
+{
+    start(loadStickerPacks(), "loadStickerPacks");
 }
 
 QCoro::Task<void> HomeShellState::loadStickerPacks()
@@ -433,6 +415,8 @@ QCoro::Task<void> HomeShellState::loadStickerPacks()
         if (g.stale())
             co_return;
         m_stickers = std::move(catalog);
+        m_stickerModel->sync(m_stickers.stickers());
+        m_stickerPackModel->sync(m_stickers.packs());
         m_loadingStickers = false;
         rebuild();
     } catch (...) {

@@ -34,6 +34,9 @@ struct MediaLibraryRequest
     bool trendingTab = true;
 };
 
+// The optional panels a feature registers with the workspace.
+enum class WorkspacePanel { groupMembers, pagesInbox, storyManager };
+
 // What the workspace's chat actions ask of the views: confirmations, file
 // pickers, the modal panels and keyboard focus. The workspace's views
 // implement it; tests script it.
@@ -51,6 +54,12 @@ public:
     virtual QCoro::Task<QStringList> pickFiles(ChatFileType type) = 0;
     // The chosen library entry, or none when the picker was closed.
     virtual QCoro::Task<std::optional<QJsonObject>> pickFromMediaLibrary(MediaLibraryRequest request) = 0;
+    // Whether a feature registered the panel; the menu offers only those.
+    virtual bool panelAvailable(WorkspacePanel panel) const
+    {
+        Q_UNUSED(panel);
+        return false;
+    }
     // Modal panels; each completes when the panel has closed.
     virtual QCoro::Task<void> showStoryManager(QString token) = 0;
     virtual QCoro::Task<void> showPagesInbox(QString token) = 0;

@@ -21,12 +21,18 @@ QCoro::Task<void> HomeShellState::loadConversations(bool keepSelection)
     m_statusText.reset();
     rebuild();
 
+    // The answer belongs to the search text it was asked for. A conversation
+    // the member opened while it loaded stays open with its composer.
+    const QString query = m_searchQuery;
+    const quint64 opens = m_openGeneration;
+    const auto stale = [&] { return g.stale() || m_searchQuery != query; };
+    bool selecting = false;
     std::optional<QString> selectedId;
     std::optional<QString> selectedUser;
     try {
-        const ConversationListLoad load = co_await m_repository->loadHome(
-            m_openConversationId, m_openUserId, keepSelection, m_searchQuery, g.token);
-        if (g.stale())
+        const ConversationListLoad load
+            = co_await m_repository->loadHome(m_openConversationId, m_openUserId, keepSelection, query, g.token);
+        if (stale())
             co_return;
 
         setConversations(sortConversations(load.conversations));
@@ -38,23 +44,28 @@ QCoro::Task<void> HomeShellState::loadConversations(bool keepSelection)
         m_contactsHasMore = load.contacts.hasMore();
         m_loadingMoreContacts = false;
         setCallHistory(load.callHistory);
-        setOpenThread(std::nullopt);
-        m_sharedMedia.reset();
-        m_sharedMediaError.reset();
-        m_loadingSharedMedia = false;
-        m_openConversationId = load.conversationId;
-        m_openUserId = load.userId;
+        selecting = m_openGeneration == opens;
+        if (selecting) {
+            // Choosing the selection is an open: earlier opens are stale.
+            ++m_openGeneration;
+            setOpenThread(std::nullopt);
+            m_sharedMedia.reset();
+            m_sharedMediaError.reset();
+            m_loadingSharedMedia = false;
+            m_openConversationId = load.conversationId;
+            m_openUserId = load.userId;
+            m_olderMessagesOffset.reset();
+            m_olderMessagesHasMore = false;
+            m_loadingOlderMessages = false;
+            selectedId = load.conversationId;
+            selectedUser = load.userId;
+        }
         m_listError.reset();
-        m_olderMessagesOffset.reset();
-        m_olderMessagesHasMore = false;
-        m_loadingOlderMessages = false;
         rebuild();
 
         seedNotificationTracking(m_conversations);
-        selectedId = load.conversationId;
-        selectedUser = load.userId;
     } catch (...) {
-        if (!g.stale()) {
+        if (!stale()) {
             m_loadingConversations = false;
             m_statusText = errorText(std::current_exception());
             m_listError = m_statusText;
@@ -64,9 +75,9 @@ QCoro::Task<void> HomeShellState::loadConversations(bool keepSelection)
     }
 
     const auto given = [](const std::optional<QString> &id) { return id && !id->trimmed().isEmpty(); };
-    if (given(selectedId) || given(selectedUser))
+    if (selecting && (given(selectedId) || given(selectedUser)))
         co_await openConversation(selectedId, selectedUser, true);
-    if (g.stale())
+    if (stale())
         co_return;
     m_loadingConversations = false;
     rebuild();
@@ -76,11 +87,16 @@ QCoro::Task<void> HomeShellState::loadConversations(bool keepSelection)
 QCoro::Task<QList<ConversationSummary>> HomeShellState::fetchConversations(bool merge)
 {
     const Guard g = guard();
-    const ConversationPage page = co_await m_chatApi->fetchConversations(m_searchQuery, g.token);
+    const QString query = m_searchQuery;
+    const ConversationPage page = co_await m_chatApi->fetchConversations(query, g.token);
     if (g.gone())
         co_return QList<ConversationSummary>();
-    if (g.stale())
-        co_return m_conversations;
+    // A page of another session or another search text changes nothing.
+    if (g.stale() || m_searchQuery != query) {
+        // A copy: co_return of a member would move it out of the state.
+        QList<ConversationSummary> current = m_conversations;
+        co_return current;
+    }
 
     if (merge && page.items().size() < m_conversations.size()) {
         // Later pages are loaded: the fresh first page updates the list in place.
@@ -111,6 +127,16 @@ QCoro::Task<QList<ConversationSummary>> HomeShellState::fetchConversations(bool 
     co_return sortConversations(page.items());
 }
 
+QCoro::Task<void> HomeShellState::reloadFirstConversationPage()
+{
+    const Guard g = guard();
+    const QList<ConversationSummary> list = co_await fetchConversations(false);
+    if (g.stale())
+        co_return;
+    setConversations(list);
+    rebuild();
+}
+
 void HomeShellState::startSearch(const QString &query)
 {
     start(searchConversations(query), "searchConversations");
@@ -118,7 +144,13 @@ void HomeShellState::startSearch(const QString &query)
 
 QCoro::Task<void> HomeShellState::searchConversations(QString query)
 {
-    m_searchQuery = query.trimmed();
+    const QString trimmed = query.trimmed();
+    if (trimmed != m_searchQuery) {
+        // Pages asked for with the earlier text continue nothing now.
+        m_loadingMoreConversations = false;
+        m_loadingMoreContacts = false;
+    }
+    m_searchQuery = trimmed;
     rebuild();
     co_await loadConversations(false);
 }
@@ -137,10 +169,11 @@ QCoro::Task<void> HomeShellState::loadMoreConversations()
     m_loadingMoreConversations = true;
     rebuild();
     const Guard g = guard();
+    const QString query = m_searchQuery;
+    const auto stale = [&] { return g.stale() || m_searchQuery != query; };
     try {
-        const ConversationPage page
-            = co_await m_chatApi->fetchConversations(m_searchQuery, g.token, m_conversationsNextOffset);
-        if (g.stale())
+        const ConversationPage page = co_await m_chatApi->fetchConversations(query, g.token, m_conversationsNextOffset);
+        if (stale())
             co_return;
         QSet<QString> known;
         for (const ConversationSummary &conversation : std::as_const(m_conversations)) {
@@ -158,7 +191,7 @@ QCoro::Task<void> HomeShellState::loadMoreConversations()
         m_loadingMoreConversations = false;
         rebuild();
     } catch (...) {
-        if (!g.stale()) {
+        if (!stale()) {
             m_loadingMoreConversations = false;
             m_statusText = errorText(std::current_exception());
             rebuild();
@@ -178,9 +211,11 @@ QCoro::Task<void> HomeShellState::loadMoreContacts()
     m_loadingMoreContacts = true;
     rebuild();
     const Guard g = guard();
+    const QString query = m_searchQuery;
+    const auto stale = [&] { return g.stale() || m_searchQuery != query; };
     try {
-        const ContactPage page = co_await m_chatApi->fetchContacts(g.token, m_contactsNextOffset, m_searchQuery);
-        if (g.stale())
+        const ContactPage page = co_await m_chatApi->fetchContacts(g.token, m_contactsNextOffset, query);
+        if (stale())
             co_return;
         QSet<QString> known;
         for (const ChatContact &contact : std::as_const(m_contacts))
@@ -195,7 +230,7 @@ QCoro::Task<void> HomeShellState::loadMoreContacts()
         m_loadingMoreContacts = false;
         rebuild();
     } catch (...) {
-        if (!g.stale()) {
+        if (!stale()) {
             m_loadingMoreContacts = false;
             m_statusText = errorText(std::current_exception());
             rebuild();

@@ -14,6 +14,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -47,6 +48,8 @@ HomeShellState::HomeShellState(WorkspaceSession *session, QObject *parent)
       m_contactModel(new ContactListModel(this)),
       m_messageModel(new MessageListModel(this)),
       m_callHistoryModel(new CallHistoryListModel(this)),
+      m_stickerModel(new StickerListModel(this)),
+      m_stickerPackModel(new StickerPackListModel(this)),
       m_noStories(new NoStoriesModel(this))
 {
     m_realtime = new RealtimeClient([] { return QUrl(apiBaseUrl()); },
@@ -72,7 +75,12 @@ HomeShellState::HomeShellState(WorkspaceSession *session, QObject *parent)
 
     m_refreshDebounce.setSingleShot(true);
     connect(&m_refreshDebounce, &QTimer::timeout, this, [this] {
-        if (isMounted())
+        if (!isMounted())
+            return;
+        // One refresh at a time; the running one is followed by one more.
+        if (m_refreshing)
+            m_refreshDirty = true;
+        else
             start(refresh(), "refresh");
     });
     connect(&m_pollTimer, &QTimer::timeout, this, &HomeShellState::pollTick);
@@ -218,6 +226,7 @@ void HomeShellState::resetForSession()
     m_deletingConversation = false;
     m_loadingReactionTypes = false;
     m_refreshing = false;
+    m_refreshDirty = false;
     m_loadingSharedMedia = false;
     m_loadingSharedMediaPage = false;
     m_loadingStickers = false;
@@ -424,6 +433,9 @@ QCoro::Task<void> HomeShellState::refresh()
     if (g.self && g.self->sessionToken() == g.token) {
         g.self->m_refreshing = false;
         g.self->rebuild();
+        // Events that came meanwhile may have changed what it read.
+        if (std::exchange(g.self->m_refreshDirty, false) && g.self->isMounted())
+            g.self->armRefresh();
     }
 }
 
@@ -436,7 +448,9 @@ void HomeShellState::restartPollTimer()
     if (seconds < 1)
         seconds = 3;
     m_pollIntervalSeconds = seconds;
-    m_pollTimer.start(seconds * m_durations.pollSecondMs);
+    // A server value beyond what a timer counts polls as rarely as it can.
+    const qint64 ms = qint64(seconds) * m_durations.pollSecondMs;
+    m_pollTimer.start(int(std::min<qint64>(ms, std::numeric_limits<int>::max())));
 }
 
 void HomeShellState::pollTick()
@@ -554,11 +568,12 @@ HomeShellState::Announced HomeShellState::current() const
         m_conversationsHasMore, m_contactsHasMore, m_refreshing, m_listError, m_searchQuery, m_unreadCount};
     now.conversation = ConversationGroup{m_openingConversation, m_loadingOlderMessages, m_olderMessagesHasMore,
         m_openConversationId, m_openUserId, m_threadRevision, m_loadingSharedMedia, m_sharedMediaError, m_pinning,
-        m_archiving, m_deletingConversation};
+        m_archiving, m_deletingConversation, m_neighbours.callStarting};
     now.composer = ComposerGroup{m_replyTarget, m_editTarget, m_sending, m_uploading};
     now.recording = RecordingGroup{m_recording, recordingSeconds()};
     now.capabilities = CapabilitiesGroup{m_capabilities, actionGates(), m_languageCode};
     now.user = UserGroup{currentUserId(), currentUserName(), currentUserPicture()};
+    now.stickers = StickersGroup{m_loadingStickers, m_stickersError};
     return now;
 }
 
@@ -575,6 +590,7 @@ void HomeShellState::rebuild()
     const bool recording = !(now.recording == before.recording);
     const bool capabilities = !(now.capabilities == before.capabilities);
     const bool user = !(now.user == before.user);
+    const bool stickers = !(now.stickers == before.stickers);
     if (view)
         emit viewChanged();
     if (lists)
@@ -589,6 +605,8 @@ void HomeShellState::rebuild()
         emit capabilitiesChanged();
     if (user)
         emit userChanged();
+    if (stickers)
+        emit stickersChanged();
 }
 
 // ---- model fields -------------------------------------------------------------
@@ -617,7 +635,30 @@ void HomeShellState::setOpenThread(std::optional<ConversationThread> thread)
 {
     m_openThread = std::move(thread);
     ++m_threadRevision;
-    m_messageModel->sync(m_openThread ? m_openThread->messages() : QList<ChatMessage>());
+    const QList<ChatMessage> messages = m_openThread ? m_openThread->messages() : QList<ChatMessage>();
+    if (!messages.isSharedWith(m_messageModel->values()))
+        m_messageModel->setMessages(messages);
+}
+
+bool HomeShellState::changeMessages(const std::function<bool(MessageListModel &)> &change, ThreadFollows follows)
+{
+    if (!m_openThread)
+        return false;
+    // The thread lets go of the list, so the model changes its one copy in place.
+    m_openThread = m_openThread->copyWith({.messages = QList<ChatMessage>()});
+    const bool changed = change(*m_messageModel);
+    const QList<ChatMessage> &messages = m_messageModel->values();
+    ConversationThread::Changes shown;
+    shown.messages = messages;
+    if (follows != ThreadFollows::nothing)
+        shown.messagesCount = messages.size();
+    if (follows == ThreadFollows::countAndTimes) {
+        shown.time = messages.isEmpty() ? m_openThread->time() : messages.last().time();
+        shown.timeAgo = messages.isEmpty() ? m_openThread->timeAgo() : messages.last().timeAgo();
+    }
+    m_openThread = m_openThread->copyWith(shown);
+    ++m_threadRevision;
+    return changed;
 }
 
 // ---- neighbouring subsystems ----------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chat/api/ChatApiClient.h"
 #include "chat/model/AppCapabilities.h"
 #include "chat/model/ChatCallHistoryEntry.h"
 #include "chat/model/ChatContact.h"
@@ -21,6 +22,7 @@
 #include "chat/state/HomeShellDialogs.h"
 #include "chat/state/MediaDeviceState.h"
 #include "chat/state/MessageListModel.h"
+#include "chat/state/StickerListModel.h"
 #include "chat/state/StoryStripSource.h"
 #include "chat/state/WorkspaceSession.h"
 #include "chat/voice/VoiceNoteRecorder.h"
@@ -46,7 +48,6 @@
 #include <memory>
 #include <optional>
 
-class ChatApiClient;
 class ConversationRepository;
 class ReactionService;
 class RealtimeClient;
@@ -158,6 +159,12 @@ class HomeShellState : public QObject, public NoticePresenter
     Q_PROPERTY(bool archiving READ archiving NOTIFY conversationChanged)
     Q_PROPERTY(bool deletingConversation READ deletingConversation NOTIFY conversationChanged)
     Q_PROPERTY(int recordingSeconds READ recordingSeconds NOTIFY recordingChanged)
+    Q_PROPERTY(bool callStarting READ callStarting NOTIFY conversationChanged)
+    // The sticker catalog (the composer's panel).
+    Q_PROPERTY(StickerListModel *stickerItems READ stickerModel CONSTANT)
+    Q_PROPERTY(StickerPackListModel *stickerPacks READ stickerPackModel CONSTANT)
+    Q_PROPERTY(bool loadingStickers READ loadingStickers NOTIFY stickersChanged)
+    Q_PROPERTY(QString stickersError READ stickersErrorValue NOTIFY stickersChanged)
     // Media devices (their own notifications).
     Q_PROPERTY(MediaDeviceState *mediaDevices READ mediaDevices CONSTANT)
 
@@ -255,6 +262,8 @@ public:
     bool pollTimerActive() const { return m_pollTimer.isActive(); }
     int pollIntervalMs() const { return m_pollTimer.interval(); }
     bool refreshPending() const { return m_refreshDebounce.isActive(); }
+    // Events came during the running refresh: one more follows it.
+    bool refreshQueued() const { return m_refreshDirty; }
     // Refreshes that ran past their guards, since construction.
     quint64 refreshRuns() const { return m_refreshRuns; }
     QCoro::Task<void> loadCapabilities();
@@ -262,6 +271,9 @@ public:
     // ---- lists -----------------------------------------------------------
     QCoro::Task<void> loadConversations(bool keepSelection = false);
     QCoro::Task<QList<ConversationSummary>> fetchConversations(bool merge = false);
+    // Fetches the first conversation page and, while the session is
+    // unchanged, makes it the list; a failed request reaches the caller.
+    QCoro::Task<void> reloadFirstConversationPage();
     QCoro::Task<void> searchConversations(QString query);
     QCoro::Task<void> loadMoreConversations();
     QCoro::Task<void> loadMoreContacts();
@@ -310,6 +322,7 @@ public:
     void removeMessage(const QString &messageId);
     void replaceMessage(const ChatMessage &message);
     QCoro::Task<void> loadStickerPacks();
+    Q_INVOKABLE void startLoadStickerPacks();
     QCoro::Task<void> loadReactionTypes();
 
     // ---- sending, voice notes and actions (HomeShellState_*.cpp) -----------
@@ -482,6 +495,10 @@ public:
     const std::optional<QString> &sharedMediaError() const { return m_sharedMediaError; }
     QString sharedMediaErrorValue() const { return m_sharedMediaError.value_or(QString()); }
     const std::optional<QString> &stickersError() const { return m_stickersError; }
+    QString stickersErrorValue() const { return m_stickersError.value_or(QString()); }
+    StickerListModel *stickerModel() const { return m_stickerModel; }
+    StickerPackListModel *stickerPackModel() const { return m_stickerPackModel; }
+    bool callStarting() const { return m_neighbours.callStarting; }
     const QString &searchQuery() const { return m_searchQuery; }
     qint64 recordingDurationMs() const { return m_recordingDurationMs; }
 
@@ -535,6 +552,7 @@ signals:
     void storiesChanged(); // the strip's flags (its rows change through its model)
     void hooksChanged(); // a neighbouring subsystem was set
     void composerTextChanged();
+    void stickersChanged(); // the catalog's loading flag and error (its rows change through its models)
     // The workspace was reset for a new session.
     void sessionReset();
 
@@ -591,6 +609,7 @@ private:
         bool pinning = false;
         bool archiving = false;
         bool deletingConversation = false;
+        bool callStarting = false;
         bool operator==(const ConversationGroup &) const = default;
     };
     struct ComposerGroup
@@ -614,6 +633,12 @@ private:
         QString languageCode; // the labels' fallback texts
         bool operator==(const CapabilitiesGroup &) const = default;
     };
+    struct StickersGroup
+    {
+        bool loading = false;
+        std::optional<QString> error;
+        bool operator==(const StickersGroup &) const = default;
+    };
     struct UserGroup
     {
         QString id;
@@ -630,14 +655,24 @@ private:
         RecordingGroup recording;
         CapabilitiesGroup capabilities;
         UserGroup user;
+        StickersGroup stickers;
     };
     Announced current() const;
     void setConversations(QList<ConversationSummary> conversations);
     void setContacts(QList<ChatContact> contacts);
     void setCallHistory(QList<ChatCallHistoryEntry> entries);
+    // The open thread; its messages go to the list model unless the model
+    // holds them already (a change of the thread's own fields).
     void setOpenThread(std::optional<ConversationThread> thread);
-    // The open thread with new messages, count and last times.
-    ConversationThread withMessages(const ConversationThread &thread, const QList<ChatMessage> &messages) const;
+    // What of the open thread follows its messages: the count and the times
+    // of the last message, the count alone (an older page), or neither (a
+    // message replaced in place).
+    enum class ThreadFollows { countAndTimes, count, nothing };
+    // Changes the open thread's messages in the list model, which holds the
+    // one copy of them, then shows them in the thread. Returns whether a row
+    // changed; nothing without an open thread.
+    bool changeMessages(
+        const std::function<bool(MessageListModel &)> &change, ThreadFollows follows = ThreadFollows::countAndTimes);
     void armRefresh();
     QCoro::Task<void> refetchMessage(QString conversationId, QString messageId);
     void start(QCoro::Task<void> task, const char *label);
@@ -652,6 +687,8 @@ private:
     };
     SendTarget sendTarget() const { return SendTarget{sessionToken(), m_openConversationId, m_openUserId}; }
     bool hasSendTarget() const;
+    // Whether there is a send target; without one the status asks for one.
+    bool requireSendTarget();
     // The target is still the open conversation (an answer belongs on screen).
     bool stillOpen(const SendTarget &target) const;
     void beginSend(bool *busy);
@@ -668,8 +705,27 @@ private:
     QCoro::Task<void> afterSend(SendMessageResult result, SendTarget target, AfterSend options);
     // A failed send: the busy flag cleared and the error shown (the composer kept).
     void sendFailed(const SendTarget &target, bool HomeShellState::*busy, std::exception_ptr error);
+    // One send from the composer to the open conversation: its busy flag,
+    // what clears after it, and how its message is made once the send has
+    // started (an upload may come first; nothing made, nothing sent).
+    struct SendJob
+    {
+        bool HomeShellState::*busy = nullptr;
+        bool clearComposer = false;
+        bool clearReply = false;
+        std::function<QCoro::Task<std::optional<OutgoingMessage>>(SendTarget)> message;
+    };
+    // A delivered send that the server did not confirm: logged and told.
+    void noteUnconfirmed(const SendMessageResult &result);
+    // The composer's text for a send to the target (empty once another
+    // conversation is open).
+    QString composerTextFor(const SendTarget &target) const;
+    // The guarded send path every composer send takes: a send target, the
+    // busy flag, the message, the send, then afterSend or sendFailed.
+    QCoro::Task<void> runSend(SendJob job);
     QCoro::Task<void> toggleMark(bool archive);
     QCoro::Task<void> attach(AttachmentKind kind);
+    QCoro::Task<UploadResult> uploadAttachment(AttachmentKind kind, QString path, QString token);
     QCoro::Task<void> attachMany(AttachmentKind kind);
     void voiceTick();
     void showPlainNotice(const QString &text);
@@ -699,6 +755,8 @@ private:
     ContactListModel *m_contactModel;
     MessageListModel *m_messageModel;
     CallHistoryListModel *m_callHistoryModel;
+    StickerListModel *m_stickerModel;
+    StickerPackListModel *m_stickerPackModel;
     MediaDeviceState *m_mediaDevices = nullptr;
     // The rows of the strip while no stories subsystem is set.
     QAbstractItemModel *m_noStories;
@@ -766,6 +824,8 @@ private:
     QSet<QString> m_notifiedMessageIds;
     quint64 m_openGeneration = 0;
     quint64 m_refreshRuns = 0;
+    // An event came while a refresh ran: one more refresh follows it.
+    bool m_refreshDirty = false;
     int m_pollIntervalSeconds = 3;
     // The conversation the composer's text and targets belong to.
     QString m_composerConversationId;

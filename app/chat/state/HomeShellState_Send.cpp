@@ -14,11 +14,17 @@
 
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QLoggingCategory>
 #include <QUrl>
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcSend, "parlohaus.chat.send")
+
 const QString selectConversationText = QStringLiteral("Select a conversation first.");
+// A delivered message whose later steps failed: it is sent, and says so.
+const QString sentUnconfirmedText = QStringLiteral("Message sent, but the server did not confirm it: ");
+const QString sentListStaleText = QStringLiteral("Message sent, but the chat list could not be refreshed: ");
 
 QString trimmedOf(const std::optional<QString> &text)
 {
@@ -37,6 +43,15 @@ std::optional<qint64> replyNumber(const std::optional<ChatMessage> &reply)
 bool HomeShellState::hasSendTarget() const
 {
     return !trimmedOf(m_openConversationId).isEmpty() || !trimmedOf(m_openUserId).isEmpty();
+}
+
+bool HomeShellState::requireSendTarget()
+{
+    if (hasSendTarget())
+        return true;
+    m_statusText = selectConversationText;
+    rebuild();
+    return false;
 }
 
 bool HomeShellState::stillOpen(const SendTarget &target) const
@@ -65,6 +80,20 @@ void HomeShellState::showPlainNotice(const QString &text)
         m_noticePresenter->showNotice(text, NoticeDurations::standardMs, std::nullopt);
 }
 
+void HomeShellState::noteUnconfirmed(const SendMessageResult &result)
+{
+    if (!result.finalizeError())
+        return;
+    qCWarning(lcSend).noquote() << "a delivered message was not finalized:" << *result.finalizeError();
+    showPlainNotice(sentUnconfirmedText + *result.finalizeError());
+}
+
+QString HomeShellState::composerTextFor(const SendTarget &target) const
+{
+    // The composer's text goes along only while it is this conversation's.
+    return stillOpen(target) ? m_composerText.trimmed() : QString();
+}
+
 QCoro::Task<void> HomeShellState::afterSend(SendMessageResult result, SendTarget target, AfterSend options)
 {
     const Guard g{QPointer<HomeShellState>(this), target.token};
@@ -72,6 +101,7 @@ QCoro::Task<void> HomeShellState::afterSend(SendMessageResult result, SendTarget
         co_return;
     const QString resultId
         = result.conversationId().trimmed().isEmpty() ? trimmedOf(target.conversationId) : result.conversationId();
+    noteUnconfirmed(result);
     if (stillOpen(target)) {
         // Text typed after the send started stays in the composer.
         if (options.clearComposer && m_composerText.trimmed() == options.sentText)
@@ -84,19 +114,26 @@ QCoro::Task<void> HomeShellState::afterSend(SendMessageResult result, SendTarget
             applyLoadedMessages({result.message()->copyWith({.conversationId = resultId})});
     }
 
-    const QList<ConversationSummary> list = co_await fetchConversations(false);
+    // The message is sent: a list that fails to load now is only stale.
+    std::optional<QList<ConversationSummary>> list;
+    try {
+        list = co_await fetchConversations(false);
+    } catch (...) {
+        const QString error = errorText(std::current_exception());
+        qCWarning(lcSend).noquote() << "the chat list after a send did not load:" << error;
+        if (!g.stale())
+            showPlainNotice(sentListStaleText + error);
+    }
     if (g.stale())
         co_return;
-    setConversations(list);
+    if (list)
+        setConversations(*list);
     this->*options.busy = false;
     if (options.voiceNote)
         m_recordingDurationMs = 0;
-    // Another conversation opened meanwhile keeps its place.
-    const bool here = stillOpen(target);
-    if (here && !resultId.isEmpty())
-        m_openConversationId = resultId;
     rebuild();
-    if (here && !resultId.isEmpty()) {
+    // Another conversation opened meanwhile keeps its place.
+    if (stillOpen(target) && !resultId.isEmpty()) {
         const std::optional<QString> openId = resultId;
         co_await openConversation(openId, target.userId, true);
     }
@@ -109,6 +146,32 @@ void HomeShellState::sendFailed(const SendTarget &target, bool HomeShellState::*
     this->*busy = false;
     m_statusText = errorText(error);
     rebuild();
+}
+
+QCoro::Task<void> HomeShellState::runSend(SendJob job)
+{
+    if (!requireSendTarget())
+        co_return;
+    const SendTarget target = sendTarget();
+    const Guard g = guard();
+    beginSend(&(this->*job.busy));
+    std::exception_ptr failure;
+    try {
+        const std::optional<OutgoingMessage> message = co_await job.message(target);
+        // Nothing to send, or the session moved on while it was made.
+        if (!message || g.stale())
+            co_return;
+        const QString toConversation = target.conversationId.value_or(QString());
+        const QString toUser = target.userId.value_or(QString());
+        const SendMessageResult result
+            = co_await m_chatApi->sendMessage(toConversation, toUser, target.token, *message);
+        const AfterSend options{job.busy, job.clearComposer, job.clearReply, false, message->text};
+        co_await afterSend(result, target, options);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && g.self)
+        sendFailed(target, job.busy, failure);
 }
 
 // ---- text and edits -----------------------------------------------------------
@@ -127,29 +190,11 @@ QCoro::Task<void> HomeShellState::submitComposer()
         co_await saveEditedMessage(text);
         co_return;
     }
-    if (!hasSendTarget()) {
-        m_statusText = selectConversationText;
-        rebuild();
-        co_return;
-    }
-    const SendTarget target = sendTarget();
-    const Guard g = guard();
-    beginSend(&m_sending);
     OutgoingMessage message;
     message.text = text;
     message.replyToMessageId = replyNumber(m_replyTarget);
-    std::exception_ptr failure;
-    try {
-        const QString toConversation = target.conversationId.value_or(QString());
-        const QString toUser = target.userId.value_or(QString());
-        const SendMessageResult result = co_await m_chatApi->sendMessage(toConversation, toUser, target.token, message);
-        const AfterSend options{&HomeShellState::m_sending, true, true, false, text};
-        co_await afterSend(result, target, options);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && g.self)
-        sendFailed(target, &HomeShellState::m_sending, failure);
+    co_await runSend({&HomeShellState::m_sending, true, true,
+        [message](SendTarget) -> QCoro::Task<std::optional<OutgoingMessage>> { co_return message; }});
 }
 
 void HomeShellState::startEditing(const ChatMessage &message)
@@ -224,31 +269,13 @@ QCoro::Task<void> HomeShellState::sendSticker(ChatSticker sticker)
         showNotice(QStringLiteral("Finish editing the current message first."));
         co_return;
     }
-    if (!hasSendTarget()) {
-        m_statusText = selectConversationText;
-        rebuild();
-        co_return;
-    }
-    const SendTarget target = sendTarget();
-    const Guard g = guard();
-    beginSend(&m_sending);
     OutgoingMessage message;
     if (sticker.id())
         message.stickerId = *sticker.id();
     else
         message.sticker = sticker.image();
-    std::exception_ptr failure;
-    try {
-        const QString toConversation = target.conversationId.value_or(QString());
-        const QString toUser = target.userId.value_or(QString());
-        const SendMessageResult result = co_await m_chatApi->sendMessage(toConversation, toUser, target.token, message);
-        const AfterSend options{&HomeShellState::m_sending, false, false, false, QString()};
-        co_await afterSend(result, target, options);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && g.self)
-        sendFailed(target, &HomeShellState::m_sending, failure);
+    co_await runSend({&HomeShellState::m_sending, false, false,
+        [message](SendTarget) -> QCoro::Task<std::optional<OutgoingMessage>> { co_return message; }});
 }
 
 bool HomeShellState::isValidGifUrl(const QString &url)
@@ -277,32 +304,14 @@ QCoro::Task<void> HomeShellState::sendGifUrl(QString url)
         rebuild();
         co_return;
     }
-    if (!hasSendTarget()) {
-        m_statusText = selectConversationText;
-        rebuild();
-        co_return;
-    }
-    const SendTarget target = sendTarget();
-    const Guard g = guard();
-    beginSend(&m_sending);
     OutgoingMessage message;
     message.text = m_composerText.trimmed();
     if (m_capabilities.isEnabled(QStringLiteral("native")))
         message.gif = gif;
     else
         message.photo = gif;
-    std::exception_ptr failure;
-    try {
-        const QString toConversation = target.conversationId.value_or(QString());
-        const QString toUser = target.userId.value_or(QString());
-        const SendMessageResult result = co_await m_chatApi->sendMessage(toConversation, toUser, target.token, message);
-        const AfterSend options{&HomeShellState::m_sending, true, false, false, message.text};
-        co_await afterSend(result, target, options);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && g.self)
-        sendFailed(target, &HomeShellState::m_sending, failure);
+    co_await runSend({&HomeShellState::m_sending, true, false,
+        [message](SendTarget) -> QCoro::Task<std::optional<OutgoingMessage>> { co_return message; }});
 }
 
 void HomeShellState::startPickGif()
@@ -339,33 +348,14 @@ QCoro::Task<void> HomeShellState::pickGif()
 
 QCoro::Task<void> HomeShellState::sendGifFile(QString path)
 {
-    if (!hasSendTarget()) {
-        m_statusText = selectConversationText;
-        rebuild();
-        co_return;
-    }
-    const SendTarget target = sendTarget();
-    const Guard g = guard();
-    beginSend(&m_uploading);
-    std::exception_ptr failure;
-    try {
-        const UploadResult upload = co_await m_chatApi->uploadPhoto(path, target.token);
-        if (g.stale())
-            co_return;
-        OutgoingMessage message;
-        message.photo = upload.source();
-        // The composer's text goes along only while it is this conversation's.
-        message.text = stillOpen(target) ? m_composerText.trimmed() : QString();
-        const QString toConversation = target.conversationId.value_or(QString());
-        const QString toUser = target.userId.value_or(QString());
-        const SendMessageResult result = co_await m_chatApi->sendMessage(toConversation, toUser, target.token, message);
-        const AfterSend options{&HomeShellState::m_uploading, true, false, false, message.text};
-        co_await afterSend(result, target, options);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && g.self)
-        sendFailed(target, &HomeShellState::m_uploading, failure);
+    co_await runSend({&HomeShellState::m_uploading, true, false,
+        [this, path](SendTarget target) -> QCoro::Task<std::optional<OutgoingMessage>> {
+            const UploadResult upload = co_await m_chatApi->uploadPhoto(path, target.token);
+            OutgoingMessage message;
+            message.photo = upload.source();
+            message.text = composerTextFor(target);
+            co_return message;
+        }});
 }
 
 // ---- attachments --------------------------------------------------------------------
@@ -385,6 +375,19 @@ ChatFileType fileTypeOf(int kind)
 }
 
 } // namespace
+
+QCoro::Task<UploadResult> HomeShellState::uploadAttachment(AttachmentKind kind, QString path, QString token)
+{
+    switch (kind) {
+    case AttachmentKind::image:
+        co_return co_await m_chatApi->uploadPhoto(path, token);
+    case AttachmentKind::video:
+        co_return co_await m_chatApi->uploadVideo(path, token);
+    case AttachmentKind::file:
+        break;
+    }
+    co_return co_await m_chatApi->uploadFileAttachment(path, token);
+}
 
 void HomeShellState::startAttach(int kind)
 {
@@ -420,55 +423,27 @@ QCoro::Task<void> HomeShellState::attach(AttachmentKind kind)
     const QString path = co_await m_dialogs->pickFile(fileTypeOf(int(kind)));
     if (g.gone() || path.isEmpty())
         co_return;
-    if (!hasSendTarget()) {
-        m_statusText = selectConversationText;
-        rebuild();
-        co_return;
-    }
     // Another send may have started while the picker was open.
     if (g.stale() || m_uploading || m_sending)
         co_return;
-    const SendTarget target = sendTarget();
-    beginSend(&m_uploading);
-    std::exception_ptr failure;
-    try {
-        UploadResult upload;
-        switch (kind) {
-        case AttachmentKind::image:
-            upload = co_await m_chatApi->uploadPhoto(path, target.token);
-            break;
-        case AttachmentKind::video:
-            upload = co_await m_chatApi->uploadVideo(path, target.token);
-            break;
-        case AttachmentKind::file:
-            upload = co_await m_chatApi->uploadFileAttachment(path, target.token);
-            break;
-        }
-        if (g.stale())
-            co_return;
-        OutgoingMessage message;
-        message.text = stillOpen(target) ? m_composerText.trimmed() : QString();
-        switch (kind) {
-        case AttachmentKind::image:
-            message.photo = upload.source();
-            break;
-        case AttachmentKind::video:
-            message.video = upload.source();
-            break;
-        case AttachmentKind::file:
-            message.file = upload.attachment();
-            break;
-        }
-        const QString toConversation = target.conversationId.value_or(QString());
-        const QString toUser = target.userId.value_or(QString());
-        const SendMessageResult result = co_await m_chatApi->sendMessage(toConversation, toUser, target.token, message);
-        const AfterSend options{&HomeShellState::m_uploading, true, false, false, message.text};
-        co_await afterSend(result, target, options);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && g.self)
-        sendFailed(target, &HomeShellState::m_uploading, failure);
+    co_await runSend({&HomeShellState::m_uploading, true, false,
+        [this, kind, path](SendTarget target) -> QCoro::Task<std::optional<OutgoingMessage>> {
+            const UploadResult upload = co_await uploadAttachment(kind, path, target.token);
+            OutgoingMessage message;
+            message.text = composerTextFor(target);
+            switch (kind) {
+            case AttachmentKind::image:
+                message.photo = upload.source();
+                break;
+            case AttachmentKind::video:
+                message.video = upload.source();
+                break;
+            case AttachmentKind::file:
+                message.file = upload.attachment();
+                break;
+            }
+            co_return message;
+        }});
 }
 
 QCoro::Task<void> HomeShellState::attachMany(AttachmentKind kind)
@@ -479,11 +454,8 @@ QCoro::Task<void> HomeShellState::attachMany(AttachmentKind kind)
         co_return;
     if (m_uploading || m_sending)
         co_return;
-    if (!hasSendTarget()) {
-        m_statusText = selectConversationText;
-        rebuild();
+    if (!requireSendTarget())
         co_return;
-    }
     const SendTarget target = sendTarget();
     const Guard g = guard();
     const QStringList paths = co_await m_dialogs->pickFiles(fileTypeOf(int(kind)));
@@ -504,18 +476,7 @@ QCoro::Task<void> HomeShellState::attachMany(AttachmentKind kind)
         QJsonArray files;
         bool abandoned = false;
         for (const QString &path : paths) {
-            UploadResult upload;
-            switch (kind) {
-            case AttachmentKind::image:
-                upload = co_await m_chatApi->uploadPhoto(path, target.token);
-                break;
-            case AttachmentKind::video:
-                upload = co_await m_chatApi->uploadVideo(path, target.token);
-                break;
-            case AttachmentKind::file:
-                upload = co_await m_chatApi->uploadFileAttachment(path, target.token);
-                break;
-            }
+            const UploadResult upload = co_await uploadAttachment(kind, path, target.token);
             // The session or the conversation moved on: nothing is sent.
             if (g.stale() || !stillOpen(target)) {
                 abandoned = true;
@@ -550,6 +511,7 @@ QCoro::Task<void> HomeShellState::attachMany(AttachmentKind kind)
             const SendMessageResult result
                 = co_await m_chatApi->sendMessage(toConversation, toUser, target.token, message);
             if (!g.stale()) {
+                noteUnconfirmed(result);
                 const bool here = stillOpen(target);
                 if (here) {
                     if (m_composerText.trimmed() == message.text)

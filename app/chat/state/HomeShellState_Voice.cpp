@@ -200,7 +200,7 @@ QCoro::Task<void> HomeShellState::stopAndSendVoiceNote()
             co_return;
         OutgoingMessage message;
         message.voiceNote = upload.source();
-        message.text = stillOpen(target) ? m_composerText.trimmed() : QString();
+        message.text = composerTextFor(target);
         const QString toConversation = target.conversationId.value_or(QString());
         const QString toUser = target.userId.value_or(QString());
         const SendMessageResult result = co_await m_chatApi->sendMessage(toConversation, toUser, target.token, message);

@@ -50,14 +50,55 @@ function readMultipartFile(req, limitBytes) {
   });
 }
 
+// Who uploaded what: features that take an upload by its source (story
+// publishing) accept only the member's own.
+export class UploadRegistry {
+  constructor() {
+    this.reset();
+  }
+
+  reset() {
+    this.bySource = new Map();
+  }
+
+  record(upload) {
+    this.bySource.set(upload.source, upload);
+  }
+
+  // The upload a source names: its stored source, or its full URL on this site.
+  find(sourceOrUrl, origin) {
+    let source = String(sourceOrUrl || '').trim();
+    if (origin && source.startsWith(`${origin}/`)) source = source.slice(origin.length + 1);
+    return this.bySource.get(source.replace(/^\/+/, '')) || null;
+  }
+}
+
 export function appRouter(state) {
   const router = express.Router();
+  state.uploads = new UploadRegistry();
+  state.capabilityOverrides = {};
+  state.resetHooks.push(() => {
+    state.uploads.reset();
+    state.capabilityOverrides = {};
+  });
+  if (state.testControls) {
+    // Replaces capability keys until the next reset (a null value removes one).
+    (state.controlRouters ||= []).push(express.Router().post('/capabilities', express.json(), (req, res) => {
+      state.capabilityOverrides = { ...state.capabilityOverrides, ...(req.body || {}) };
+      res.json({ ok: true });
+    }));
+  }
+  const capabilities = () => {
+    const out = { ...state.fixtures.capabilities, ...state.capabilityOverrides };
+    for (const [key, value] of Object.entries(out)) if (value === null) delete out[key];
+    return out;
+  };
 
   router.get(rel('appSettings'), (req, res) => ok(res, state.fixtures.appSettings));
 
   router.get('/app/capabilities', route((req, res) => {
     const member = state.members.optionalMember(req);
-    ok(res, member ? state.fixtures.capabilities : { ...state.fixtures.capabilities, native: false });
+    ok(res, member ? capabilities() : { ...capabilities(), native: false });
   }));
 
   const upload = (kind) => route(async (req, res) => {
@@ -80,6 +121,7 @@ export function appRouter(state) {
     });
     const url = `${state.origin}/uploads/${stored}`;
     const source = `uploads/${stored}`;
+    state.uploads.record({ source, url, userId: String(member.user_id), kind });
     ok(res, {
       kind,
       url,

@@ -193,7 +193,8 @@ export function chatRouter(state) {
       last_message: forSender,
       time: forSender.time,
       time_ago: forSender.time_ago,
-      realtime: { receipt: { event: 'message_sent', conversation_id: conversation.id, message_id: stored.id } },
+      // The sender's socket relays the receipt (a text the site issued).
+      realtime: { receipt: state.issueReceipt?.(userId, conversation.id, stored.id) ?? '' },
     });
   }));
 

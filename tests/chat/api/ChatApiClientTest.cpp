@@ -35,10 +35,10 @@ public:
         actions.append({event, args});
         co_return QJsonObject{{QStringLiteral("status"), QStringLiteral("success")}};
     }
-    QCoro::Task<QJsonObject> sendNativeMessage(QJsonObject body, QString token) override
+    QCoro::Task<NativeSendAnswer> sendNativeMessage(QJsonObject body, QString token) override
     {
         nativeSends.append(body);
-        co_return co_await client->request(QStringLiteral("/chat/message"), token, body);
+        co_return NativeSendAnswer{co_await client->request(QStringLiteral("/chat/message"), token, body), {}};
     }
     void relayReceipt(const QJsonObject &envelope, const QString &) override
     {
@@ -227,7 +227,7 @@ private slots:
     {
         ChatApiClient client;
         const ConversationPage page = runTask(client.fetchConversations("", ada));
-        QCOMPARE(page.items().size(), 4);
+        QCOMPARE(page.items().size(), 6);
         QVERIFY(!page.hasMore());
         QVERIFY(lastUrl().endsWith("/chat/conversations"));
 
@@ -578,7 +578,7 @@ private slots:
             }
         }
         runTask(client.deleteConversation(" 1 ", ada));
-        QCOMPARE(runTask(client.fetchConversations("", ada)).items().size(), 3);
+        QCOMPARE(runTask(client.fetchConversations("", ada)).items().size(), 5);
         QCOMPARE(failureText([&] { runTask(client.archiveConversation("2", bruno)); }),
             QStringLiteral("You are not a member of this conversation."));
     }
@@ -594,13 +594,13 @@ private slots:
         file.write("voice-bytes");
         file.close();
         ChatApiClient client;
-        using Upload = QCoro::Task<UploadResult> (ChatApiClient::*)(QString, QString);
+        using Upload = QCoro::Task<UploadResult> (ChatApiClient::*)(QString, QString, ChatApiClient::UploadProgress);
         const QList<QPair<Upload, QString>> uploads{{&ChatApiClient::uploadPhoto, "/chat/upload/photo"},
             {&ChatApiClient::uploadVideo, "/chat/upload/video"},
             {&ChatApiClient::uploadFileAttachment, "/chat/upload/file"},
             {&ChatApiClient::uploadVoiceNote, "/chat/upload/voice-note"}};
         for (const auto &[upload, endpoint] : uploads) {
-            const UploadResult result = runTask((client.*upload)(path, ada));
+            const UploadResult result = runTask((client.*upload)(path, ada, {}));
             QVERIFY(result.source().startsWith("uploads/"));
             QVERIFY(result.url().startsWith("https://"));
             QVERIFY(result.attachment());
@@ -694,7 +694,7 @@ private slots:
         ConversationRepository repository(&client);
         takeRequests();
         const ConversationListLoad load = runTask(repository.loadHome("2", std::nullopt, false, "", ada));
-        QCOMPARE(load.conversations.size(), 4);
+        QCOMPARE(load.conversations.size(), 6);
         QCOMPARE(load.contacts.items().size(), 2);
         QCOMPARE(load.callHistory.size(), 4); // the fixture rows, one of each status
         QCOMPARE(load.conversationId, std::optional<QString>(load.conversations.first().conversationId()));

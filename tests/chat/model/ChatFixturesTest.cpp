@@ -152,7 +152,7 @@ private slots:
         QStringList order;
         for (const ConversationSummary &row : sortConversations(page.items()))
             order.append(row.conversationId());
-        QCOMPARE(order, (QStringList{"2", "4", "3", "1"}));
+        QCOMPARE(order, (QStringList{"2", "4", "3", "1", "5", "6"}));
         QVERIFY(page.items()[1].isMuted());
         QVERIFY(page.items()[2].multipleRecipients());
         QVERIFY(page.items()[3].isChatbox());
@@ -167,7 +167,10 @@ private slots:
             const ConversationThread thread = ConversationThread::fromJson(detail.value("conversation").toObject());
             QCOMPARE(thread.conversationId(), row.conversationId());
             QCOMPARE(thread.isPinned(), row.isPinned());
-            QVERIFY(thread.canSendMessages());
+            // "5" has a peer ada blocked, "6" an account that takes no messages.
+            const bool closed = row.conversationId() == "5" || row.conversationId() == "6";
+            QCOMPARE(thread.canSendMessages(), !closed);
+            QCOMPARE(thread.isBlocked(), row.conversationId() == "5");
         }
         const ConversationThread bruno = ConversationThread::fromJson(details.value("1")["conversation"].toObject());
         QCOMPARE(bruno.pinnedMessage()->messageId(), QStringLiteral("103"));
@@ -175,6 +178,9 @@ private slots:
         QCOMPARE(chiara.about(), QStringLiteral("Cook at the Parlohaus Café."));
         QCOMPARE(chiara.socialLinks().size(), 2);
         QCOMPARE(chiara.typingNameList(), QStringLiteral("Chiara is typing"));
+        const ConversationThread group = ConversationThread::fromJson(details.value("3")["conversation"].toObject());
+        QCOMPARE(group.typingNameList(), QStringLiteral("Bruno"));
+        QCOMPARE(group.seenNameList(), QStringLiteral("Bruno, Chiara"));
     }
 
     void contacts()
@@ -190,9 +196,11 @@ private slots:
     void stickers()
     {
         const StickerCatalog catalog = StickerCatalog::fromJson(fixture("chat-stickers.json"));
-        QCOMPARE(catalog.stickers().size(), 5);
-        QCOMPARE(catalog.packs().size(), 2);
+        QCOMPARE(catalog.stickers().size(), 7);
+        QCOMPARE(catalog.packs().size(), 3);
         QCOMPARE(catalog.packs()[1].title(), QStringLiteral("Café"));
+        // The SVG sticker keeps its query string.
+        QCOMPARE(catalog.stickers()[5].image(), QStringLiteral("https://site.test/media/stickers/flag.svg?v=2"));
         QCOMPARE(catalog.stickers()[3].preview(), QStringLiteral("https://site.test/media/stickers/coffee.png"));
     }
 

@@ -1,4 +1,5 @@
 #include "chat/ChatTestSupport.h"
+#include "chat/model/ChatCallUser.h"
 #include "chat/model/ChatPages.h"
 #include "chat/model/ConversationThread.h"
 #include "chat/model/JsonRead.h"
@@ -135,6 +136,46 @@ private slots:
         QCOMPARE(links[0].label(), QStringLiteral("vk"));
         QCOMPARE(links[1].label(), QStringLiteral("Mine"));
         QVERIFY(parseSocialLinks(QJsonValue(QStringLiteral("x"))).isEmpty());
+    }
+
+    // Profile, picture and social-link addresses load only over http or https;
+    // a relative address is the site's own and stays.
+    void addressesOutsideTheWebReadAsAbsent_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("https") << "https://site.test/u/bruno"
+                               << "https://site.test/u/bruno";
+        QTest::newRow("relative") << "/u/bruno"
+                                  << "/u/bruno";
+        QTest::newRow("javascript") << "javascript:alert(1)"
+                                    << "";
+        QTest::newRow("file") << " file:///etc/passwd"
+                              << "";
+        QTest::newRow("data") << "data:text/html,x"
+                              << "";
+    }
+
+    void addressesOutsideTheWebReadAsAbsent()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, read);
+        const QJsonObject links{{"social_links", QJsonArray{QJsonObject{{"platform", "web"}, {"url", address}}}}};
+        QJsonObject person = links;
+        person.insert("profile_url", address);
+        person.insert("user_picture", address);
+
+        QCOMPARE(ChatCallUser::fromJson(person).userPicture(), read);
+        const ChatContact contact = ChatContact::fromJson(person);
+        const ConversationThread thread = ConversationThread::fromJson(person);
+        for (const auto &[profile, social] : {std::pair(contact.profileUrl(), contact.socialLinks()),
+                 std::pair(thread.profileUrl(), thread.socialLinks())}) {
+            QCOMPARE(profile, read);
+            // A link without a usable address is not offered at all.
+            QCOMPARE(social.size(), read.isEmpty() ? 0 : 1);
+            if (!social.isEmpty())
+                QCOMPARE(social.first().url(), read);
+        }
     }
 
     void sortOrder()

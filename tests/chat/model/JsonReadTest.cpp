@@ -1,5 +1,6 @@
 #include "chat/model/JsonRead.h"
 #include "chat/ChatTestSupport.h"
+#include "chat/model/MessageFields.h"
 #include "support/TestSupport.h"
 
 using namespace JsonRead;
@@ -131,6 +132,32 @@ private slots:
         const QJsonObject o = ChatTest::parse(json);
         QCOMPARE(mediaUrl(o.value(u"v")).value_or(QStringLiteral("-")), resolved);
         QCOMPARE(safeAddress(optionalText(o, u"v")).value_or(QStringLiteral("-")), asSent);
+    }
+
+    // The field table takes exactly its own keys, wherever they stand among
+    // others; a key that looks like one of them (same length, same first,
+    // middle and last letters) is passed over.
+    void fieldTableFindsItsKeysOnly()
+    {
+        const QJsonObject json = ChatTest::parse("{'zzz':1,'messagE_id':'near','message_id':' 5 ','time':null,"
+                                                 "'user_name':'ada','unknown':{'message_id':9},'story_id':7,"
+                                                 "'reactions':{'like':2},'':'empty key'}");
+        MessageFields fields(json);
+        QCOMPARE(fields.text(MessageKey::messageId), QStringLiteral(" 5 "));
+        QCOMPARE(fields.trimmedText(MessageKey::messageId), QStringLiteral("5"));
+        QCOMPARE(fields.text(MessageKey::userName), QStringLiteral("ada"));
+        QCOMPARE(fields.optionalInteger(MessageKey::storyId), std::optional<qint64>(7));
+        QCOMPARE(fields.object(MessageKey::reactions).value("like").toInt(), 2);
+        QVERIFY(!fields.present(MessageKey::time)); // null counts as absent
+        QVERIFY(!fields.optionalText(MessageKey::time));
+        QVERIFY(!fields.present(MessageKey::conversationId));
+        QCOMPARE(fields.text(MessageKey::conversationId), QString());
+        // A value set in place of a key reads as that key's.
+        fields.set(MessageKey::userName, QJsonValue(12));
+        fields.set(MessageKey::time, QString());
+        QCOMPARE(fields.text(MessageKey::userName), QStringLiteral("12"));
+        QVERIFY(fields.present(MessageKey::time));
+        QCOMPARE(fields.text(MessageKey::messageId), QStringLiteral(" 5 "));
     }
 };
 

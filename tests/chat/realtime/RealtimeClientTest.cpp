@@ -543,7 +543,7 @@ private slots:
         Harness h;
         QVERIFY(h.connectAndWelcome(ada));
         const QJsonObject body{{"conversation_id", 1}, {"message", "hello"}};
-        const QJsonObject answer = runTask(h.client->sendNativeMessage(body, ada));
+        const QJsonObject answer = runTask(h.client->sendNativeMessage(body, ada)).answer;
         QCOMPARE(answer.value("data")["message"]["message"].toString(), QStringLiteral("hello"));
         QCOMPARE(h.calls(), (QStringList{"/chat/native/prepare:hello", "/chat/native/finalize:"}));
         const QString requestId
@@ -558,6 +558,25 @@ private slots:
             != requestId);
     }
 
+    // Once the socket confirmed delivery a failed finalize leaves a delivered
+    // send whose confirmation is missing, never a failed one.
+    void aConfirmedSendSurvivesAFailedFinalize()
+    {
+        Harness h;
+        h.intercept = [](const QString &path, const QJsonObject &) -> std::optional<QJsonObject> {
+            if (path == QLatin1String("/chat/native/finalize"))
+                throw AppException(QStringLiteral("Finalize refused."));
+            return std::nullopt;
+        };
+        QVERIFY(h.connectAndWelcome(ada));
+        const NativeSendAnswer sent
+            = runTask(h.client->sendNativeMessage({{"conversation_id", 1}, {"message", "kept"}}, ada));
+        QCOMPARE(sent.finalizeError, std::optional<QString>(QStringLiteral("Finalize refused.")));
+        QCOMPARE(sent.answer["data"]["last_message"]["message"].toString(), QStringLiteral("kept"));
+        QCOMPARE(h.count(QStringLiteral("message_sent")), 1);
+        QVERIFY(!h.client->nativeSendInFlight());
+    }
+
     void keepsNativeSendsInOrder()
     {
         realtimeSettings({{"ack", QJsonObject{{"mode", "normal"}, {"delay_ms", 150}}}});
@@ -568,7 +587,7 @@ private slots:
             QJsonObject body;
             body.insert("conversation_id", 1);
             body.insert("message", text);
-            const QJsonObject answer = co_await h.client->sendNativeMessage(body, ada);
+            const QJsonObject answer = (co_await h.client->sendNativeMessage(body, ada)).answer;
             finished << answer.value("data")["message"]["message"].toString();
         };
         auto first = send(QStringLiteral("one"));
@@ -631,7 +650,7 @@ private slots:
         };
         QVERIFY(h.connectAndWelcome(ada));
         const QString outcome = failureOf([&] {
-            const QJsonObject answer = runTask(h.client->sendNativeMessage(QJsonObject{{"text", "x"}}, ada));
+            const QJsonObject answer = runTask(h.client->sendNativeMessage(QJsonObject{{"text", "x"}}, ada)).answer;
             throw AppException(QStringLiteral("finalized ") + QString::number(answer["data"]["finalized"].toInteger()));
         });
         QCOMPARE(outcome, expected);
@@ -652,7 +671,7 @@ private slots:
         };
         QVERIFY(h.connectAndWelcome(ada));
         const QJsonObject body{{"conversation_id", 1}, {"text", "via http"}};
-        const QJsonObject answer = runTask(h.client->sendNativeMessage(body, ada));
+        const QJsonObject answer = runTask(h.client->sendNativeMessage(body, ada)).answer;
         QCOMPARE(answer["data"]["echo"].toObject(), body); // unchanged: no request id
         QCOMPARE(h.paths.last(), QStringLiteral("/chat/message"));
         QCOMPARE(h.count(QStringLiteral("message_sent")), 0);
@@ -680,7 +699,7 @@ private slots:
         h.afterCall = nullptr;
         QVERIFY(h.waitFor(QStringLiteral("connected"), 2));
         const QJsonObject answer
-            = runTask(h.client->sendNativeMessage({{"conversation_id", 1}, {"message", "y"}}, bruno));
+            = runTask(h.client->sendNativeMessage({{"conversation_id", 1}, {"message", "y"}}, bruno)).answer;
         QCOMPARE(answer["data"]["message"]["message"].toString(), QStringLiteral("y"));
     }
 

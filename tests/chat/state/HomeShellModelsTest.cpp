@@ -1,5 +1,6 @@
 // The workspace state's list models (row by row, never a reset) and its
 // notification rules, without a server.
+#include "chat/model/MessageListOps.h"
 #include "chat/state/ConversationListModel.h"
 #include "chat/state/HomeShellState.h"
 #include "chat/state/MessageListModel.h"
@@ -114,6 +115,110 @@ private slots:
 
         model.sync({message("1"), message("2", "edited"), message("3")});
         QCOMPARE(changed.count(), 1);
+    }
+
+    // The model's row-by-row edits give what the list operations give, with
+    // one insert per run of new neighbours (an older page is one insert at
+    // the top) and never a reset.
+    void messageEditsMatchTheListOperations_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QStringList>("given"); // ids; "2*" is message 2 with other text
+        QTest::addColumn<int>("inserts");
+        QTest::addColumn<int>("removes");
+        QTest::addColumn<int>("changes");
+        QStringList page;
+        QStringList loaded;
+        for (int i = 11; i <= 20; ++i)
+            page.append(QString::number(i));
+        for (int i = 21; i <= 30; ++i)
+            loaded.append(QString::number(i));
+        QTest::newRow("older page on top") << loaded << "merge" << page << 1 << 0 << 0;
+        QTest::newRow("newer at the end")
+            << QStringList{"1", "2", "3"} << "merge" << QStringList{"4", "5"} << 1 << 0 << 0;
+        QTest::newRow("one changed in place")
+            << QStringList{"1", "2", "3"} << "merge" << QStringList{"2*"} << 0 << 0 << 1;
+        QTest::newRow("the same again") << QStringList{"1", "2", "3"} << "merge" << QStringList{"2"} << 0 << 0 << 0;
+        QTest::newRow("a gap filled") << QStringList{"1", "2", "5", "6"} << "merge" << QStringList{"3", "4"} << 1 << 0
+                                      << 0;
+        QTest::newRow("spread out") << QStringList{"2", "4", "6"} << "merge" << QStringList{"5", "1", "7", "3"} << 4
+                                    << 0 << 0;
+        QTest::newRow("page out of order") << QStringList{"10"} << "merge" << QStringList{"3", "1", "2"} << 1 << 0 << 0;
+        QTest::newRow("an id twice in the page")
+            << QStringList{"1"} << "merge" << QStringList{"2", "2*"} << 1 << 0 << 0;
+        QTest::newRow("ids that are not numbers last")
+            << QStringList{"1", "x"} << "merge" << QStringList{"y", "2"} << 2 << 0 << 0;
+        QTest::newRow("the same number written twice")
+            << QStringList{"7", "8"} << "merge" << QStringList{"007"} << 1 << 0 << 0;
+        // The server's own order is merged as a whole once.
+        QTest::newRow("loaded out of order")
+            << QStringList{"3", "1", "2"} << "merge" << QStringList{"4"} << 1 << 0 << 0;
+        QTest::newRow("loaded with an id twice") << QStringList{"1", "1"} << "merge" << QStringList{"2"} << 1 << 1 << 0;
+        QTest::newRow("remove ids") << QStringList{"1", "2", "3", "4", "5"} << "removeIds"
+                                    << QStringList{" 2", "4", "9"} << 0 << 2 << 0;
+        QTest::newRow("remove a run") << QStringList{"1", "2", "3", "4"} << "removeIds" << QStringList{"2", "3"} << 0
+                                      << 1 << 0;
+        QTest::newRow("remove ids out of order")
+            << QStringList{"3", "1", "2"} << "removeIds" << QStringList{"1"} << 0 << 1 << 0;
+        QTest::newRow("remove one") << QStringList{"1", "2", "3"} << "removeById" << QStringList{"2"} << 0 << 1 << 0;
+        QTest::newRow("remove none") << QStringList{"1", "2"} << "removeById" << QStringList{" 2"} << 0 << 0 << 0;
+        QTest::newRow("replace one") << QStringList{"1", "2", "3"} << "replaceById" << QStringList{"3*"} << 0 << 0 << 1;
+        QTest::newRow("replace unknown") << QStringList{"1"} << "replaceById" << QStringList{"5*"} << 0 << 0 << 0;
+    }
+
+    void messageEditsMatchTheListOperations()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QString, edit);
+        QFETCH(QStringList, given);
+        QFETCH(int, inserts);
+        QFETCH(int, removes);
+        QFETCH(int, changes);
+        QList<ChatMessage> incoming;
+        for (const QString &id : given) {
+            const bool other = id.endsWith(QLatin1Char('*'));
+            const QString plain = other ? id.chopped(1) : id;
+            incoming.append(message(plain, other ? QStringLiteral("other ") + plain : QString()));
+        }
+        const QList<ChatMessage> start = messages(before);
+
+        QList<ChatMessage> expected;
+        if (edit == QLatin1String("merge"))
+            expected = MessageListOps::mergeById(start, incoming);
+        else if (edit == QLatin1String("removeIds"))
+            expected = MessageListOps::removeIds(start, given);
+        else if (edit == QLatin1String("removeById"))
+            expected = MessageListOps::removeById(start, given.first());
+        else
+            expected = MessageListOps::replaceById(start, incoming.first());
+
+        MessageListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setMessages(start);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        bool reported = false;
+        if (edit == QLatin1String("merge"))
+            reported = model.merge(incoming);
+        else if (edit == QLatin1String("removeIds"))
+            reported = model.removeIds(given);
+        else if (edit == QLatin1String("removeById"))
+            reported = model.removeById(given.first());
+        else
+            reported = model.replaceById(incoming.first());
+
+        QCOMPARE(model.values(), expected);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(inserted.count(), inserts);
+        QCOMPARE(removed.count(), removes);
+        QCOMPARE(changed.count(), changes);
+        QCOMPARE(reported, expected != start);
+        // Later edits go on from a list in order.
+        QVERIFY(model.merge({message("1000")}));
+        QCOMPARE(model.values(), MessageListOps::mergeById(expected, {message("1000")}));
     }
 
     void filterKeepsChipRows_data()

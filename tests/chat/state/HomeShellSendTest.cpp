@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 using namespace SendTest;
 
 namespace {
@@ -111,7 +113,7 @@ private slots:
             check = [byImage](const QJsonObject &m) {
                 return m.value(QLatin1String("sticker"))
                     .toString()
-                    .endsWith(byImage ? QLatin1String("loose.png") : QLatin1String("/2.png"));
+                    .endsWith(byImage ? QLatin1String("loose.png") : QLatin1String("/media/stickers/anchor.png"));
             };
         } else if (kind == QLatin1String("gif url")) {
             runTask(shell.state->sendGifUrl(QStringLiteral(" https://media.test/dance.gif ")));
@@ -171,6 +173,45 @@ private slots:
             event->payload().value(QLatin1String("message")).toObject().value(QLatin1String("message_id")).toString());
         QCOMPARE(shell.state->composerText().isEmpty(), composerCleared);
         QCOMPARE(shell.state->openConversationIdValue(), QStringLiteral("1"));
+    }
+
+    // Once the server confirmed delivery, the send counts as sent even when a
+    // later step fails: the composer clears, a notice tells, and nothing is
+    // shown as a send error (a retry would duplicate the message).
+    void aDeliveredSendCountsAsSent_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::newRow("finalize") << "/chat/native/finalize";
+        QTest::newRow("list reload") << "/chat/conversations";
+    }
+
+    void aDeliveredSendCountsAsSent()
+    {
+        QFETCH(QString, failing);
+        Peer peer;
+        Shell shell;
+        QVERIFY(shell.settle() && peer.live());
+        QVERIFY(shell.open(QStringLiteral("1")));
+        QVERIFY(shell.state->realtime()->isReadyForNativeActions());
+        const QString text = QStringLiteral("Delivered despite %1").arg(failing);
+        shell.state->setComposerText(text);
+        failNext(failing);
+        runTask(shell.state->submitComposer());
+
+        QVERIFY2(!shell.state->statusText(), qPrintable(shell.state->statusTextValue()));
+        QVERIFY(!shell.state->sending());
+        QCOMPARE(shell.state->composerText(), QString());
+        QCOMPARE(shell.notices.shown.size(), 1);
+        QVERIFY2(shell.notices.shown.first().text.startsWith(QStringLiteral("Message sent")),
+            qPrintable(shell.notices.shown.first().text));
+        QVERIFY(shell.notices.shown.first().text.endsWith(QStringLiteral("Refused by test.")));
+        QVERIFY(shell.waitIdle());
+        QTRY_VERIFY_WITH_TIMEOUT(shell.texts().contains(text), 5000);
+        QCOMPARE(shell.texts().count(text), 1);
+        const MessagePage page = runTask(peer.api.fetchMessages(QStringLiteral("1"), peer.token));
+        QCOMPARE(std::count_if(page.messages().cbegin(), page.messages().cend(),
+                     [&](const ChatMessage &m) { return m.text() == text; }),
+            1);
     }
 
     void editsAreSavedAndEndEditMode()

@@ -8,6 +8,9 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
+#include <limits>
+
 #include <QCoroTimer>
 
 namespace {
@@ -58,6 +61,13 @@ AppSettings pollingSettings(bool enabled, int seconds = 3)
     return settings;
 }
 
+// An incoming-call screen: open until the test closes it.
+struct CallScreen
+{
+    bool open = false;
+    bool close = false;
+};
+
 // One workspace for a fixture member.
 struct Shell
 {
@@ -98,6 +108,17 @@ struct Shell
         return QTest::qWaitFor([this] { return state->realtime()->readyToEmit(); }, ms);
     }
     bool settle() { return waitLive() && waitIdle(); }
+    // The incoming-call check presents the screen; the refresh that checks
+    // stays running until the screen closes.
+    void presentOnRefresh(CallScreen &screen)
+    {
+        state->setIncomingCallCheck([&screen]() -> QCoro::Task<void> {
+            screen.open = true;
+            while (!screen.close)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+            screen.open = false;
+        });
+    }
     QStringList conversationIds() const
     {
         QStringList ids;
@@ -105,6 +126,13 @@ struct Shell
             ids.append(c.conversationId());
         ids.sort();
         return ids;
+    }
+    QString summaryText(const QString &conversationId) const
+    {
+        for (const ConversationSummary &c : state->conversations())
+            if (c.conversationId() == conversationId && c.lastMessage())
+                return c.lastMessage()->text();
+        return QString();
     }
     QString lastText() const
     {
@@ -160,6 +188,15 @@ void scriptConversations(const QJsonObject &answer)
         QJsonObject{{"match", "/chat/conversations"}, {"status", 200}, {"body", answer}, {"count", 1}});
 }
 
+// The next workspace starts without a socket (so only the test asks for
+// conversations) on a scripted first page of 20 with more to come.
+void startWithoutSocketOnTwentyConversations()
+{
+    DevServer::control(QStringLiteral("realtime"), QJsonObject{{"disabled", true}});
+    scriptConversations(conversationPage(1, 20, true, 20, "first")); // the load
+    scriptConversations(conversationPage(1, 20, true, 20, "first")); // its refresh
+}
+
 // The chat requests the devserver answered whose path contains the text.
 QList<QJsonObject> chatRequests(const QString &path)
 {
@@ -190,10 +227,10 @@ private slots:
     {
         Shell shell;
         QVERIFY(shell.settle());
-        QCOMPARE(shell.conversationIds(), (QStringList{"1", "2", "3", "4"}));
+        QCOMPARE(shell.conversationIds(), (QStringList{"1", "2", "3", "4", "5", "6"}));
         QVERIFY(!shell.state->contacts().isEmpty());
         QVERIFY(!shell.state->callHistory().isEmpty());
-        QCOMPARE(shell.state->conversationModel()->count(), 4);
+        QCOMPARE(shell.state->conversationModel()->count(), 6);
         QCOMPARE(shell.state->contactModel()->count(), shell.state->contacts().size());
         QCOMPARE(shell.state->callHistoryModel()->count(), shell.state->callHistory().size());
         QTRY_VERIFY_WITH_TIMEOUT(!shell.state->capabilities().data().isEmpty(), 5000);
@@ -325,6 +362,8 @@ private slots:
         QTest::newRow("negative means three") << true << -4 << 30;
         QTest::newRow("five") << true << 5 << 50;
         QTest::newRow("off") << false << 3 << 0;
+        // Beyond what a timer can count: the longest interval it can.
+        QTest::newRow("huge") << true << std::numeric_limits<int>::max() << std::numeric_limits<int>::max();
     }
 
     void pollingTimerFollowsSettings()
@@ -484,6 +523,164 @@ private slots:
         QCOMPARE(shell.state->openThread()->messagesCount(), qint64(ids.size()));
     }
 
+    // A list load that ends after the member opened another conversation
+    // keeps that conversation, its thread and its draft.
+    void aListLoadKeepsAConversationOpenedMeanwhile_data()
+    {
+        QTest::addColumn<bool>("search");
+        QTest::newRow("reload keeping the selection") << false;
+        QTest::newRow("search") << true;
+    }
+
+    void aListLoadKeepsAConversationOpenedMeanwhile()
+    {
+        QFETCH(bool, search);
+        Shell shell;
+        QVERIFY(shell.settle());
+        QCOMPARE(shell.state->openConversationIdValue(), QStringLiteral("1"));
+        DevServer::control(
+            QStringLiteral("next"), QJsonObject{{"match", "/chat/conversations"}, {"delayMs", 700}, {"count", 1}});
+        if (search)
+            shell.state->startSearch(QStringLiteral("Chiara"));
+        else
+            shell.state->startReloadListsAndStories();
+        QVERIFY(shell.state->loadingConversations());
+        runTask(shell.state->openConversation(QStringLiteral("3"), std::nullopt));
+        shell.state->setComposerText(QStringLiteral("Draft for three"));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!shell.state->loadingConversations(), 5000);
+        QVERIFY(shell.settle());
+        QCOMPARE(shell.state->openConversationIdValue(), QStringLiteral("3"));
+        QCOMPARE(shell.state->openThread()->conversationId(), QStringLiteral("3"));
+        QCOMPARE(shell.state->composerText(), QStringLiteral("Draft for three"));
+        QCOMPARE(shell.state->realtime()->currentConversationId(), std::optional<qint64>(3));
+        // The lists themselves are the load's.
+        QCOMPARE(shell.conversationIds(), search ? QStringList{"2"} : (QStringList{"1", "2", "3", "4", "5", "6"}));
+    }
+
+    // An answer asked for with an earlier search text never lands in the
+    // results of a later one.
+    void anAnswerForAnEarlierQueryIsDropped_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("load more") << "load more";
+        QTest::newRow("refresh") << "refresh";
+        QTest::newRow("earlier search") << "earlier search";
+    }
+
+    void anAnswerForAnEarlierQueryIsDropped()
+    {
+        QFETCH(QString, road);
+        startWithoutSocketOnTwentyConversations();
+        Shell shell;
+        QVERIFY(shell.waitIdle());
+        QCOMPARE(shell.state->conversations().size(), 20);
+
+        const QJsonObject late = road == QLatin1String("load more") ? conversationPage(21, 40, true, 40, "second")
+                                                                    : conversationPage(1, 20, true, 20, "stale");
+        QCoro::Task<void> earlier;
+        if (road == QLatin1String("earlier search")) {
+            DevServer::control(QStringLiteral("next"),
+                QJsonObject{{"match", "/chat/conversations/search"}, {"delayMs", 700}, {"count", 1}});
+            earlier = shell.state->searchConversations(QStringLiteral("Bruno"));
+        } else {
+            DevServer::control(QStringLiteral("next"),
+                QJsonObject{
+                    {"match", "/chat/conversations"}, {"status", 200}, {"body", late}, {"delayMs", 700}, {"count", 1}});
+            earlier
+                = road == QLatin1String("load more") ? shell.state->loadMoreConversations() : shell.state->refresh();
+        }
+        runTask(shell.state->searchConversations(QStringLiteral("Chiara")));
+        QCOMPARE(shell.conversationIds(), QStringList{"2"});
+
+        runTask(std::move(earlier)); // the earlier answer has arrived
+        QVERIFY(shell.waitIdle());
+        QVERIFY(!shell.state->loadingMoreConversations());
+        QCOMPARE(shell.state->searchQuery(), QStringLiteral("Chiara"));
+        QCOMPARE(shell.conversationIds(), QStringList{"2"});
+        QCOMPARE(shell.state->conversationModel()->count(), 1);
+        QVERIFY(!shell.state->conversationsHasMore());
+        QVERIFY(!shell.state->conversationsNextOffset());
+        QCOMPARE(shell.state->openConversationIdValue(), QStringLiteral("2"));
+        DevServer::control(QStringLiteral("realtime"), QJsonObject{{"disabled", false}});
+    }
+
+    // Events that arrive while a refresh runs are not lost: one more refresh
+    // follows it.
+    void eventsDuringARefreshRefreshAgain()
+    {
+        Shell shell;
+        QVERIFY(shell.settle());
+        // A call screen from the refresh's last step holds it open.
+        CallScreen screen;
+        shell.presentOnRefresh(screen);
+        const quint64 runs = shell.state->refreshRuns();
+        shell.state->startRefresh();
+        QTRY_VERIFY_WITH_TIMEOUT(screen.open, 5000);
+
+        sendAs(QStringLiteral("1003"), QStringLiteral("2"), QStringLiteral("while the refresh ran"));
+        // The event arrived and its debounce ran out: one more is queued, none runs.
+        QTRY_VERIFY_WITH_TIMEOUT(shell.state->refreshQueued(), 5000);
+        QCOMPARE(shell.state->refreshRuns(), runs + 1);
+        screen.close = true;
+
+        QTRY_COMPARE_WITH_TIMEOUT(shell.state->refreshRuns(), runs + 2, 3000);
+        QVERIFY(shell.settle());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            shell.summaryText(QStringLiteral("2")), QStringLiteral("while the refresh ran"), 3000);
+        QCOMPARE(shell.state->refreshRuns(), runs + 2);
+        shell.state->setIncomingCallCheck({});
+    }
+
+    // Typing, seen marks and send receipts of a second member, as the
+    // devserver sends them, over the HTTP road (no native socket actions).
+    void typingSeenAndReceiptsOfASecondMember()
+    {
+        DevServer::control(QStringLiteral("realtime"), QJsonObject{{"version", "4.9.0"}});
+        Shell ada;
+        QVERIFY(ada.settle());
+        QVERIFY(!ada.state->realtime()->isReadyForNativeActions());
+        QCOMPARE(ada.state->openConversationIdValue(), QStringLiteral("1"));
+        Shell bruno(QStringLiteral("1002"));
+        QVERIFY(bruno.settle());
+        QList<RealtimeEvent> brunoEvents;
+        connect(bruno.state->realtime(), &RealtimeClient::realtimeEvent, this,
+            [&](const RealtimeEvent &event) { brunoEvents.append(event); });
+
+        // Opening the conversation marks it seen.
+        runTask(bruno.state->openConversation(QStringLiteral("1"), std::nullopt));
+        QTRY_COMPARE_WITH_TIMEOUT(ada.state->openThread()->seenNameList(), QStringLiteral("Bruno"), 5000);
+
+        bruno.state->setComposerText(QStringLiteral("h"));
+        QTRY_COMPARE_WITH_TIMEOUT(ada.state->openThread()->typingNameList(), QStringLiteral("Bruno is typing"), 5000);
+        bruno.state->setComposerText(QString());
+        QTRY_COMPARE_WITH_TIMEOUT(ada.state->openThread()->typingNameList(), QString(), 5000);
+
+        // Ada's send answer carries a receipt; her socket relays it to Bruno's.
+        DevServer::control(QStringLiteral("realtime/log"), QJsonObject{{"clear", true}});
+        ada.state->setComposerText(QStringLiteral("Relayed by receipt"));
+        runTask(ada.state->submitComposer());
+        QVERIFY2(!ada.state->statusText(), qPrintable(ada.state->statusTextValue()));
+        QVERIFY(ada.waitIdle());
+        const QString sent = ada.state->openThread()->messages().last().messageId();
+        QCOMPARE(ada.lastText(), QStringLiteral("Relayed by receipt"));
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(brunoEvents.cbegin(), brunoEvents.cend(),
+                                     [&](const RealtimeEvent &event) {
+                                         return event.name() == QLatin1String("tessaryn_event")
+                                             && HomeShellState::eventMessageId(event.payload()) == sent
+                                             && HomeShellState::eventConversationId(event.payload())
+                                             == QLatin1String("1");
+                                     }),
+            5000);
+        QTRY_COMPARE_WITH_TIMEOUT(bruno.lastText(), QStringLiteral("Relayed by receipt"), 5000);
+        const QJsonArray received = DevServer::control(QStringLiteral("realtime/log")).value("received").toArray();
+        const auto relays = std::count_if(received.cbegin(), received.cend(), [](const QJsonValue &entry) {
+            return entry.toObject().value("event") == QJsonValue("tessaryn_event")
+                && entry.toObject().value("user_id") == QJsonValue("1001");
+        });
+        QCOMPARE(relays, 1);
+    }
+
     void olderPagesMergeInOrder()
     {
         for (int i = 0; i < 25; ++i)
@@ -496,8 +693,17 @@ private slots:
         QVERIFY(shell.state->olderMessagesHasMore());
         QCOMPARE(shell.state->olderMessagesOffset(), std::optional<qint64>(20));
         const QString lastTime = shell.state->openThread()->time();
+        QSignalSpy inserted(shell.state->messageModel(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(shell.state->messageModel(), &QAbstractItemModel::dataChanged);
 
         runTask(shell.state->loadOlderMessages());
+        // The older messages went in as rows at the top, the others untouched,
+        // and the thread and the list share one copy of the messages.
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(inserted.first().at(1).toInt(), 0);
+        QCOMPARE(inserted.first().at(2).toInt(), 6);
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(shell.state->openThread()->messages().isSharedWith(shell.state->messageModel()->values()));
         const QList<ChatMessage> all = shell.state->openThread()->messages();
         QCOMPARE(all.size(), 27);
         for (int i = 1; i < all.size(); ++i)
@@ -516,10 +722,7 @@ private slots:
     // Later pages stay when the refresh brings a shorter first page.
     void refreshMergesIntoLaterPages()
     {
-        // No socket: only the steps below ask for conversations.
-        DevServer::control(QStringLiteral("realtime"), QJsonObject{{"disabled", true}});
-        scriptConversations(conversationPage(1, 20, true, 20, "first")); // the load
-        scriptConversations(conversationPage(1, 20, true, 20, "first")); // its refresh
+        startWithoutSocketOnTwentyConversations();
         Shell shell;
         QVERIFY(shell.waitIdle());
         QCOMPARE(shell.state->conversations().size(), 20);
@@ -582,7 +785,7 @@ private slots:
         runTask(shell.state->searchConversations(QStringLiteral("   ")));
         QVERIFY(chatRequests(QStringLiteral("/chat/conversations/search")).isEmpty());
         QVERIFY(!chatRequests(QStringLiteral("/chat/conversations")).isEmpty());
-        QCOMPARE(shell.conversationIds().size(), 4);
+        QCOMPARE(shell.conversationIds().size(), 6);
     }
 
     void sharedMediaRequests()
@@ -616,7 +819,7 @@ private slots:
         const quint64 runs = shell.state->refreshRuns();
         runTask(shell.state->refresh());
         QCOMPARE(shell.state->refreshRuns(), runs + 1);
-        QCOMPARE(shell.conversationIds().size(), 4);
+        QCOMPARE(shell.conversationIds().size(), 6);
         QVERIFY(!shell.state->statusText());
         QVERIFY(!shell.state->refreshing());
         runTask(shell.state->refresh());
@@ -697,6 +900,27 @@ private slots:
         QVERIFY(!shell.state->statusText());
     }
 
+    // A refresh of the earlier session that answers after the new member's
+    // list has loaded answers with the list as it stands and leaves it there.
+    void aLateRefreshKeepsTheNewSessionsList()
+    {
+        Shell shell;
+        QVERIFY(shell.settle());
+        DevServer::control(
+            QStringLiteral("next"), QJsonObject{{"match", "/chat/conversations"}, {"delayMs", 800}, {"count", 1}});
+        QCoro::Task<void> late = shell.state->refresh();
+        QVERIFY(shell.state->refreshing());
+        shell.session.token = DevServer::sessionFor(QStringLiteral("1002"));
+        shell.session.userId = QStringLiteral("1002");
+        shell.state->sessionChanged();
+        QVERIFY(shell.settle());
+        QCOMPARE(shell.conversationIds(), (QStringList{"1", "3"}));
+
+        runTask(std::move(late));
+        QCOMPARE(shell.conversationIds(), (QStringList{"1", "3"}));
+        QCOMPARE(shell.state->conversationModel()->count(), 2);
+    }
+
     void listLoadWithoutSession()
     {
         TestSession session;
@@ -768,21 +992,15 @@ private slots:
     {
         Shell shell;
         QVERIFY(shell.settle());
-        bool screenOpen = false;
-        bool closeScreen = false;
-        shell.state->setIncomingCallCheck([&]() -> QCoro::Task<void> {
-            screenOpen = true;
-            while (!closeScreen)
-                co_await QCoro::sleepFor(std::chrono::milliseconds(20));
-            screenOpen = false;
-        });
+        CallScreen screen;
+        shell.presentOnRefresh(screen);
         shell.state->startRefresh();
-        QTRY_VERIFY_WITH_TIMEOUT(screenOpen, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.open, 5000);
         const quint64 runs = shell.state->refreshRuns();
         shell.state->startRefresh();
         QCOMPARE(shell.state->refreshRuns(), runs);
         QVERIFY(shell.state->refreshing());
-        closeScreen = true;
+        screen.close = true;
         QTRY_VERIFY_WITH_TIMEOUT(!shell.state->refreshing(), 3000);
         shell.state->setIncomingCallCheck({});
     }

@@ -1,0 +1,159 @@
+import QtQuick
+import QtQuick.Controls
+import Parlohaus.Core
+import Parlohaus.Workspace
+import Parlohaus.Chat
+import Parlohaus.I18n
+
+// The open conversation's messages, newest at the bottom. Scrolling near the
+// top asks for older messages (inserted above without moving the view); a
+// new message keeps the list at the bottom while the member is there, and
+// shows a "New messages" cue while they have scrolled up.
+Item {
+    id: root
+    objectName: "messageListArea"
+
+    required property HomeShellState shellState
+    required property bool loading
+    readonly property bool hasThread: shellState.hasOpenThread
+    readonly property bool hasOlder: shellState.olderMessagesHasMore
+    readonly property bool loadingOlder: shellState.loadingOlderMessages
+    property bool unseenBelow: false
+
+    BusyIndicator {
+        objectName: "messageListSpinner"
+        anchors.centerIn: parent
+        visible: root.loading
+        running: visible
+    }
+
+    EmptyStateMessage {
+        readonly property var texts: (I18n.languageCode, PaneRules.emptyListTexts(root.hasThread))
+
+        objectName: "messageListEmpty"
+        anchors.fill: parent
+        anchors.margins: 24
+        visible: !root.loading && list.count === 0
+        title: texts[0]
+        subtitle: texts[1]
+    }
+
+    ListView {
+        id: list
+        objectName: "messageList"
+
+        // Whether the view showed its last row before the rows changed.
+        property bool atEnd: true
+        property string shownConversation
+
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        visible: !root.loading && count > 0
+        clip: true
+        spacing: 6
+        model: root.shellState.messages
+        cacheBuffer: 800
+        ScrollBar.vertical: ScrollBar {}
+
+        function distanceFromTop() {
+            return contentY - originY;
+        }
+        function checkOlder() {
+            if (PaneRules.shouldLoadOlder(root.hasOlder, root.loadingOlder, distanceFromTop()))
+                root.shellState.startLoadOlderMessages();
+        }
+        function toEnd() {
+            positionViewAtEnd();
+            atEnd = true;
+            root.unseenBelow = false;
+        }
+
+        onContentYChanged: {
+            atEnd = atYEnd || contentHeight <= height;
+            if (atEnd)
+                root.unseenBelow = false;
+            if (moving || flicking || dragging)
+                checkOlder();
+        }
+        onMovementEnded: checkOlder()
+        // Rows get their heights as they are laid out: a list at its end stays there.
+        onContentHeightChanged: {
+            if (atEnd)
+                positionViewAtEnd();
+        }
+        onHeightChanged: {
+            if (atEnd)
+                positionViewAtEnd();
+        }
+
+        header: Item {
+            objectName: "olderMessagesItem"
+            width: ListView.view.width
+            height: root.hasOlder || root.loadingOlder ? 44 : 0 // qmllint disable unqualified
+            visible: height > 0
+
+            BusyIndicator {
+                anchors.centerIn: parent
+                width: 28
+                height: 28
+                visible: root.loadingOlder // qmllint disable unqualified
+                running: visible
+            }
+            Text {
+                anchors.centerIn: parent
+                visible: !root.loadingOlder // qmllint disable unqualified
+                text: "Scroll up to load older messages"
+                textFormat: Text.PlainText
+                color: Tones.muted
+                font: Theme.bodySmall
+            }
+        }
+        footer: Item {
+            width: 1
+            height: 8
+        }
+
+        delegate: MessageBubble {
+            width: ListView.view.width
+            ownUserId: root.shellState.currentUserId // qmllint disable unqualified
+        }
+
+        Connections {
+            target: root.shellState.messages // qmllint disable
+
+            function onRowsInserted(parent, first, last) {
+                const conversation = root.shellState.openConversationId + "|" + root.shellState.openUserId;
+                const rows = root.shellState.messages.count;
+                if (conversation !== list.shownConversation || rows === last - first + 1) {
+                    // Another conversation: it opens at its newest message.
+                    list.shownConversation = conversation;
+                    Qt.callLater(list.toEnd);
+                } else if (last === rows - 1) {
+                    if (list.atEnd)
+                        Qt.callLater(list.toEnd);
+                    else
+                        root.unseenBelow = true;
+                }
+            }
+        }
+    }
+
+    DesktopScrollBehavior {
+        target: list
+    }
+
+    Button {
+        objectName: "newMessagesCue"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 12
+        visible: root.unseenBelow && list.visible
+        text: "New messages"
+        icon.source: "qrc:/qt/qml/Parlohaus/Workspace/icons/arrow_down.svg"
+        icon.width: 16
+        icon.height: 16
+        highlighted: true
+        onClicked: list.toEnd()
+    }
+}

@@ -1,0 +1,446 @@
+// The stories endpoints: the feed as one member sees it, view marks with
+// counts, one reaction per member and item, replies that land as story-reply
+// messages in the chat store, the owner's activity lists and publishing of
+// the member's own uploads. The story media (PNG colour blocks and a short
+// VP8 video) are made once with ffmpeg into the data directory and served
+// under /media/stories/.
+//
+// The site refuses what the real one refuses: activity lists only for the
+// item's owner, no reacting to or replying to one's own item, and publishing
+// only uploads the member made.
+import express from 'express';
+import { execFile } from 'node:child_process';
+import { existsSync, mkdirSync, renameSync } from 'node:fs';
+import { join } from 'node:path';
+import { API_BASE, ENDPOINTS } from '../endpoints.js';
+import { fail, ok } from '../envelope.js';
+
+const rel = (key) => ENDPOINTS[key].slice(API_BASE.length);
+const clone = (value) => JSON.parse(JSON.stringify(value));
+const idText = (value) => (value === null || value === undefined ? '' : String(value).trim());
+
+class StoryError extends Error {
+  constructor(status, message) {
+    super(message);
+    this.status = status;
+  }
+}
+
+// A positive whole number from a JSON number or decimal text, else null.
+function positiveId(value) {
+  const text = idText(value);
+  if (!/^\d+$/.test(text)) return null;
+  const n = Number(text);
+  return n > 0 && Number.isSafeInteger(n) ? n : null;
+}
+
+function offsetOf(value) {
+  const text = idText(value);
+  if (text === '') return 0;
+  if (!/^\d+$/.test(text)) throw new StoryError(400, 'Invalid offset.');
+  return Number(text);
+}
+
+function withOrigin(value, origin) {
+  return JSON.parse(JSON.stringify(value).replaceAll('{origin}', origin));
+}
+
+function personOf(member) {
+  const fullname = `${member.user_firstname} ${member.user_lastname}`.trim();
+  return {
+    user_id: String(member.user_id),
+    user_name: member.user_name,
+    user_fullname: fullname,
+    photo: member.user_picture || '',
+    display_name: fullname,
+  };
+}
+
+// ---- media ------------------------------------------------------------------
+
+function ffmpeg(args) {
+  return new Promise((resolve, reject) => {
+    execFile('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-y', ...args], { timeout: 120_000 },
+      (error, stdout, stderr) => (error ? reject(new Error(`ffmpeg: ${stderr || error.message}`)) : resolve()));
+  });
+}
+
+// Makes one media file unless it exists; resolves when it is there.
+async function makeMedia(dir, spec) {
+  const target = join(dir, spec.file);
+  if (existsSync(target)) return;
+  const partial = join(dir, `.partial-${spec.file}`);
+  const hex = (colour) => `0x${colour.replace('#', '')}`;
+  if (spec.audio) {
+    await ffmpeg(['-f', 'lavfi', '-i', `sine=frequency=${spec.frequency || 440}:duration=${spec.seconds}`,
+      '-c:a', 'libvorbis', '-q:a', '2', '-f', 'ogg', partial]);
+  } else if (spec.drawing) {
+    // A transparent canvas with one stroke-like band across it.
+    await ffmpeg(['-f', 'lavfi', '-i', 'color=c=black@0.0:s=360x640,format=rgba', '-vf',
+      "drawbox=x=40:y=520:w=280:h=10:color=yellow@1:t=fill", '-frames:v', '1', '-f', 'image2', '-c:v', 'png',
+      partial]);
+  } else if (spec.video) {
+    await ffmpeg(['-f', 'lavfi', '-i', `color=c=${hex(spec.color)}:s=320x568:r=15`, '-t', String(spec.seconds),
+      '-c:v', 'libvpx', '-deadline', 'realtime', '-cpu-used', '8', '-b:v', '200k', '-pix_fmt', 'yuv420p',
+      '-f', 'webm', partial]);
+  } else {
+    await ffmpeg(['-f', 'lavfi', '-i', `color=c=${hex(spec.top)}:s=360x320`, '-f', 'lavfi', '-i',
+      `color=c=${hex(spec.bottom)}:s=360x320`, '-filter_complex', '[0][1]vstack,format=rgb24', '-frames:v', '1',
+      '-f', 'image2', '-c:v', 'png', partial]);
+  }
+  renameSync(partial, target);
+}
+
+// The media files, made once in the background when the first of them is
+// asked for (a site that never shows a story never runs ffmpeg); a request
+// waits for its own file only.
+function storyMedia(dataDir, specs) {
+  const dir = join(dataDir, 'media', 'stories');
+  let ready = null;
+  const start = () => {
+    mkdirSync(dir, { recursive: true });
+    ready = new Map();
+    for (const spec of specs) {
+      const made = makeMedia(dir, spec);
+      made.catch((error) => console.error(`story media ${spec.file}: ${error.message}`));
+      ready.set(spec.file, made);
+    }
+  };
+  const files = express.static(dir, { dotfiles: 'deny', index: false, fallthrough: false });
+  return (req, res, next) => {
+    if (!ready) start();
+    const made = ready.get(req.path.replace(/^\/+/, ''));
+    if (!made) return res.status(404).end();
+    made.then(() => files(req, res, next), () => res.status(503).end());
+  };
+}
+
+// ---- the stories store ------------------------------------------------------
+
+export class StoryStore {
+  constructor(fixture) {
+    this.fixture = fixture || { stories: [] };
+    this.reset();
+  }
+
+  reset() {
+    this.stories = clone(this.fixture.stories || []);
+    this.views = new Map(); // item id -> Set of member ids
+    for (const [id, viewers] of Object.entries(this.fixture.views || {})) {
+      this.views.set(id, new Set(viewers.map(String)));
+    }
+    this.reactions = new Map(); // item id -> Map member id -> reaction key
+    for (const [id, byMember] of Object.entries(this.fixture.reactions || {})) {
+      this.reactions.set(id, new Map(Object.entries(byMember).map(([member, key]) => [String(member), key])));
+    }
+    this.votes = new Map(); // layered frame id -> Map member id -> 1-based option
+    this.nextStoryId = 100;
+    this.nextMediaId = 1000;
+    this.clock = 0;
+  }
+
+  ownerOf(story) {
+    return idText(story.owner_user_id) || idText(story.user_id) || idText(story.author?.user_id);
+  }
+
+  // The item with both ids, with its story; refusals as StoryError.
+  requireItem(storyId, storyMediaId) {
+    const sid = positiveId(storyId);
+    const mid = positiveId(storyMediaId);
+    if (sid === null || mid === null) throw new StoryError(400, 'A story and a story item are required.');
+    for (const story of this.stories) {
+      if (Number(idText(story.story_id)) !== sid || !Array.isArray(story.items)) continue;
+      const item = story.items.find((i) => i && typeof i === 'object' && Number(idText(i.story_media_id)) === mid);
+      if (item) return { story, item, key: this.keyOf(item) };
+    }
+    throw new StoryError(404, 'Story not found.');
+  }
+
+  // Views and reactions are kept by the item's id (an item without usable
+  // ids still has one).
+  keyOf(item) {
+    return idText(item.id) || idText(item.story_media_id);
+  }
+
+  viewersOf(key) {
+    return this.views.get(key) || new Set();
+  }
+
+  reactionsOf(key) {
+    return this.reactions.get(key) || new Map();
+  }
+
+  // One item as the viewer sees it.
+  #itemView(story, item, viewerId) {
+    if (!item || typeof item !== 'object') return item; // malformed fixture entries pass as they are
+    const key = this.keyOf(item);
+    const viewed = this.viewersOf(key).has(viewerId);
+    const reaction = this.reactionsOf(key).get(viewerId) ?? null;
+    const out = {
+      ...clone(item),
+      story_id: story.story_id,
+      owner_user_id: this.ownerOf(story),
+      views_count: this.viewersOf(key).size,
+      reactions_count: this.reactionsOf(key).size,
+      current_user_reaction: reaction,
+    };
+    if (out.native_story && typeof out.native_story === 'object') {
+      out.native_story.poll = this.pollOf(out.native_story, viewerId);
+    }
+    // Some stories come in the site's older key forms.
+    if (story.alternative_keys) out.current_user_viewed = viewed ? 'yes' : 'no';
+    else out.viewer_has_viewed = viewed;
+    return out;
+  }
+
+  #storyView(story, viewerId) {
+    const items = Array.isArray(story.items) ? story.items.map((i) => this.#itemView(story, i, viewerId)) : story.items;
+    const { alternative_keys: _alt, ...rest } = clone(story);
+    const views = Array.isArray(items)
+      ? items.reduce((sum, i) => sum + (i && typeof i === 'object' ? i.views_count : 0), 0) : 0;
+    const reactions = Array.isArray(items)
+      ? items.reduce((sum, i) => sum + (i && typeof i === 'object' ? i.reactions_count : 0), 0) : 0;
+    return { ...rest, items, views_count: views, reactions_count: reactions };
+  }
+
+  // The layered frame with this "id" (else "story_id" when no frame has
+  // that id), with its poll layer's options.
+  #nativeFrame(storyId) {
+    const wanted = idText(storyId);
+    if (!wanted) return null;
+    for (const story of this.stories) {
+      for (const item of Array.isArray(story.items) ? story.items : []) {
+        const doc = item && typeof item === 'object' ? item.native_story : null;
+        if (doc && typeof doc === 'object' && idText(doc.id) === wanted) return doc;
+      }
+    }
+    return null;
+  }
+
+  pollOf(doc, viewerId) {
+    const layer = (Array.isArray(doc.layers) ? doc.layers : []).find((l) => l && l.type === 'poll');
+    const options = Array.isArray(layer?.options) ? layer.options.length : 0;
+    const byMember = this.votes.get(idText(doc.id)) || new Map();
+    const votes = Array.from({ length: options }, (_, n) => [...byMember.values()].filter((v) => v === n + 1).length);
+    return { votes, voted: byMember.get(viewerId) ?? 0 };
+  }
+
+  // One vote per member and frame: a later vote replaces the earlier one.
+  vote(viewerId, storyId, option) {
+    const doc = this.#nativeFrame(storyId);
+    if (!doc) throw new StoryError(404, 'Story not found.');
+    const poll = this.pollOf(doc, viewerId);
+    const chosen = positiveId(option);
+    if (chosen === null || chosen > poll.votes.length) throw new StoryError(400, 'Invalid poll option.');
+    const key = idText(doc.id);
+    if (!this.votes.has(key)) this.votes.set(key, new Map());
+    this.votes.get(key).set(viewerId, chosen);
+    return { poll: this.pollOf(doc, viewerId) };
+  }
+
+  // The feed: the member's own story first, the others in the fixed order.
+  feed(viewerId) {
+    const own = this.stories.filter((s) => this.ownerOf(s) === viewerId);
+    const others = this.stories.filter((s) => this.ownerOf(s) !== viewerId);
+    const items = [...own, ...others].map((s) => this.#storyView(s, viewerId));
+    return { items, count: items.length, has_my_story: own.length > 0 };
+  }
+
+  markViewed(viewerId, storyId, storyMediaId) {
+    const { story, key } = this.requireItem(storyId, storyMediaId);
+    // The owner's own looks are not counted.
+    if (this.ownerOf(story) !== viewerId) {
+      if (!this.views.has(key)) this.views.set(key, new Set());
+      this.views.get(key).add(viewerId);
+    }
+    return { views_count: this.viewersOf(key).size, reactions_count: this.reactionsOf(key).size };
+  }
+
+  react(viewerId, storyId, storyMediaId, reaction, reactionTypes) {
+    const { story, key } = this.requireItem(storyId, storyMediaId);
+    if (this.ownerOf(story) === viewerId) throw new StoryError(403, 'You cannot react to your own story.');
+    const wanted = idText(reaction);
+    if (!reactionTypes.some((t) => idText(t.key) === wanted && t.enabled !== false)) {
+      throw new StoryError(400, 'Unknown reaction.');
+    }
+    if (!this.reactions.has(key)) this.reactions.set(key, new Map());
+    this.reactions.get(key).set(viewerId, wanted);
+    return { reactions_count: this.reactionsOf(key).size, current_user_reaction: wanted };
+  }
+
+  // The owner's view of who looked at or reacted to an item.
+  requireOwnItem(viewerId, storyId, storyMediaId) {
+    const found = this.requireItem(storyId, storyMediaId);
+    if (this.ownerOf(found.story) !== viewerId) {
+      throw new StoryError(403, 'Only the owner of a story can see its activity.');
+    }
+    return found;
+  }
+
+  // Adds the items to the member's own story (made when there is none).
+  publish(member, caption, media, origin) {
+    const userId = String(member.user_id);
+    let story = this.stories.find((s) => this.ownerOf(s) === userId);
+    if (!story) {
+      const id = this.nextStoryId++;
+      const person = personOf(member);
+      story = { id: String(id), story_id: id, user_id: userId, owner_user_id: userId, name: person.user_fullname,
+        photo: person.photo, author: person, items: [] };
+      this.stories.push(story);
+    }
+    for (const { kind, url, source } of media) {
+      const mediaId = this.nextMediaId++;
+      story.items.push({
+        id: String(mediaId),
+        story_media_id: mediaId,
+        type: kind,
+        media_type: kind,
+        mime_type: '',
+        source,
+        src: url,
+        url,
+        preview: kind === 'photo' ? url : '',
+        preview_url: kind === 'photo' ? url : '',
+        text: caption,
+        time: new Date().toISOString().replace('T', ' ').slice(0, 19),
+        time_ago: 'just now',
+        length: kind === 'video' ? '' : '5',
+      });
+    }
+    story.lastUpdated = Math.floor(Date.now() / 1000) + ++this.clock;
+    return story;
+  }
+}
+
+// ---- routes -----------------------------------------------------------------
+
+export function storiesRouter(state) {
+  const store = new StoryStore(state.fixtures.stories);
+  state.stories = store;
+  state.storyRequests = [];
+  state.resetHooks.push(() => {
+    store.reset();
+    state.storyRequests = [];
+  });
+  if (state.testControls) {
+    // The stories requests the server saw since the last reset (or clear).
+    (state.controlRouters ||= []).push(express.Router().post('/stories/requests', (req, res) => {
+      const requests = state.storyRequests;
+      if (req.body?.clear) state.storyRequests = [];
+      res.json({ ok: true, requests });
+    }));
+  }
+  if (state.dataDir) {
+    const media = storyMedia(state.dataDir, state.fixtures.stories?.media || []);
+    (state.siteRouters ||= []).push((app) => app.use('/media/stories', media));
+  }
+
+  const router = express.Router();
+  const answer = (res, data) => ok(res, withOrigin(data, state.origin));
+  const handle = (fn) => async (req, res) => {
+    if (state.testControls) {
+      state.storyRequests.push({ method: req.method, url: req.originalUrl, body: req.body ?? null });
+    }
+    const member = state.members.requireMember(req, res);
+    if (!member) return;
+    try {
+      await fn(req, res, member, String(member.user_id));
+    } catch (error) {
+      if (res.headersSent) return;
+      if (error instanceof StoryError) return fail(res, error.status, error.message);
+      fail(res, 500, `Internal error: ${error.message}`);
+    }
+  };
+
+  router.get(rel('storiesList'), handle((req, res, member, userId) => answer(res, store.feed(userId))));
+
+  router.post(rel('storiesView'), handle((req, res, member, userId) => {
+    const body = req.body || {};
+    answer(res, store.markViewed(userId, body.story_id, body.story_media_id));
+  }));
+
+  router.post(rel('storiesReact'), handle((req, res, member, userId) => {
+    const body = req.body || {};
+    answer(res, store.react(userId, body.story_id, body.story_media_id, body.reaction,
+      state.fixtures.chatReactionTypes?.items || []));
+  }));
+
+  router.post(rel('storiesReply'), handle((req, res, member, userId) => {
+    const body = req.body || {};
+    const { story, item } = store.requireItem(body.story_id, body.story_media_id);
+    const ownerId = store.ownerOf(story);
+    if (ownerId === userId) throw new StoryError(403, 'You cannot reply to your own story.');
+    const text = typeof body.message === 'string' ? body.message.trim() : '';
+    if (!text) throw new StoryError(400, 'Please write a reply first.');
+    const owner = state.members.find(ownerId);
+    if (!owner || !state.chat) throw new StoryError(400, 'This story does not take replies.');
+    const { conversation, stored } = state.chat.send(member, { recipients: [ownerId], message: text }, state.members,
+      state.origin);
+    Object.assign(stored.raw, {
+      message_type: 'story_reply',
+      story_action: {
+        action_type: 'story_reply',
+        story: {
+          story_id: Number(idText(story.story_id)),
+          story_media_id: Number(idText(item.story_media_id)),
+          owner_user_id: ownerId,
+          author: personOf(owner),
+          media: withOrigin({ type: item.type, src: item.src ?? '', url: item.url ?? '', preview: item.preview ?? '',
+            preview_url: item.preview_url ?? '', mime_type: item.mime_type ?? '' }, state.origin),
+          text: item.text ?? item.linkText ?? '',
+        },
+      },
+    });
+    state.broadcast?.([ownerId], 'event_server_new_message',
+      { conversation_id: conversation.id, message: state.chat.messageView(stored, ownerId) });
+    answer(res, { conversation_id: conversation.id, message_id: stored.id });
+  }));
+
+  const activity = (kind) => handle((req, res, member, userId) => {
+    const { key } = store.requireOwnItem(userId, req.query.story_id, req.query.story_media_id);
+    const offset = offsetOf(req.query.offset);
+    const people = kind === 'viewers' ? [...store.viewersOf(key)] : [...store.reactionsOf(key).keys()];
+    const all = people.map((id, n) => {
+      const person = state.members.find(id);
+      const user = person ? personOf(person) : { user_id: id, user_name: '', user_fullname: '', photo: '', display_name: '' };
+      if (kind === 'viewers') {
+        return { view_id: n + 1, user, viewed_at: '2025-12-15 09:00:00', time_ago: `${n + 1} hours ago` };
+      }
+      return { action_id: n + 1, user, reaction: store.reactionsOf(key).get(id), created_at: '2025-12-15 09:00:00',
+        time_ago: `${n + 1} hours ago` };
+    });
+    const items = all.slice(offset, offset + 20);
+    const hasMore = offset + items.length < all.length;
+    answer(res, { items, count: all.length, offset, next_offset: hasMore ? offset + items.length : null,
+      has_more: hasMore });
+  });
+  router.get(rel('storiesViewers'), activity('viewers'));
+  router.get(rel('storiesReactions'), activity('reactions'));
+
+  router.post(rel('storiesNativeVote'), handle((req, res, member, userId) => {
+    const body = req.body || {};
+    answer(res, store.vote(userId, body.story_id, body.option));
+  }));
+
+  router.post(rel('storiesPublish'), handle((req, res, member, userId) => {
+    const body = req.body || {};
+    const sources = (list, kind) => {
+      if (list === undefined || list === null) return [];
+      if (!Array.isArray(list)) throw new StoryError(400, `"${kind}s" must be a list.`);
+      return list.map((entry) => idText(entry && typeof entry === 'object' ? entry.source : entry))
+        .filter((source) => source).map((source) => ({ kind, source }));
+    };
+    const wanted = [...sources(body.photos, 'photo'), ...sources(body.videos, 'video')];
+    if (!wanted.length) throw new StoryError(400, 'Choose a photo or video before publishing.');
+    const media = wanted.map(({ kind, source }) => {
+      const upload = state.uploads?.find(source, state.origin);
+      if (!upload || upload.userId !== userId) throw new StoryError(403, 'You can only publish your own uploads.');
+      return { kind, source: upload.source, url: upload.url };
+    });
+    const caption = typeof body.message === 'string' ? body.message.trim() : '';
+    store.publish(member, caption, media, state.origin);
+    answer(res, store.feed(userId));
+  }));
+
+  return router;
+}

@@ -1,0 +1,317 @@
+// The layered story view in a real window (Xvfb, OpenGL) against the
+// devserver: votes through the press targets (the option and story id sent,
+// one vote for two quick presses, a failure's notice), the preview without
+// controls, keyboard presses, the music (only the last frame plays, the
+// background pauses it for good) with a sound server of the test's own, and
+// screenshots of the devserver's layered frames.
+#include "stories/NativeStoryView.h"
+#include "StoriesTestSupport.h"
+#include "core/AppTheme.h"
+#include "core/ExternalUrl.h"
+#include "i18n/AppTranslations.h"
+#include "support/PrivateSoundServer.h"
+
+#include <QDir>
+#include <QMediaPlayer>
+#include <QProcessEnvironment>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickView>
+
+using namespace StoriesTest;
+
+namespace {
+
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// A notice presenter the view can reach as a QObject.
+class NoticeRecorder : public QObject, public NoticePresenter
+{
+    Q_OBJECT
+
+public:
+    QStringList shown;
+    void showNotice(const QString &text, int, std::optional<NoticeAction>) override { shown.append(text); }
+};
+
+QVariantMap pollFrame(const QJsonValue &id, const QJsonValue &storyId)
+{
+    QJsonObject doc{{"type", "text"}, {"background", "ocean"},
+        {"layers",
+            QJsonArray{QJsonObject{{"type", "poll"}, {"question", "Are you coming?"},
+                           {"options", QJsonArray{"Yes", "Maybe"}}, {"y", 0.4}, {"rotation", 8}},
+                QJsonObject{
+                    {"type", "link"}, {"url", "https://example.test/studio"}, {"label", "Studio map"}, {"y", 0.75}}}}};
+    if (!id.isUndefined())
+        doc.insert("id", id);
+    if (!storyId.isUndefined())
+        doc.insert("story_id", storyId);
+    return doc.toVariantMap();
+}
+
+QVariantMap musicFrame(const QString &id)
+{
+    const QString origin = DevServer::origin();
+    return QJsonObject{{"id", id}, {"type", "text"},
+        {"music", QJsonObject{{"title", "Harbour Lights"}, {"preview_url", origin + "/media/stories/preview.ogg"}}},
+        {"layers", QJsonArray{QJsonObject{{"type", "music"}}}}}
+        .toVariantMap();
+}
+
+} // namespace
+
+class NativeStoryViewTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QQuickView> m_window;
+    std::unique_ptr<Shell> m_shell;
+    NoticeRecorder m_notices;
+    PrivateSoundServer m_sound;
+    bool m_soundStarted = false;
+    QStringList m_opened;
+    ExternalUrlOpener m_previousOpener;
+
+    QQuickItem *frame() const { return findItem(m_window->rootObject(), QStringLiteral("frame")); }
+    NativeStoryView *view() const
+    {
+        return qobject_cast<NativeStoryView *>(findItem(m_window->rootObject(), QStringLiteral("nativeStoryView")));
+    }
+    QQuickItem *target(const QString &name) const { return findItem(m_window->rootObject(), name); }
+
+    // A window of 360 x 640 showing one LayeredStoryView with these inputs.
+    void show(const QVariantMap &document, bool showControls = true, bool playMusic = true)
+    {
+        m_window = std::make_unique<QQuickView>();
+        m_window->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        m_window->setResizeMode(QQuickView::SizeRootObjectToView);
+        QQmlComponent component(m_window->engine());
+        component.setData("import QtQuick\nimport Parlohaus.Stories\n"
+                          "Item { width: 360; height: 640\n"
+                          "  LayeredStoryView { objectName: 'frame'; anchors.fill: parent } }",
+            QUrl());
+        QObject *root = component.create();
+        QVERIFY2(root, qPrintable(component.errorString()));
+        m_window->setContent(QUrl(), &component, root);
+        m_window->resize(360, 640);
+        QQuickItem *f = frame();
+        QVERIFY(f);
+        f->setProperty("api", QVariant::fromValue<QObject *>(m_shell->state->chatApi()));
+        f->setProperty("sessionToken", m_shell->session.token);
+        f->setProperty("notices", QVariant::fromValue<QObject *>(&m_notices));
+        f->setProperty("showControls", showControls);
+        f->setProperty("playMusic", playMusic);
+        f->setProperty("document", document);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void click(const QString &name)
+    {
+        QQuickItem *t = target(name);
+        QVERIFY2(t, qPrintable(name));
+        // The centre of the item where it is drawn: through its transform.
+        const QPointF at = t->mapToScene(QPointF(t->width() / 2, t->height() / 2));
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, at.toPoint());
+    }
+
+    QStringList votesSent()
+    {
+        QStringList out;
+        for (const QJsonValue &request : takeStoryRequests()) {
+            const QJsonObject r = request.toObject();
+            if (r.value("url").toString().contains(QLatin1String("/stories/native/vote")))
+                out.append(QString::fromUtf8(QJsonDocument(r.value("body").toObject()).toJson(QJsonDocument::Compact)));
+        }
+        return out;
+    }
+
+    void saveShot(const QString &name)
+    {
+        const QString dir = QProcessEnvironment::systemEnvironment().value(QStringLiteral("PARLOHAUS_SCREENSHOT_DIR"));
+        const QImage image = m_window->grabWindow();
+        QVERIFY(!image.isNull());
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        QVERIFY(image.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
+    }
+
+private slots:
+    void init()
+    {
+        if (QProcessEnvironment::systemEnvironment().value(QStringLiteral("PARLOHAUS_VIEW_TESTS")).isEmpty())
+            QSKIP("needs a display: run by tst_stories_views under Xvfb");
+        if (!DevServer::installConfig())
+            QSKIP("needs the devserver fixture (PARLOHAUS_CONFIG)");
+        switchUiLocale(AppLocale{QStringLiteral("en"), QString()});
+        if (!m_soundStarted)
+            m_soundStarted = m_sound.start();
+        DevServer::control(QStringLiteral("reset"));
+        m_notices.shown.clear();
+        m_opened.clear();
+        m_previousOpener = setExternalUrlOpener([this](const QUrl &url) {
+            m_opened.append(url.toString());
+            return true;
+        });
+        m_shell = std::make_unique<Shell>(QStringLiteral("1002"));
+        takeStoryRequests();
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_shell.reset();
+        setExternalUrlOpener(m_previousOpener);
+    }
+
+    void voteSendsTheOptionAndTheFramesId_data()
+    {
+        QTest::addColumn<QJsonValue>("id");
+        QTest::addColumn<QJsonValue>("storyId");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("id before story_id") << QJsonValue(334) << QJsonValue(33) << "{\"option\":1,\"story_id\":334}";
+        QTest::newRow("story_id without id")
+            << QJsonValue(QJsonValue::Undefined) << QJsonValue("334") << "{\"option\":1,\"story_id\":\"334\"}";
+    }
+    void voteSendsTheOptionAndTheFramesId()
+    {
+        QFETCH(QJsonValue, id);
+        QFETCH(QJsonValue, storyId);
+        QFETCH(QString, sent);
+        show(pollFrame(id, storyId));
+        const QString first = QStringLiteral("storyTarget_poll_0_1");
+        QTRY_VERIFY(target(first) && target(first)->isEnabled());
+        click(first);
+        QTRY_COMPARE(m_notices.shown, QStringList{"Saved"});
+        QCOMPARE(votesSent(), QStringList{sent});
+        // The answer's poll marks the choice and shows the counts.
+        QTRY_COMPARE(target(first)->property("entry").toMap().value("text").toString(), QStringLiteral("✓ Yes · 1"));
+        QVERIFY(!view()->busy());
+        saveShot(QStringLiteral("native-story-voted"));
+    }
+
+    void twoQuickPressesSendOneVote()
+    {
+        show(pollFrame(334, 33));
+        QTRY_VERIFY(target("storyTarget_poll_0_2") && target("storyTarget_poll_0_2")->isEnabled());
+        delayNext(QStringLiteral("/stories/native/vote"), 600);
+        click("storyTarget_poll_0_1");
+        QVERIFY(view()->busy());
+        QVERIFY(!target("storyTarget_poll_0_2")->isEnabled());
+        click("storyTarget_poll_0_2");
+        QTRY_VERIFY(!view()->busy());
+        QCOMPARE(votesSent(), QStringList{"{\"option\":1,\"story_id\":334}"});
+    }
+
+    void failureShowsItsNotice()
+    {
+        show(pollFrame(334, 33));
+        QTRY_VERIFY(target("storyTarget_poll_0_1") && target("storyTarget_poll_0_1")->isEnabled());
+        answerNext(QStringLiteral("/stories/native/vote"), 400,
+            QJsonObject{{"status", "error"}, {"message", "Voting has closed."}, {"data", QJsonObject()}});
+        click("storyTarget_poll_0_1");
+        QTRY_COMPARE(view()->notice(), QStringLiteral("Voting has closed."));
+        QVERIFY(m_notices.shown.isEmpty());
+        QTRY_VERIFY(target("storyTarget_poll_0_1")->isEnabled());
+        saveShot(QStringLiteral("native-story-vote-failed"));
+    }
+
+    void keyboardReachesTheTargets()
+    {
+        show(pollFrame(334, 33));
+        QTRY_VERIFY(target("storyTarget_link_1_0") && target("storyTarget_link_1_0")->isEnabled());
+        frame()->forceActiveFocus();
+        QTest::keyClick(m_window.get(), Qt::Key_Tab);
+        QTRY_VERIFY(target("storyTarget_poll_0_1")->hasActiveFocus());
+        QTest::keyClick(m_window.get(), Qt::Key_Tab);
+        QTest::keyClick(m_window.get(), Qt::Key_Tab);
+        QTRY_VERIFY(target("storyTarget_link_1_0")->hasActiveFocus());
+        saveShot(QStringLiteral("native-story-link-focus"));
+        QTest::keyClick(m_window.get(), Qt::Key_Return);
+        QCOMPARE(m_opened, QStringList{"https://example.test/studio"});
+        QTest::keyClick(m_window.get(), Qt::Key_Backtab);
+        QTRY_VERIFY(target("storyTarget_poll_0_2")->hasActiveFocus());
+        QTest::keyClick(m_window.get(), Qt::Key_Space);
+        QTRY_COMPARE(m_notices.shown, QStringList{"Saved"});
+        QCOMPARE(votesSent(), QStringList{"{\"option\":2,\"story_id\":334}"});
+        // Focus stays on the option through the vote.
+        QVERIFY(target("storyTarget_poll_0_2")->hasActiveFocus());
+    }
+
+    void previewWithoutControls()
+    {
+        QVariantMap doc = pollFrame(334, 33);
+        doc.insert(QStringLiteral("music"), musicFrame(QStringLiteral("334")).value("music"));
+        show(doc, false);
+        QTRY_VERIFY(target("storyTarget_poll_0_1"));
+        QVERIFY(!target("storyTarget_poll_0_1")->isEnabled());
+        QVERIFY(!target("storyTarget_link_1_0")->isEnabled());
+        QVERIFY(!target("storyTarget_mute_-1_0"));
+        click("storyTarget_poll_0_1");
+        click("storyTarget_link_1_0");
+        view()->vote(1);
+        QVERIFY(!view()->openLink(1));
+        QVERIFY(m_opened.isEmpty());
+        QCOMPARE(votesSent(), QStringList());
+        if (!m_soundStarted)
+            return;
+        // The music still plays.
+        QTRY_VERIFY_WITH_TIMEOUT(view()->musicPlaying(), 15000);
+    }
+
+    void onlyTheLastFramePlaysAndTheBackgroundPauses()
+    {
+        if (!m_soundStarted)
+            QSKIP(qPrintable(m_sound.skipReason()));
+        show(musicFrame(QStringLiteral("a")));
+        // Switch frames before the first has loaded its track.
+        view()->setProperty("document", musicFrame(QStringLiteral("b")));
+        view()->setProperty("document", musicFrame(QStringLiteral("c")));
+        QTRY_VERIFY_WITH_TIMEOUT(view()->musicPlaying(), 15000);
+        QCOMPARE(view()->musicPlayer()->parent(), view());
+        // One player per view, playing once.
+        QCOMPARE(view()->findChildren<QMediaPlayer *>().size(), 1);
+        QVERIFY(target("storyTarget_mute_-1_0"));
+        click("storyTarget_mute_-1_0");
+        QTRY_VERIFY(view()->muted());
+        saveShot(QStringLiteral("native-story-music-muted"));
+
+        view()->onApplicationStateChanged(Qt::ApplicationInactive);
+        QTRY_COMPARE(view()->musicPlayer()->playbackState(), QMediaPlayer::PausedState);
+        view()->onApplicationStateChanged(Qt::ApplicationActive);
+        QCoreApplication::processEvents(); // nothing may start it again
+        QCOMPARE(view()->musicPlayer()->playbackState(), QMediaPlayer::PausedState);
+    }
+
+    void devserverFramesOnScreen()
+    {
+        Shell owner(QStringLiteral("1001"));
+        QVERIFY(owner.waitLoaded());
+        for (const qint64 mediaId : {qint64(334), qint64(335)}) {
+            const StoryItem item = owner.item(mediaId);
+            QVERIFY(item.hasNativeStory());
+            show(item.nativeStoryMap(), true, false);
+            QTRY_VERIFY_WITH_TIMEOUT(view()->picturesSettled(), 15000);
+            QTest::qWait(50);
+            saveShot(QStringLiteral("native-story-%1").arg(mediaId));
+            m_window.reset();
+        }
+    }
+};
+
+PARLOHAUS_TEST(NativeStoryViewTest)
+#include "NativeStoryViewTest.moc"
