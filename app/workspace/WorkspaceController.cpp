@@ -480,9 +480,6 @@ QCoro::Task<bool> WorkspaceController::confirm(ConfirmationRequest request)
     co_return answer.toBool();
 }
 
-// The pickers and the modal panels arrive with the conversation pane, the
-// group members and pages inbox, and the story management; until then each
-// answers as cancelled.
 QCoro::Task<void> WorkspaceController::presentCallPage(ChatCallController *controller)
 {
     if (!controller)
@@ -492,7 +489,6 @@ QCoro::Task<void> WorkspaceController::presentCallPage(ChatCallController *contr
         QVariantMap{{QStringLiteral("controller"), QVariant::fromValue(controller)}});
 }
 
-QCoro::Task<QString> WorkspaceController::pickFile(ChatFileType)
 namespace {
 
 QStringList pickedPaths(const QVariant &answer)

@@ -428,11 +428,13 @@ private slots:
         QTRY_COMPARE(state()->section(), 1);
         resizeTo(970);
         QCOMPARE(width("listColumn"), 0);
-        QVERIFY(shown(QStringLiteral("sectionPlaceholder")));
+        // The call history is the section's main pane.
+        QTRY_VERIFY(shown(QStringLiteral("callHistoryPanel")));
+        QTRY_COMPARE(item(QStringLiteral("callHistoryList"))->property("count").toInt(), 4);
         resizeTo(990);
         QCOMPARE(width("listColumn"), 288);
         QVERIFY(shown(QStringLiteral("recentCallsColumn")));
-        QCOMPARE(item(QStringLiteral("recentCallsList"))->property("count").toInt(), 2);
+        QCOMPARE(item(QStringLiteral("recentCallsList"))->property("count").toInt(), 4);
 
         // Settings and help: the rail and the section's page.
         for (const char *section : {"navEntry-settings", "navEntry-help_support"}) {

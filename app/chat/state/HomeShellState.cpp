@@ -562,8 +562,8 @@ void HomeShellState::showNotice(const QString &text, int durationMs, std::option
 HomeShellState::Announced HomeShellState::current() const
 {
     Announced now;
-    now.view = ViewGroup{m_section, m_conversationFilter, m_listRequested, m_infoPanelOpen, m_doNotDisturb,
-        m_statusText, m_neighbours.callStarting};
+    now.view
+        = ViewGroup{m_section, m_conversationFilter, m_listRequested, m_infoPanelOpen, m_doNotDisturb, m_statusText};
     now.lists = ListsGroup{m_loadingConversations, m_loadingMoreConversations, m_loadingMoreContacts,
         m_conversationsHasMore, m_contactsHasMore, m_refreshing, m_listError, m_searchQuery, m_unreadCount};
     now.conversation = ConversationGroup{m_openingConversation, m_loadingOlderMessages, m_olderMessagesHasMore,

@@ -146,8 +146,6 @@ class HomeShellState : public QObject, public NoticePresenter
     // Calls can be started (the calls subsystem is set); call buttons show
     // disabled until then.
     Q_PROPERTY(bool callsAvailable READ callsAvailable NOTIFY hooksChanged)
-    // A call start is running (the call buttons show disabled meanwhile).
-    Q_PROPERTY(bool callStarting READ callStarting NOTIFY viewChanged)
     // Composer.
     Q_PROPERTY(QString composerText READ composerText WRITE setComposerText NOTIFY composerTextChanged)
     Q_PROPERTY(bool hasReplyTarget READ hasReplyTarget NOTIFY composerChanged)
@@ -202,7 +200,6 @@ public:
     using CallStarter = std::function<void(std::optional<QString> userId, bool video)>;
     void setCallStarter(CallStarter starter);
     bool callsAvailable() const { return bool(m_callStarter); }
-    bool callStarting() const { return m_neighbours.callStarting; }
     // The calls subsystem's flags; each change is one rebuild. Starting a
     // call clears the error text with the same rebuild.
     void setCallStarting(bool starting);
@@ -580,7 +577,6 @@ private:
         bool infoPanelOpen = true;
         bool doNotDisturb = false;
         std::optional<QString> statusText;
-        bool callStarting = false;
         bool operator==(const ViewGroup &) const = default;
     };
     struct ListsGroup
