@@ -662,8 +662,8 @@ private slots:
         QVERIFY(shown(QStringLiteral("panePresenceDot")));
         QVERIFY(shown(QStringLiteral("pinnedBar")));
         QCOMPARE(textOf(QStringLiteral("seenLine")), QStringLiteral("Seen by Bruno"));
-        // Calls wait for the calls subsystem.
-        QVERIFY(!enabled(QStringLiteral("paneAudioCallButton")));
+        // The calls subsystem is set: the call buttons are enabled.
+        QVERIFY(enabled(QStringLiteral("paneAudioCallButton")));
         QVERIFY(enabled(QStringLiteral("panePinButton")));
         QVERIFY(enabled(QStringLiteral("composerField")));
         // The newest message is at the bottom, in view.

@@ -278,7 +278,7 @@ private slots:
         QCOMPARE(types.first().key(), QStringLiteral("like"));
 
         const QList<ChatCallHistoryEntry> calls = runTask(client.fetchCallHistory(ada));
-        QCOMPARE(calls.size(), 2);
+        QCOMPARE(calls.size(), 4); // one row of each status
         QVERIFY(calls[0].isVideoCall());
         QVERIFY(calls[0].answered());
         QCOMPARE(calls[0].counterparty().userId(), QStringLiteral("1002"));
