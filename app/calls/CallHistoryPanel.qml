@@ -112,7 +112,7 @@ Item {
                 required property int index
                 required property var entry
                 readonly property string name: row.entry.counterparty.displayName
-                readonly property color statusColor: panel.statusColor(CallViews.historyStatusRole(row.entry))
+                readonly property color statusColor: panel.statusColor(CallViews.historyStatusRole(row.entry)) // qmllint disable unqualified
 
                 objectName: "callHistoryRow-" + index
                 width: ListView.view.width
@@ -214,20 +214,21 @@ Item {
                             spacing: 8
 
                             RoundButton {
+                                id: audioButton
                                 objectName: "callHistoryAudio"
                                 width: 36
                                 height: 36
                                 padding: 0
-                                enabled: panel.shellState && panel.shellState.callsAvailable
+                                enabled: panel.shellState && panel.shellState.callsAvailable // qmllint disable unqualified
                                          && !panel.shellState.callStarting
                                 Accessible.name: qsTr("call")
                                 ToolTip.visible: hovered
                                 ToolTip.delay: Theme.tooltipDelay
                                 ToolTip.text: I18n.languageCode, CallViews.historyKindLabel(row.entry)
-                                onClicked: panel.shellState.startAudioCall(row.entry.counterparty.userId)
+                                onClicked: panel.shellState.startAudioCall(row.entry.counterparty.userId) // qmllint disable unqualified
                                 background: Rectangle {
                                     radius: 18
-                                    color: parent.down ? Theme.pressTint : Theme.brandTint
+                                    color: audioButton.down ? Theme.pressTint : Theme.brandTint
                                 }
                                 contentItem: Item {
                                     CallIcon {
@@ -239,17 +240,18 @@ Item {
                                 }
                             }
                             RoundButton {
+                                id: videoButton
                                 objectName: "callHistoryVideo"
                                 width: 36
                                 height: 36
                                 padding: 0
-                                enabled: panel.shellState && panel.shellState.callsAvailable
+                                enabled: panel.shellState && panel.shellState.callsAvailable // qmllint disable unqualified
                                          && !panel.shellState.callStarting
                                 Accessible.name: qsTr("video_call")
-                                onClicked: panel.shellState.startVideoCall(row.entry.counterparty.userId)
+                                onClicked: panel.shellState.startVideoCall(row.entry.counterparty.userId) // qmllint disable unqualified
                                 background: Rectangle {
                                     radius: 18
-                                    color: parent.down ? Qt.darker(Theme.presence, 1.2) : Theme.presence
+                                    color: videoButton.down ? Qt.darker(Theme.presence, 1.2) : Theme.presence
                                 }
                                 contentItem: Item {
                                     CallIcon {

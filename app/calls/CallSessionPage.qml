@@ -16,7 +16,7 @@ FocusScope {
     required property ChatCallController controller
     readonly property alias pageState: pageState
     readonly property bool video: controller.isVideo
-    readonly property bool active: controller.phase === ChatCall.Active
+    readonly property bool active: pageState.active
 
     // The workspace's modal views answer through finished(result).
     signal finished(var result)

@@ -33,6 +33,7 @@ class CallSessionPageState : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString durationText READ durationText NOTIFY shownChanged)
     Q_PROPERTY(bool videoStage READ videoStage NOTIFY shownChanged)
     Q_PROPERTY(bool ringingIncoming READ ringingIncoming NOTIFY shownChanged)
+    Q_PROPERTY(bool active READ active NOTIFY shownChanged)
     Q_PROPERTY(QString localTileText READ localTileText NOTIFY shownChanged)
     Q_PROPERTY(bool remoteVideoLive READ remoteVideoLive NOTIFY remoteVideoChanged)
     Q_PROPERTY(bool closing READ closing NOTIFY closingChanged)
@@ -55,6 +56,7 @@ public:
     QString durationText() const;
     bool videoStage() const;
     bool ringingIncoming() const;
+    bool active() const { return m_controller && m_controller->phase() == ChatCallPhase::active; }
     QString localTileText() const;
     bool remoteVideoLive() const { return m_remoteVideoLive; }
     bool closing() const { return m_closing; }

@@ -34,7 +34,8 @@ Dialog {
         border.color: Qt.rgba(1, 1, 1, 0.12)
     }
 
-    contentItem: Item {
+    Item {
+        implicitWidth: dialog.availableWidth
         implicitHeight: sources.loading ? 240 : (sources.empty ? 220 : Math.min(640, listColumn.implicitHeight))
 
         BusyIndicator {
@@ -117,12 +118,12 @@ Dialog {
                     required property string thumbnail
 
                     objectName: "screenSourceTile-" + index
-                    width: grid.tileWidth
-                    height: grid.tileWidth / 1.05
+                    width: grid.tileWidth // qmllint disable unqualified
+                    height: grid.tileWidth / 1.05 // qmllint disable unqualified
                     focusPolicy: Qt.StrongFocus
                     Accessible.name: title
                     onClicked: {
-                        sources.choose(index);
+                        sources.choose(index); // qmllint disable unqualified
                         dialog.close();
                     }
 
@@ -133,7 +134,7 @@ Dialog {
                         border.color: tile.visualFocus ? "white" : Qt.rgba(1, 1, 1, 0.1)
                     }
 
-                    contentItem: Column {
+                    Column {
                         padding: 10
                         spacing: 0
 
