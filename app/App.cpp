@@ -7,7 +7,9 @@
 #include "core/AppRootState.h"
 #include "core/AppRootView.h"
 #include "core/MethodChannel.h"
+#include "core/StartupReport.h"
 
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickView>
@@ -38,12 +40,14 @@ void start(QQuickView *view)
     CallsSetup::installDeviceLoader();
     // QML types of one folder used by another resolve through the modules' qmldir files.
     view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    showAppRoot(view, [](AppRootState *state) {
+    AppRootState *root = showAppRoot(view, [](AppRootState *state) {
         // The real session controller: the site's auth service and the system keychain.
         state->setSessionControllerFactory([](AppPreferences *preferences, QObject *parent) -> SessionController * {
             return AuthController::create(preferences, parent);
         });
     });
+    QPointer<AppRootState> state(root);
+    installStartupReport(view, [state] { return state && state->screen() != AppRootState::Screen::Splash; });
 }
 
 void setMethodCallHandler(

@@ -20,12 +20,15 @@ ColumnLayout {
         implicitWidth: 56
         implicitHeight: 56
 
-        AppLogo {
+        // Only made with a logo address: it loads an image of its own.
+        Loader {
             anchors.fill: parent
-            visible: header.hasLogoUrl
-            settings: header.settings
-            logoWidth: 56
-            logoHeight: 56
+            active: header.hasLogoUrl
+            sourceComponent: AppLogo {
+                settings: header.settings // qmllint disable unqualified
+                logoWidth: 56
+                logoHeight: 56
+            }
         }
 
         Image {

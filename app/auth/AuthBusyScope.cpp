@@ -3,6 +3,11 @@
 AuthBusyScope::AuthBusyScope(QQuickItem *parent) : QQuickItem(parent)
 { }
 
+AuthBusyScope::~AuthBusyScope()
+{
+    emit goingAway();
+}
+
 void AuthBusyScope::setBusy(bool busy)
 {
     if (m_busy == busy)
@@ -61,22 +66,30 @@ void AuthBusyScopeAttached::watchParents()
 void AuthBusyScopeAttached::resolve()
 {
     AuthBusyScope *scope = AuthBusyScope::nearest(m_item);
-    if (scope != m_scope) {
-        if (m_scope)
-            disconnect(m_scope, nullptr, this, nullptr);
-        m_scope = scope;
-        if (m_scope) {
-            connect(m_scope, &AuthBusyScope::busyChanged, this, [this] {
-                if (busy() != m_lastBusy) {
-                    m_lastBusy = busy();
-                    emit busyChanged();
-                }
-            });
-        }
-    }
+    if (scope != m_scope)
+        follow(scope);
     watchParents();
-    if (busy() != m_lastBusy) {
-        m_lastBusy = busy();
-        emit busyChanged();
-    }
+    update();
+}
+
+void AuthBusyScopeAttached::follow(AuthBusyScope *scope)
+{
+    if (m_scope)
+        disconnect(m_scope, nullptr, this, nullptr);
+    m_scope = scope;
+    if (!m_scope)
+        return;
+    connect(m_scope, &AuthBusyScope::busyChanged, this, &AuthBusyScopeAttached::update);
+    connect(m_scope, &AuthBusyScope::goingAway, this, [this] {
+        follow(nullptr);
+        update();
+    });
+}
+
+void AuthBusyScopeAttached::update()
+{
+    if (busy() == m_lastBusy)
+        return;
+    m_lastBusy = busy();
+    emit busyChanged();
 }

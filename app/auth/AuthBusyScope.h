@@ -25,6 +25,8 @@ signals:
 private:
     void resolve();
     void watchParents();
+    void follow(AuthBusyScope *scope);
+    void update();
 
     QPointer<QQuickItem> m_item;
     QPointer<AuthBusyScope> m_scope;
@@ -42,6 +44,9 @@ class AuthBusyScope : public QQuickItem
 
 public:
     explicit AuthBusyScope(QQuickItem *parent = nullptr);
+    // Tells the items below that it goes, while it still is a scope: once
+    // only a QQuickItem is left of it, they must not look at it as one.
+    ~AuthBusyScope() override;
 
     bool busy() const { return m_busy; }
     void setBusy(bool busy);
@@ -54,6 +59,7 @@ public:
 
 signals:
     void busyChanged();
+    void goingAway();
 
 private:
     bool m_busy = false;

@@ -1,6 +1,7 @@
 #include "auth/AuthController.h"
 
 #include "auth/AuthApi.h"
+#include "auth/AuthErrorText.h"
 #include "auth/AuthSessionStore.h"
 #include "auth/SecretStore.h"
 #include "core/ApiLogger.h"
@@ -35,16 +36,46 @@ AuthController *AuthController::create(AppPreferences *preferences, QObject *par
     return new AuthController(new AuthApi(), new AuthSessionStore(preferences, secrets), parent);
 }
 
-QCoro::Task<void> AuthController::persistSession(AuthSession session)
+QCoro::Task<bool> AuthController::persistSession(AuthSession session)
 {
-    QPointer<AuthController> self(this);
     m_store->setRememberSession(m_rememberSession);
     if (!m_rememberSession) {
         co_await m_store->clearSession();
-        co_return;
+        co_return true;
     }
-    co_await m_store->saveSession(session);
-    Q_UNUSED(self);
+    const bool kept = co_await m_store->saveSession(session);
+    co_return kept;
+}
+
+QCoro::Task<bool> AuthController::adoptSession(AuthSession session, QString debugLabel)
+{
+    QPointer<AuthController> self(this);
+    const bool remembered = co_await persistSession(session);
+    if (!self)
+        co_return false;
+    // A pending challenge goes only once the session is stored, so a failed
+    // write leaves the member on the code panel to try again.
+    m_pendingTwoFactor.reset();
+    m_session = session;
+    m_status = AuthStatus::authenticated;
+    if (!debugLabel.isEmpty())
+        logAppDebug(debugLabel);
+    notify();
+    if (self && !remembered)
+        emit noticeRequested(notRememberedText);
+    co_return true;
+}
+
+QCoro::Task<bool> AuthController::tidyStore(QCoro::Task<void> step)
+{
+    QPointer<AuthController> self(this);
+    try {
+        co_await std::move(step);
+    } catch (...) {
+        if (self)
+            logAppDebug(QStringLiteral("auth:restore_session:clear_error"), errorText(std::current_exception()));
+    }
+    co_return !self.isNull();
 }
 
 QCoro::Task<void> AuthController::restoreSession()
@@ -54,16 +85,15 @@ QCoro::Task<void> AuthController::restoreSession()
     m_status = AuthStatus::checking;
     notify();
 
+    const bool retried = co_await tidyStore(m_store->retryPendingRemoval());
+    if (!retried)
+        co_return;
+
     if (!m_rememberSession) {
         m_session.reset();
         m_pendingTwoFactor.reset();
-        try {
-            co_await m_store->clearSession();
-        } catch (...) {
-            if (self)
-                logAppDebug(QStringLiteral("auth:restore_session:clear_error"), errorText(std::current_exception()));
-        }
-        if (!self)
+        const bool cleared = co_await tidyStore(m_store->clearSession());
+        if (!cleared)
             co_return;
         m_status = AuthStatus::signedOut;
         notify();
@@ -113,7 +143,7 @@ QCoro::Task<void> AuthController::restoreSession()
             errorText(std::current_exception()), QStringLiteral("AUTH"), QString(), QStringLiteral("restore-session"));
         m_session.reset();
         m_status = AuthStatus::signedOut;
-        m_errorMessage = restoreFailedText;
+        m_errorMessage = unexpectedFailureText(std::current_exception(), restoreFailedText);
         notify();
         co_return;
     }
@@ -121,13 +151,8 @@ QCoro::Task<void> AuthController::restoreSession()
         co_return;
     // The server refused the stored session: forget it.
     logAppDebug(QStringLiteral("auth:restore_session:auth_error"), *refusal);
-    try {
-        co_await m_store->clearSession();
-    } catch (...) {
-        if (self)
-            logAppDebug(QStringLiteral("auth:restore_session:clear_error"), errorText(std::current_exception()));
-    }
-    if (!self)
+    const bool cleared = co_await tidyStore(m_store->clearSession());
+    if (!cleared)
         co_return;
     m_session.reset();
     m_status = AuthStatus::signedOut;
@@ -161,14 +186,8 @@ QCoro::Task<bool> AuthController::signIn(QString identifier, QString password, b
             co_return false;
         }
         const AuthSession session = *result.session();
-        co_await persistSession(session);
-        if (!self)
-            co_return false;
-        m_session = session;
-        m_status = AuthStatus::authenticated;
-        logAppDebug(QStringLiteral("auth:signin:success"));
-        notify();
-        co_return true;
+        const bool adopted = co_await adoptSession(session, QStringLiteral("auth:signin:success"));
+        co_return adopted;
     } catch (const AppException &error) {
         refusal = error.message();
     } catch (...) {
@@ -176,10 +195,10 @@ QCoro::Task<bool> AuthController::signIn(QString identifier, QString password, b
             co_return false;
         ApiLogger::logError(
             errorText(std::current_exception()), QStringLiteral("AUTH"), QString(), QStringLiteral("signin"));
-        // Also when storing the session failed: no session is kept then.
+        // Also when the preferences refused to store the session: none is kept then.
         m_session.reset();
         m_status = AuthStatus::signedOut;
-        m_errorMessage = signInFailedText;
+        m_errorMessage = unexpectedFailureText(std::current_exception(), signInFailedText);
         notify();
         co_return false;
     }
@@ -208,20 +227,12 @@ QCoro::Task<bool> AuthController::verifyTwoFactor(QString code)
         const AuthSession session = co_await m_api->verifyTwoFactor(code, userId);
         if (!self)
             co_return false;
-        co_await persistSession(session);
-        if (!self)
-            co_return false;
-        // The challenge goes only once the session is stored, so a failed
-        // write leaves the member on the code panel to try again.
-        m_pendingTwoFactor.reset();
-        m_session = session;
-        m_status = AuthStatus::authenticated;
-        notify();
-        co_return true;
+        const bool adopted = co_await adoptSession(session);
+        co_return adopted;
     } catch (const AppException &error) {
         failure = error.message();
     } catch (...) {
-        failure = verifyFailedText;
+        failure = unexpectedFailureText(std::current_exception(), verifyFailedText);
     }
     if (!self)
         co_return false;
@@ -260,17 +271,12 @@ QCoro::Task<bool> AuthController::signUp(QString username, QString email, QStrin
             = co_await m_api->signUp(username, email, firstName, lastName, password, gender, phone);
         if (!self)
             co_return false;
-        co_await persistSession(session);
-        if (!self)
-            co_return false;
-        m_session = session;
-        m_status = AuthStatus::authenticated;
-        notify();
-        co_return true;
+        const bool adopted = co_await adoptSession(session);
+        co_return adopted;
     } catch (const AppException &error) {
         failure = error.message();
     } catch (...) {
-        failure = signUpFailedText;
+        failure = unexpectedFailureText(std::current_exception(), signUpFailedText);
     }
     if (!self)
         co_return false;

@@ -45,6 +45,10 @@ public:
     static inline const QString signInFailedText = QStringLiteral("Unable to complete sign in right now.");
     static inline const QString verifyFailedText = QStringLiteral("Unable to verify the two-factor code.");
     static inline const QString signUpFailedText = QStringLiteral("Unable to create your account right now.");
+    // The notice after a remembered sign-in whose token the keychain did not keep.
+    static inline const QString notRememberedText = QStringLiteral(
+        "You are signed in, but this computer could not remember it: the system keychain did not keep your "
+        "sign-in. You will be asked to sign in again next time.");
     // Connected accounts: no session, and the fallbacks of unexpected failures.
     static inline const QString missingTokenText = QStringLiteral("Missing session token. Please sign in again.");
     static inline const QString loadAccountsFailedText = QStringLiteral("Unable to load connected accounts.");
@@ -93,8 +97,9 @@ public:
     void cancelGoogleSignIn();
     void clearError();
 
-    // Stores (remember on) or forgets (remember off) the session.
-    QCoro::Task<void> persistSession(AuthSession session);
+    // Stores (remember on) or forgets (remember off) the session. False when
+    // the member asked to be remembered and the keychain did not keep the token.
+    QCoro::Task<bool> persistSession(AuthSession session);
 
     // Pass straight to the service; failures reach the caller.
     QCoro::Task<QString> requestPasswordReset(QString email);
@@ -121,6 +126,14 @@ public:
 
 private:
     void notify() { emit changed(); }
+    // Takes over a session the site gave: stores it, then authenticated (the
+    // debug record, when given, just before the notification), and the notice
+    // when it could not be remembered. False when the controller went away
+    // meanwhile; throws what storing throws.
+    QCoro::Task<bool> adoptSession(AuthSession session, QString debugLabel = {});
+    // A store step at start whose failure (the preferences refused a write)
+    // only the log needs to know; false when the controller went away.
+    QCoro::Task<bool> tidyStore(QCoro::Task<void> step);
     // Disposal: cancels a running Google sign-in without waiting for it.
     void disposeGoogleSignIn();
     // What a connected-accounts step captured when it started: its result

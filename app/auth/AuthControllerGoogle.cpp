@@ -3,6 +3,7 @@
 // replaced meanwhile.
 #include "auth/AuthApi.h"
 #include "auth/AuthController.h"
+#include "auth/AuthErrorText.h"
 #include "auth/GoogleSignIn.h"
 #include "core/AppException.h"
 #include "core/DetachedTask.h"
@@ -30,7 +31,7 @@ QCoro::Task<bool> AuthController::signInWithGoogle(bool remember)
     } catch (const AppException &error) {
         failure = error.message();
     } catch (...) {
-        failure = GoogleSignInError::failed;
+        failure = unexpectedFailureText(std::current_exception(), GoogleSignInError::failed);
     }
     // Cancelled or replaced meanwhile: this attempt changes nothing.
     if (!self || m_googleFlow != flow)
@@ -51,25 +52,19 @@ QCoro::Task<bool> AuthController::signInWithGoogle(bool remember)
         co_return false;
     }
     const AuthSession session = *result->session();
-    bool stored = true;
     try {
-        co_await persistSession(session);
+        const bool adopted = co_await adoptSession(session);
+        co_return adopted;
     } catch (...) {
-        stored = false;
+        // The preferences refused to store it: no session is kept then.
     }
     if (!self)
         co_return false;
-    if (!stored) {
-        m_session.reset();
-        m_status = AuthStatus::signedOut;
-        m_errorMessage = GoogleSignInError::failed;
-        notify();
-        co_return false;
-    }
-    m_session = session;
-    m_status = AuthStatus::authenticated;
+    m_session.reset();
+    m_status = AuthStatus::signedOut;
+    m_errorMessage = GoogleSignInError::failed;
     notify();
-    co_return true;
+    co_return false;
 }
 
 void AuthController::cancelGoogleSignIn()

@@ -12,6 +12,24 @@ QString connectionErrorText()
 
 } // namespace
 
+QString certificateErrorText()
+{
+    return QStringLiteral("This site's security certificate could not be verified, so the app did not connect. "
+                          "Check the site's address or ask its administrator.");
+}
+
+QString unexpectedFailureText(std::exception_ptr error, const QString &fallback)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const NetworkError &network) {
+        if (network.isTls())
+            return certificateErrorText();
+    } catch (...) { }
+    return fallback;
+}
+
 QString authErrorText(const QString &text)
 {
     if (text.startsWith(QLatin1String("native_auth_")))
@@ -31,6 +49,8 @@ QString authErrorText(const std::exception &error)
 {
     if (const auto *app = dynamic_cast<const AppException *>(&error))
         return authErrorText(app->message());
+    if (const auto *network = dynamic_cast<const NetworkError *>(&error); network && network->isTls())
+        return certificateErrorText();
     return connectionErrorText();
 }
 

@@ -10,5 +10,10 @@
 // failures, time-outs) become the connection-error text; any other text is
 // shown as it is.
 QString authErrorText(const QString &text);
+// A refused site certificate is not a lost connection: it has its own text.
+QString certificateErrorText();
+// The text a session operation stores for a failure that is not the site's
+// answer: the certificate text for a refused certificate, else `fallback`.
+QString unexpectedFailureText(std::exception_ptr error, const QString &fallback);
 QString authErrorText(const std::exception &error);
 QString authErrorText(std::exception_ptr error);

@@ -44,3 +44,13 @@ QString required(const QString &text, const QString &messageKey)
 }
 
 } // namespace AuthFieldRules
+
+bool AuthFieldRules::applyEdit(QString *value, QStringList *touched, const QString &field, const QString &text)
+{
+    if (!value || (*value == text && touched->contains(field)))
+        return false;
+    *value = text;
+    if (!touched->contains(field))
+        touched->append(field);
+    return true;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The field rules of the sign-up wizard and the password recovery dialog.
 // Each answers the translated message to show under the field, or the empty
@@ -18,4 +19,10 @@ QString newPassword(const QString &text);
 QString repeatedPassword(const QString &repeat, const QString &password);
 // Trimmed: not empty, else the translation of the key.
 QString required(const QString &text, const QString &messageKey);
+
+// An edit of a named field: takes its new text and marks it touched (it
+// validates on its own from then on). False when nothing changed. A form
+// applies both at once so that no listener sees an edited field holding its
+// old text.
+bool applyEdit(QString *value, QStringList *touched, const QString &field, const QString &text);
 } // namespace AuthFieldRules

@@ -4,8 +4,9 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Parlohaus.Core
 
-// The filled main button of a sign-in form: full width, 44 px high, a ring
-// before the label while busy; pressable only when not busy and enabled.
+// The filled main button of a sign-in form: full width, 44 px high, 10 px
+// corners, a ring before the label while busy; pressable only when not busy
+// and enabled. A busy button keeps its colour; only a disabled one greys.
 Button {
     id: button
 
@@ -20,6 +21,21 @@ Button {
     font: Theme.buttonFont
     topInset: 0
     bottomInset: 0
+
+    background: Rectangle {
+        objectName: button.objectName + "-background"
+        implicitWidth: 64
+        implicitHeight: 44
+        radius: 10
+        color: button.enabled || button.busy ? Theme.readableBrand : button.Material.buttonDisabledColor
+
+        Rectangle {
+            anchors.fill: parent
+            radius: parent.radius
+            color: Theme.onPrimary
+            opacity: button.down ? 0.16 : button.hovered || button.visualFocus ? 0.08 : 0
+        }
+    }
 
     contentItem: Item { // qmllint disable deferred-property-id
         implicitWidth: contentRow.implicitWidth
@@ -45,7 +61,7 @@ Button {
                 text: button.text
                 textFormat: Text.PlainText
                 font: button.font
-                color: button.enabled ? Theme.onPrimary : Theme.disabledIcon
+                color: button.enabled || button.busy ? Theme.onPrimary : Theme.disabledIcon
             }
         }
     }

@@ -64,18 +64,14 @@ Page {
         PasswordRecoveryDialog {}
     }
 
-    // The fields push every edit into the state; the state's own changes
-    // (clearing the code and password) come back only when they differ, so
-    // an edit in progress is never overwritten.
+    // Every edit of a field goes to the state with its text; texts come back
+    // only when the state changed them itself (leaving the code panel).
     Connections {
         target: screenState
-        function onChanged() {
-            if (identifierField.text !== screenState.identifier)
-                identifierField.text = screenState.identifier;
-            if (passwordField.text !== screenState.password)
-                passwordField.text = screenState.password;
-            if (codeField.text !== screenState.code)
-                codeField.text = screenState.code;
+        function onTextsReset() {
+            identifierField.text = screenState.identifier;
+            passwordField.text = screenState.password;
+            codeField.text = screenState.code;
         }
     }
 
@@ -84,7 +80,7 @@ Page {
         sequences: ["Escape"]
         context: Qt.WindowShortcut
         autoRepeat: true
-        enabled: !appearanceMenu.visible && !languageMenu.visible
+        enabled: !appearanceMenu.shown && !languageMenu.shown
         onActivated: screenState.escape() // qmllint disable
     }
 
@@ -113,33 +109,41 @@ Page {
                 ToolTip.visible: hovered
                 ToolTip.delay: Theme.tooltipDelay
                 ToolTip.text: qsTr("native_auth_appearance")
-                onClicked: appearanceMenu.open()
+                onClicked: {
+                    appearanceMenu.active = true;
+                    (appearanceMenu.item as Menu).open();
+                }
 
-                Menu {
+                // Made when first opened.
+                Loader {
                     id: appearanceMenu
-                    objectName: "appearanceMenu"
-                    y: appearanceButton.height
-                    // Wide enough for the longest label in any language.
-                    width: {
-                        let widest = implicitWidth;
-                        for (let i = 0; i < count; ++i)
-                            widest = Math.max(widest, itemAt(i).implicitWidth + leftPadding + rightPadding);
-                        return widest;
-                    }
+                    readonly property bool shown: item !== null && (item as Menu).visible
+                    active: false
+                    sourceComponent: Menu {
+                        objectName: "appearanceMenu"
+                        y: appearanceButton.height // qmllint disable unqualified
+                        // Wide enough for the longest label in any language.
+                        width: {
+                            let widest = implicitWidth;
+                            for (let i = 0; i < count; ++i)
+                                widest = Math.max(widest, itemAt(i).implicitWidth + leftPadding + rightPadding);
+                            return widest;
+                        }
 
-                    Repeater {
-                        model: [
-                            { mode: "system", key: "system_mode" },
-                            { mode: "light", key: "light_mode" },
-                            { mode: "dark", key: "dark_mode" }
-                        ]
-                        delegate: MenuItem {
-                            required property var modelData
-                            objectName: "appearance_" + modelData.mode
-                            text: qsTr(modelData.key)
-                            checkable: true
-                            checked: screen.rootState !== null && screen.rootState.themeMode === modelData.mode // qmllint disable unqualified
-                            onTriggered: screen.rootState.changeThemeMode(modelData.mode) // qmllint disable unqualified
+                        Repeater {
+                            model: [
+                                { mode: "system", key: "system_mode" },
+                                { mode: "light", key: "light_mode" },
+                                { mode: "dark", key: "dark_mode" }
+                            ]
+                            delegate: MenuItem {
+                                required property var modelData
+                                objectName: "appearance_" + modelData.mode
+                                text: qsTr(modelData.key)
+                                checkable: true
+                                checked: screen.rootState !== null && screen.rootState.themeMode === modelData.mode // qmllint disable unqualified
+                                onTriggered: screen.rootState.changeThemeMode(modelData.mode) // qmllint disable unqualified
+                            }
                         }
                     }
                 }
@@ -153,7 +157,10 @@ Page {
                 ToolTip.visible: hovered
                 ToolTip.delay: Theme.tooltipDelay
                 ToolTip.text: qsTr("language")
-                onClicked: languageMenu.open()
+                onClicked: {
+                    languageMenu.active = true;
+                    (languageMenu.item as Menu).open();
+                }
 
                 contentItem: RowLayout {
                     spacing: 6
@@ -181,26 +188,32 @@ Page {
                     }
                 }
 
-                Menu {
+                // Made when first opened.
+                Loader {
                     id: languageMenu
-                    objectName: "languageMenu"
-                    y: languageButton.height
-                    width: {
-                        let widest = implicitWidth;
-                        for (let i = 0; i < count; ++i)
-                            widest = Math.max(widest, itemAt(i).implicitWidth + leftPadding + rightPadding);
-                        return widest;
-                    }
+                    readonly property bool shown: item !== null && (item as Menu).visible
+                    active: false
+                    sourceComponent: Menu {
+                        objectName: "languageMenu"
+                        y: languageButton.height // qmllint disable unqualified
+                        // Wide enough for the longest label in any language.
+                        width: {
+                            let widest = implicitWidth;
+                            for (let i = 0; i < count; ++i)
+                                widest = Math.max(widest, itemAt(i).implicitWidth + leftPadding + rightPadding);
+                            return widest;
+                        }
 
-                    Repeater {
-                        model: I18n.languages
-                        delegate: MenuItem {
-                            required property var modelData
-                            objectName: "language_" + modelData.code
-                            text: modelData.nativeName
-                            checkable: true
-                            checked: screen.rootState !== null && screen.rootState.localeName === modelData.locale // qmllint disable unqualified
-                            onTriggered: screen.rootState.changeLanguage(modelData.locale) // qmllint disable unqualified
+                        Repeater {
+                            model: I18n.languages
+                            delegate: MenuItem {
+                                required property var modelData
+                                objectName: "language_" + modelData.code
+                                text: modelData.nativeName
+                                checkable: true
+                                checked: screen.rootState !== null && screen.rootState.localeName === modelData.locale // qmllint disable unqualified
+                                onTriggered: screen.rootState.changeLanguage(modelData.locale) // qmllint disable unqualified
+                            }
                         }
                     }
                 }
@@ -227,7 +240,7 @@ Page {
                 y: Math.max(24, (scroller.contentHeight - height) / 2)
                 width: Math.min(screenState.cardWidth, scroller.width - 32)
                 height: busyScope.implicitHeight + 56
-                radius: 16
+                radius: 12
                 color: Theme.surface
                 border.width: 1
                 border.color: Theme.border
@@ -297,8 +310,7 @@ Page {
                                 hint: qsTr("enter_email_or_username")
                                 prefixIcon: "icons/person.svg"
                                 errorText: screenState.identifierError
-                                onTextChanged: screenState.identifier = text
-                                onEdited: screenState.touch("identifier")
+                                onEdited: text => screenState.edit("identifier", text)
                                 onSubmitted: passwordField.focusInput()
                             }
 
@@ -317,8 +329,7 @@ Page {
                                 visibilityIcon: screenState.passwordHidden ? "icons/visibility.svg" : "icons/visibility_off.svg"
                                 visibilityTooltip: screenState.passwordHidden ? qsTr("show_password") : qsTr("hide_password")
                                 errorText: screenState.passwordError
-                                onTextChanged: screenState.password = text
-                                onEdited: screenState.touch("password")
+                                onEdited: text => screenState.edit("password", text)
                                 onSubmitted: screenState.submitSignIn()
                                 onVisibilityToggled: screenState.togglePasswordHidden()
                             }
@@ -327,7 +338,7 @@ Page {
                                 Layout.fillWidth: true
                                 spacing: 4
 
-                                CheckBox {
+                                AuthCheckBox {
                                     id: rememberBox
                                     objectName: "rememberMe"
                                     width: Math.min(implicitWidth, parent.width)
@@ -342,11 +353,9 @@ Page {
                                     height: 1
                                 }
 
-                                Button {
+                                AuthTextButton {
                                     id: forgotButton
                                     objectName: "forgotPassword"
-                                    flat: true
-                                    font.capitalization: Font.MixedCase
                                     text: qsTr("forgot_password")
                                     enabled: !screenState.busy
                                     onClicked: screenState.openPasswordRecovery()
@@ -376,12 +385,10 @@ Page {
                                 error: false
                             }
 
-                            Button {
+                            AuthTextButton {
                                 objectName: "googleCancel"
                                 Layout.alignment: Qt.AlignHCenter
                                 visible: screenState.googleButtonVisible && screenState.googleRunning
-                                flat: true
-                                font.capitalization: Font.MixedCase
                                 text: qsTr("cancel")
                                 onClicked: screenState.cancelGoogleSignIn()
                             }
@@ -398,11 +405,9 @@ Page {
                                     color: Theme.secondaryText
                                 }
 
-                                Button {
+                                AuthTextButton {
                                     id: signUpButton
                                     objectName: "openSignUp"
-                                    flat: true
-                                    font.capitalization: Font.MixedCase
                                     text: qsTr("sign_up")
                                     enabled: !screenState.busy
                                     onClicked: screenState.openSignUp()
@@ -428,8 +433,7 @@ Page {
                                 prefixIcon: "icons/security.svg"
                                 numeric: true
                                 errorText: screenState.codeError
-                                onTextChanged: screenState.code = text
-                                onEdited: screenState.touch("code")
+                                onEdited: text => screenState.edit("code", text)
                                 onSubmitted: screenState.submitTwoFactor()
                             }
 
@@ -441,11 +445,9 @@ Page {
                                 pressAction: () => screenState.submitTwoFactor()
                             }
 
-                            Button {
+                            AuthTextButton {
                                 objectName: "backToSignIn"
                                 Layout.alignment: Qt.AlignHCenter
-                                flat: true
-                                font.capitalization: Font.MixedCase
                                 text: qsTr("back_to_sign_in")
                                 enabled: !screenState.busy
                                 onClicked: screenState.returnToSignIn()
@@ -459,9 +461,13 @@ Page {
                             visible: screenState.panel === AuthScreenState.SignUp
                             spacing: 8
 
-                            SignUpWizard {
+                            // Made when it first shows; its texts live in its state.
+                            Loader {
                                 Layout.fillWidth: true
-                                wizard: wizardState
+                                active: screenState.panel === AuthScreenState.SignUp
+                                sourceComponent: SignUpWizard {
+                                    wizard: wizardState // qmllint disable unqualified
+                                }
                             }
                         }
                     }

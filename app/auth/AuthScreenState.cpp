@@ -2,6 +2,7 @@
 
 #include "auth/AuthController.h"
 #include "auth/AuthErrorText.h"
+#include "auth/AuthFieldRules.h"
 #include "auth/PasswordRecoveryState.h"
 #include "core/DetachedTask.h"
 #include "i18n/AppTranslations.h"
@@ -104,16 +105,14 @@ void AuthScreenState::togglePasswordHidden()
     emit changed();
 }
 
-void AuthScreenState::touch(const QString &field)
+void AuthScreenState::edit(const QString &field, const QString &text)
 {
-    bool *flag = field == QLatin1String("identifier") ? &m_identifierTouched
-        : field == QLatin1String("password")          ? &m_passwordTouched
-        : field == QLatin1String("code")              ? &m_codeTouched
-                                                      : nullptr;
-    if (!flag || *flag)
-        return;
-    *flag = true;
-    emit changed();
+    QString *value = field == QLatin1String("identifier") ? &m_identifier
+        : field == QLatin1String("password")              ? &m_password
+        : field == QLatin1String("code")                  ? &m_code
+                                                          : nullptr;
+    if (AuthFieldRules::applyEdit(value, &m_touched, field, text))
+        emit changed();
 }
 
 // ---- what shows ----
@@ -188,17 +187,19 @@ QString AuthScreenState::validateCode(const QString &text)
 
 QString AuthScreenState::identifierError() const
 {
-    return (m_identifierTouched || m_signInValidated) ? validateIdentifier(m_identifier) : QString();
+    return (m_touched.contains(QStringLiteral("identifier")) || m_signInValidated) ? validateIdentifier(m_identifier)
+                                                                                   : QString();
 }
 
 QString AuthScreenState::passwordError() const
 {
-    return (m_passwordTouched || m_signInValidated) ? validatePassword(m_password) : QString();
+    return (m_touched.contains(QStringLiteral("password")) || m_signInValidated) ? validatePassword(m_password)
+                                                                                 : QString();
 }
 
 QString AuthScreenState::codeError() const
 {
-    return (m_codeTouched || m_codeValidated) ? validateCode(m_code) : QString();
+    return (m_touched.contains(QStringLiteral("code")) || m_codeValidated) ? validateCode(m_code) : QString();
 }
 
 bool AuthScreenState::busy() const
@@ -265,9 +266,9 @@ void AuthScreenState::returnToSignIn()
         m_controller->cancelTwoFactor();
         m_code.clear();
         m_password.clear();
-        m_codeTouched = false;
+        m_touched.removeAll(QStringLiteral("code"));
         m_codeValidated = false;
-        m_passwordTouched = false;
+        m_touched.removeAll(QStringLiteral("password"));
     }
     if (m_controller)
         m_controller->clearError();
@@ -275,6 +276,7 @@ void AuthScreenState::returnToSignIn()
     m_signUpStep = 0;
     m_localError.reset();
     emit changed();
+    emit textsReset();
     requestFocusLater(QStringLiteral("identifier"));
 }
 

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -121,11 +122,16 @@ public:
     // Escape without modifiers: cancels a Google attempt, else leaves the
     // code panel or the wizard.
     Q_INVOKABLE void escape();
-    // The user has typed in a field: it validates on its own from now on.
-    Q_INVOKABLE void touch(const QString &field);
+    // The member edited "identifier", "password" or "code": the state takes
+    // the field's new text and the field validates on its own from now on,
+    // in one change, so no listener ever sees an edited field with its old text.
+    Q_INVOKABLE void edit(const QString &field, const QString &text);
 
 signals:
     void changed();
+    // The state changed field texts itself (leaving the code panel clears the
+    // code and the password); the view copies them into its fields.
+    void textsReset();
     // After the next frame: "identifier", "password", "code" or "screen".
     void focusRequested(const QString &field);
     // The sign-in or code succeeded; the platform may save the credentials.
@@ -152,9 +158,7 @@ private:
     int m_signUpStep = 0;
     std::optional<QString> m_localError;
 
-    bool m_identifierTouched = false;
-    bool m_passwordTouched = false;
-    bool m_codeTouched = false;
+    QStringList m_touched; // fields the member has edited
     bool m_signInValidated = false;
     bool m_codeValidated = false;
 

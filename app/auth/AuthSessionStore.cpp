@@ -78,19 +78,23 @@ QCoro::Task<bool> AuthSessionStore::saveSession(AuthSession session)
     try {
         co_await secrets->write(tokenSecretKey, session.token);
     } catch (const SecretStoreError &error) {
-        if (!error.unavailable())
-            throw;
         if (!self)
             co_return false;
-        // Signing in still works; only remembering it for the next start does not.
-        logAppDebug(QStringLiteral("auth:session_store:keychain_unavailable"), error.text());
+        // Signing in still works; only remembering it for the next start does
+        // not. A write that went on past the time limit may still land, and an
+        // older token may be there: both go at the next start.
+        logAppDebug(error.unavailable() ? QStringLiteral("auth:session_store:keychain_unavailable")
+                                        : QStringLiteral("auth:session_store:keychain_write_failed"),
+            error.text());
         m_preferences->removeKey(sessionKey);
         m_preferences->removeKey(legacyTokenKey);
+        m_preferences->writeValue(removalPendingKey, true);
         co_return false;
     }
     if (!self)
         co_return false;
     m_preferences->removeKey(legacyTokenKey);
+    m_preferences->removeKey(removalPendingKey);
     m_preferences->writeValue(sessionKey, sessionText(session));
     co_return true;
 }
@@ -99,12 +103,36 @@ QCoro::Task<void> AuthSessionStore::clearSession()
 {
     m_preferences->removeKey(legacyTokenKey);
     m_preferences->removeKey(sessionKey);
+    co_await removeToken();
+}
+
+bool AuthSessionStore::removalPending() const
+{
+    return m_preferences->store()->value(removalPendingKey).toBool();
+}
+
+QCoro::Task<void> AuthSessionStore::retryPendingRemoval()
+{
+    if (removalPending())
+        co_await removeToken();
+}
+
+QCoro::Task<void> AuthSessionStore::removeToken()
+{
+    QPointer<AuthSessionStore> self(this);
     const std::shared_ptr<SecretStore> secrets = m_secrets;
+    QString failure;
     try {
         co_await secrets->remove(tokenSecretKey);
     } catch (const SecretStoreError &error) {
-        if (!error.unavailable())
-            throw;
-        logAppDebug(QStringLiteral("auth:session_store:keychain_unavailable"), error.text());
+        failure = error.text();
     }
+    if (!self)
+        co_return;
+    if (failure.isEmpty()) {
+        m_preferences->removeKey(removalPendingKey);
+        co_return;
+    }
+    logAppDebug(QStringLiteral("auth:session_store:keychain_remove_failed"), failure);
+    m_preferences->writeValue(removalPendingKey, true);
 }

@@ -29,7 +29,9 @@ ColumnLayout {
     readonly property bool busy: AuthBusyScope.busy
 
     signal submitted
-    signal edited
+    // The member changed the text (typing, pasting, deleting); carries the new
+    // text. A change made by the form itself (`text = ...`) does not emit it.
+    signal edited(string text)
     signal visibilityToggled
 
     function focusInput() {
@@ -47,21 +49,37 @@ ColumnLayout {
         enabled: !root.busy
         placeholderText: root.hint
         echoMode: root.obscured ? TextInput.Password : TextInput.Normal
-        inputMethodHints: (root.numeric ? Qt.ImhDigitsOnly : Qt.ImhNone)
+        // A hint for on-screen keyboards only: the field takes whatever the
+        // member types (a code with a space, a backup code).
+        inputMethodHints: (root.numeric ? Qt.ImhPreferNumbers : Qt.ImhNone)
             | (root.suggestions ? Qt.ImhNone : (Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase))
-        validator: root.numeric ? digitsOnly : null
         font: Theme.bodyMedium
-        color: Theme.text
+        color: enabled ? Theme.text : Theme.secondaryText
+        placeholderTextColor: Theme.secondaryText
+        selectionColor: Theme.selection
+        selectedTextColor: Theme.text
         selectByMouse: true
         activeFocusOnTab: true
-        readonly property real startPadding: 44
-        readonly property real endPadding: String(root.visibilityIcon) !== "" ? 48 : 12
+        // Filled, 12 px corners; 14 px inside, room for the icons.
+        readonly property real startPadding: 14 + 20 + 10
+        readonly property real endPadding: String(root.visibilityIcon) !== "" ? 48 : 14
         leftPadding: I18n.rtl ? endPadding : startPadding
         rightPadding: I18n.rtl ? startPadding : endPadding
+        topPadding: 12
+        bottomPadding: 12
+
+        background: Rectangle {
+            objectName: root.fieldKey + "-background"
+            implicitWidth: 120
+            radius: 12
+            color: Theme.fieldFill
+            border.width: input.activeFocus ? 1.5 : 1
+            border.color: input.activeFocus ? Theme.brand : Theme.border
+        }
 
         IconImage {
             objectName: root.fieldKey + "-prefix"
-            x: I18n.rtl ? input.width - width - 12 : 12
+            x: I18n.rtl ? input.width - width - 14 : 14
             anchors.verticalCenter: parent.verticalCenter
             width: 20
             height: 20
@@ -94,12 +112,7 @@ ColumnLayout {
         }
 
         onAccepted: root.submitted()
-        onTextEdited: root.edited()
-    }
-
-    RegularExpressionValidator {
-        id: digitsOnly
-        regularExpression: /[0-9]*/
+        onTextEdited: root.edited(text)
     }
 
     Label {

@@ -419,7 +419,10 @@ QCoro::Task<QString> GoogleReturnServer::waitForCode(std::chrono::milliseconds l
     }
     if (!m_error.isEmpty())
         throw AppException(m_error);
-    co_return m_code;
+    // A copy: the promise moves from an lvalue it is given, and the code stays
+    // here for a later wait.
+    QString code = m_code;
+    co_return code;
 }
 
 QCoro::Task<void> GoogleReturnServer::close()

@@ -22,7 +22,7 @@ Button {
     text: waiting ? qsTr("native_auth_google_waiting") : qsTr("native_auth_google_continue")
 
     background: Rectangle {
-        radius: 8
+        radius: 10
         color: button.dark ? "#131314" : "#FFFFFF"
         border.width: 1
         border.color: button.dark ? "#8E918F" : "#747775"

@@ -26,7 +26,7 @@ Dialog {
     padding: 24
 
     background: Rectangle {
-        radius: 16
+        radius: 12
         color: Theme.surface
         border.width: 1
         border.color: Theme.border
@@ -49,8 +49,12 @@ Dialog {
         onFocusCleared: scroller.forceActiveFocus()
     }
 
-    // The fields push every edit into the state.
-    Component.onCompleted: emailField.text = initialEmail
+    // Every edit of a field goes to the state with its text; the e-mail
+    // field starts with the sign-in identifier.
+    Component.onCompleted: {
+        recoveryState.email = initialEmail;
+        emailField.text = initialEmail;
+    }
 
     onClosed: {
         recoveryState.dismiss();
@@ -114,14 +118,11 @@ Dialog {
                     error: false
                 }
 
-                Button {
+                AuthPrimaryButton {
                     objectName: "recoveryBackToSignIn"
-                    Layout.fillWidth: true
                     visible: recoveryState.step === PasswordRecoveryState.Done
-                    highlighted: true
-                    font.capitalization: Font.MixedCase
                     text: qsTr("back_to_sign_in")
-                    onClicked: dialog.close()
+                    pressAction: () => dialog.close()
                 }
 
                 // Steps 0 to 2.
@@ -159,8 +160,7 @@ Dialog {
                         prefixIcon: "icons/alternate_email.svg"
                         input.inputMethodHints: Qt.ImhEmailCharactersOnly
                         errorText: recoveryState.emailError
-                        onTextChanged: recoveryState.email = text
-                        onEdited: recoveryState.touch("email")
+                        onEdited: text => recoveryState.edit("email", text)
                         onSubmitted: recoveryState.submit()
                     }
                 }
@@ -180,8 +180,7 @@ Dialog {
                         hint: qsTr("enter_two_factor_code")
                         prefixIcon: "icons/key.svg"
                         errorText: recoveryState.codeError
-                        onTextChanged: recoveryState.code = text
-                        onEdited: recoveryState.touch("code")
+                        onEdited: text => recoveryState.edit("code", text)
                         onSubmitted: recoveryState.submit()
                     }
                 }
@@ -204,8 +203,7 @@ Dialog {
                         visibilityIcon: recoveryState.passwordHidden ? "icons/visibility.svg" : "icons/visibility_off.svg"
                         visibilityTooltip: recoveryState.passwordHidden ? qsTr("show_password") : qsTr("hide_password")
                         errorText: recoveryState.newPasswordError
-                        onTextChanged: recoveryState.newPassword = text
-                        onEdited: recoveryState.touch("newPassword")
+                        onEdited: text => recoveryState.edit("newPassword", text)
                         onSubmitted: repeatField.focusInput()
                         onVisibilityToggled: recoveryState.togglePasswordHidden()
                     }
@@ -221,8 +219,7 @@ Dialog {
                         obscured: recoveryState.passwordHidden
                         suggestions: false
                         errorText: recoveryState.repeatError
-                        onTextChanged: recoveryState.repeatPassword = text
-                        onEdited: recoveryState.touch("repeatPassword")
+                        onEdited: text => recoveryState.edit("repeatPassword", text)
                         onSubmitted: recoveryState.submit()
                     }
                 }
@@ -236,13 +233,11 @@ Dialog {
                     pressAction: () => recoveryState.submit()
                 }
 
-                Button {
+                AuthTextButton {
                     objectName: "recoveryBack"
                     Layout.alignment: Qt.AlignHCenter
                     visible: recoveryState.backVisible
                     enabled: !recoveryState.busy
-                    flat: true
-                    font.capitalization: Font.MixedCase
                     text: qsTr("back")
                     onClicked: recoveryState.goBack()
                 }

@@ -35,12 +35,23 @@ void PasswordRecoveryState::setText(QString &field, const QString &text)
     emit changed();
 }
 
-void PasswordRecoveryState::touch(const QString &field)
+void PasswordRecoveryState::edit(const QString &field, const QString &text)
 {
-    if (m_touched.contains(field))
-        return;
-    m_touched.append(field);
-    emit changed();
+    if (AuthFieldRules::applyEdit(textField(field), &m_touched, field, text))
+        emit changed();
+}
+
+QString *PasswordRecoveryState::textField(const QString &field)
+{
+    if (field == QLatin1String("email"))
+        return &m_email;
+    if (field == QLatin1String("code"))
+        return &m_code;
+    if (field == QLatin1String("newPassword"))
+        return &m_newPassword;
+    if (field == QLatin1String("repeatPassword"))
+        return &m_repeatPassword;
+    return nullptr;
 }
 
 bool PasswordRecoveryState::shows(const QString &field, int fieldStep) const

@@ -76,7 +76,9 @@ public:
     // Back one step (from the code or the new password); fields keep their text.
     Q_INVOKABLE void goBack();
     Q_INVOKABLE void togglePasswordHidden();
-    Q_INVOKABLE void touch(const QString &field);
+    // The member edited a field ("email", "code", "newPassword", "repeatPassword"): its new text, and from now
+    // on it validates on its own.
+    Q_INVOKABLE void edit(const QString &field, const QString &text);
     // The dialog closed: results of a running request are dropped.
     Q_INVOKABLE void dismiss();
 
@@ -89,6 +91,7 @@ signals:
 
 private:
     void setText(QString &field, const QString &text);
+    QString *textField(const QString &field);
     bool shows(const QString &field, int fieldStep) const;
     bool stepValid() const;
     void focusStepField();

@@ -17,8 +17,8 @@ ColumnLayout {
 
     spacing: 12
 
-    // The fields push every edit into the state; they start from its values
-    // (kept from an earlier visit).
+    // Every edit of a field goes to the state with its text; the fields start
+    // from its values (kept from an earlier visit).
     Component.onCompleted: {
         usernameField.text = wizard.username;
         emailField.text = wizard.email;
@@ -98,8 +98,7 @@ ColumnLayout {
                 hint: qsTr("choose_username")
                 prefixIcon: "icons/person.svg"
                 errorText: root.wizard.usernameError
-                onTextChanged: root.wizard.username = text
-                onEdited: root.wizard.touch("username")
+                onEdited: text => root.wizard.edit("username", text)
                 onSubmitted: emailField.focusInput()
             }
             AuthFieldLabel {
@@ -114,8 +113,7 @@ ColumnLayout {
                 suggestions: false
                 input.inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoPredictiveText
                 errorText: root.wizard.emailError
-                onTextChanged: root.wizard.email = text
-                onEdited: root.wizard.touch("email")
+                onEdited: text => root.wizard.edit("email", text)
                 onSubmitted: root.wizard.submit()
             }
         }
@@ -147,8 +145,7 @@ ColumnLayout {
                         hint: qsTr("first_name")
                         prefixIcon: "icons/badge.svg"
                         errorText: root.wizard.firstNameError
-                        onTextChanged: root.wizard.firstName = text
-                        onEdited: root.wizard.touch("firstName")
+                        onEdited: text => root.wizard.edit("firstName", text)
                         onSubmitted: lastNameField.focusInput()
                     }
                 }
@@ -168,8 +165,7 @@ ColumnLayout {
                         prefixIcon: "icons/badge.svg"
                         suggestions: false
                         errorText: root.wizard.lastNameError
-                        onTextChanged: root.wizard.lastName = text
-                        onEdited: root.wizard.touch("lastName")
+                        onEdited: text => root.wizard.edit("lastName", text)
                         onSubmitted: phoneField.focusInput()
                     }
                 }
@@ -189,7 +185,19 @@ ColumnLayout {
                 enabled: !root.busy
                 font: Theme.bodyMedium
                 leftPadding: 44
+                topInset: 0
+                bottomInset: 0
+                implicitHeight: 44
                 currentIndex: root.wizard.gender === "2" ? 1 : 0
+
+                // Filled like the text fields.
+                background: Rectangle {
+                    implicitWidth: 120
+                    radius: 12
+                    color: Theme.fieldFill
+                    border.width: genderBox.activeFocus ? 1.5 : 1
+                    border.color: genderBox.activeFocus ? Theme.brand : Theme.border
+                }
                 onActivated: root.wizard.gender = currentValue
 
                 IconImage {
@@ -215,7 +223,7 @@ ColumnLayout {
                 prefixIcon: "icons/phone.svg"
                 suggestions: false
                 input.inputMethodHints: Qt.ImhDialableCharactersOnly
-                onTextChanged: root.wizard.phone = text
+                onEdited: text => root.wizard.edit("phone", text)
                 onSubmitted: root.wizard.submit()
             }
         }
@@ -240,8 +248,7 @@ ColumnLayout {
                 visibilityIcon: root.wizard.passwordsHidden ? "icons/visibility.svg" : "icons/visibility_off.svg"
                 visibilityTooltip: root.wizard.passwordsHidden ? qsTr("show_password") : qsTr("hide_password")
                 errorText: root.wizard.passwordError
-                onTextChanged: root.wizard.password = text
-                onEdited: root.wizard.touch("password")
+                onEdited: text => root.wizard.edit("password", text)
                 onSubmitted: repeatField.focusInput()
                 onVisibilityToggled: root.wizard.togglePasswordsHidden()
             }
@@ -259,19 +266,17 @@ ColumnLayout {
                 visibilityIcon: root.wizard.passwordsHidden ? "icons/visibility.svg" : "icons/visibility_off.svg"
                 visibilityTooltip: root.wizard.passwordsHidden ? qsTr("show_password") : qsTr("hide_password")
                 errorText: root.wizard.repeatError
-                onTextChanged: root.wizard.repeatPassword = text
-                onEdited: root.wizard.touch("repeatPassword")
+                onEdited: text => root.wizard.edit("repeatPassword", text)
                 onSubmitted: root.wizard.submit()
                 onVisibilityToggled: root.wizard.togglePasswordsHidden()
             }
 
-            CheckBox {
+            AuthCheckBox {
                 id: termsBox
                 objectName: "signup-terms"
                 Layout.fillWidth: true
                 checked: root.wizard.termsAccepted
                 enabled: !root.busy
-                Material.accent: Theme.brand
                 onToggled: root.wizard.termsAccepted = checked
 
                 contentItem: Label {
@@ -304,12 +309,10 @@ ColumnLayout {
         spacing: 12
 
         // The back button keeps its whole label; the primary button takes the rest.
-        Button {
+        AuthTextButton {
             objectName: "signUpBack"
             implicitHeight: 44
-            flat: true
             enabled: !root.busy
-            font.capitalization: Font.MixedCase
             icon.source: "icons/arrow_back.svg"
             icon.width: 18
             icon.height: 18

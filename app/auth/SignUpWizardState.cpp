@@ -80,12 +80,29 @@ void SignUpWizardState::togglePasswordsHidden()
     emit changed();
 }
 
-void SignUpWizardState::touch(const QString &field)
+void SignUpWizardState::edit(const QString &field, const QString &text)
 {
-    if (m_touched.contains(field))
-        return;
-    m_touched.append(field);
-    emit changed();
+    if (AuthFieldRules::applyEdit(textField(field), &m_touched, field, text))
+        emit changed();
+}
+
+QString *SignUpWizardState::textField(const QString &field)
+{
+    if (field == QLatin1String("username"))
+        return &m_username;
+    if (field == QLatin1String("email"))
+        return &m_email;
+    if (field == QLatin1String("firstName"))
+        return &m_firstName;
+    if (field == QLatin1String("lastName"))
+        return &m_lastName;
+    if (field == QLatin1String("phone"))
+        return &m_phone;
+    if (field == QLatin1String("password"))
+        return &m_password;
+    if (field == QLatin1String("repeatPassword"))
+        return &m_repeatPassword;
+    return nullptr;
 }
 
 bool SignUpWizardState::shows(const QString &field, int fieldStep) const

@@ -115,8 +115,9 @@ public:
     // The next button and Enter in a step's last field.
     Q_INVOKABLE void submit();
     Q_INVOKABLE void togglePasswordsHidden();
-    // The user has typed in a field: it validates on its own from now on.
-    Q_INVOKABLE void touch(const QString &field);
+    // The member edited a field ("username", "email", "firstName", "lastName", "phone", "password", "repeatPassword"):
+    // its new text, and from now on it validates on its own.
+    Q_INVOKABLE void edit(const QString &field, const QString &text);
 
 signals:
     void changed();
@@ -125,6 +126,7 @@ signals:
 
 private:
     void setText(QString &field, const QString &text);
+    QString *textField(const QString &field);
     void onScreenChanged();
     bool shows(const QString &field, int fieldStep) const;
     bool stepValid(int step) const;

@@ -56,6 +56,25 @@ bool isLoopbackHost(const QString &host)
     return address.setAddress(host) && address.isLoopback();
 }
 
+// resolveApiUrl's test: a path that starts with one of these is used as it stands.
+bool isAbsoluteApiUrl(const QString &path)
+{
+    return path.startsWith(QLatin1String("http://")) || path.startsWith(QLatin1String("https://"));
+}
+
+// Credentials travel only over https, or over plain http to this machine.
+void requireSafeUrl(const QString &text, const QString &field, const QString &source)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+        throw ConfigError(QStringLiteral("Configuration %1: field \"%2\" must be an https URL.").arg(source, field));
+    if (scheme == QLatin1String("http") && !isLoopbackHost(url.host()))
+        throw ConfigError(QStringLiteral(
+            "Configuration %1: field \"%2\" must use https (plain http is allowed only on a loopback address).")
+                              .arg(source, field));
+}
+
 } // namespace
 
 QString apiRuntimeSlotText(ApiRuntimeSlot slot)
@@ -98,21 +117,21 @@ ApiRuntimeConfig ApiRuntimeConfig::fromJson(const QJsonObject &json, const QStri
     config.credential = requireText(json, QStringLiteral("credential"), source);
     config.signatureSeed = requireText(json, QStringLiteral("signatureSeed"), source);
 
-    const QUrl originUrl(config.origin, QUrl::StrictMode);
-    const QString scheme = originUrl.scheme().toLower();
-    if (!originUrl.isValid() || originUrl.host().isEmpty()
-        || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
-        throw ConfigError(QStringLiteral("Configuration %1: field \"origin\" must be an https URL.").arg(source));
-    if (scheme == QLatin1String("http") && !isLoopbackHost(originUrl.host()))
-        throw ConfigError(QStringLiteral(
-            "Configuration %1: field \"origin\" must use https (plain http is allowed only on a loopback address).")
-                              .arg(source));
+    requireSafeUrl(config.origin, QStringLiteral("origin"), source);
 
     const QJsonValue endpoints = json.value(QStringLiteral("endpoints"));
     if (!endpoints.isObject())
         throw ConfigError(endpoints.isUndefined()
                 ? QStringLiteral("Configuration %1: missing field \"endpoints\".").arg(source)
                 : QStringLiteral("Configuration %1: field \"endpoints\" must be a JSON object.").arg(source));
+    // Absolute entries (and an absolute API prefix) are addresses the signed
+    // headers go to: they follow the origin's rule.
+    const QJsonObject table = endpoints.toObject();
+    for (auto it = table.begin(); it != table.end(); ++it) {
+        const QString path = rewriteLegacyApiPath(it.value().toString().trimmed());
+        if (it.value().isString() && isAbsoluteApiUrl(path))
+            requireSafeUrl(path, QStringLiteral("endpoints.") + it.key(), source);
+    }
     config.endpoints = endpoints;
 
     const QJsonValue ca = json.value(QStringLiteral("caFile"));
@@ -214,7 +233,7 @@ QString rewriteLegacyApiPath(const QString &path)
 QString resolveApiUrl(const QString &path)
 {
     const QString rewritten = rewriteLegacyApiPath(path.trimmed());
-    if (rewritten.startsWith(QLatin1String("http://")) || rewritten.startsWith(QLatin1String("https://")))
+    if (isAbsoluteApiUrl(rewritten))
         return stripTrailingSlashes(rewritten);
     return stripTrailingSlashes(siteOrigin()) + QLatin1Char('/') + stripLeadingSlashes(rewritten);
 }

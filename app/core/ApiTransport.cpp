@@ -3,6 +3,7 @@
 #include "core/ApiConfig.h"
 #include "core/AppException.h"
 #include "core/JsonText.h"
+#include "core/ReplyFinished.h"
 #include "i18n/AppLanguage.h"
 
 #include <QCryptographicHash>
@@ -13,10 +14,9 @@
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
 #include <QNetworkReply>
+#include <QSslError>
 #include <QStringDecoder>
 #include <QTimer>
-
-#include <QCoroNetworkReply>
 
 namespace {
 
@@ -63,7 +63,9 @@ QNetworkRequest makeRequest(const QUrl &url, const ApiHeaders &headers)
     QNetworkRequest request(url);
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // The signed headers and the session token go with every hop of a
+    // redirect, so a request follows one only on its own origin.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     return request;
 }
 
@@ -156,7 +158,18 @@ ApiClientProfile ApiClientProfile::support()
 
 ApiTransport::ApiTransport(ApiClientProfile profile, QObject *parent)
     : QObject(parent), m_profile(std::move(profile)), m_network(new QNetworkAccessManager(this))
-{ }
+{
+    m_network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+}
+
+ApiTransport::~ApiTransport()
+{
+    // The replies belong to the network manager and go with it; ended first,
+    // each step waiting on one resumes with the cancelled error.
+    const auto replies = m_network->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly);
+    for (QNetworkReply *reply : replies)
+        reply->abort();
+}
 
 void ApiTransport::checkDirectPath(const QString &path)
 {
@@ -308,6 +321,7 @@ QCoro::Task<ApiHttpAnswer> ApiTransport::exchange(QString method, QNetworkReques
         reply = m_network->sendCustomRequest(request, method.toLatin1(), body);
     }
     QPointer<QNetworkReply> guard(reply);
+    QPointer<ApiTransport> self(this);
     bool timedOut = false;
     QTimer limit;
     limit.setSingleShot(true);
@@ -316,15 +330,36 @@ QCoro::Task<ApiHttpAnswer> ApiTransport::exchange(QString method, QNetworkReques
         reply->abort();
     });
     limit.start(timeoutMs);
+    QStringList certificateErrors;
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [&certificateErrors](const QList<QSslError> &errors) {
+        for (const QSslError &error : errors)
+            certificateErrors.append(error.errorString());
+    });
 
-    co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
+    co_await ReplyFinished(reply);
     limit.stop();
-    if (!guard)
+    if (guard)
+        reply->deleteLater();
+    if (!guard || !self)
         throw NetworkError(NetworkError::Kind::Transport, QStringLiteral("The request was cancelled."));
-    reply->deleteLater();
+    if (!certificateErrors.isEmpty() || reply->error() == QNetworkReply::SslHandshakeFailedError)
+        throw NetworkError(NetworkError::Kind::Tls,
+            QStringLiteral("The site's certificate was refused: %1")
+                .arg(
+                    certificateErrors.isEmpty() ? reply->errorString() : certificateErrors.join(QStringLiteral("; "))));
     if (timedOut)
         throw NetworkError(NetworkError::Kind::Timeout,
             QStringLiteral("The request timed out after %1 seconds.").arg(timeoutMs / 1000.0));
+    if (reply->error() == QNetworkReply::InsecureRedirectError) {
+        const QUrl target = reply->url().resolved(QUrl::fromEncoded(reply->rawHeader("Location")));
+        const QString where = target.isValid() && !target.host().isEmpty()
+            ? target.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+                  .toString()
+            : QStringLiteral("another address");
+        throw NetworkError(NetworkError::Kind::Transport,
+            QStringLiteral("The server redirected the request to %1; a request is never sent on to another site.")
+                .arg(where));
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw NetworkError(NetworkError::Kind::Transport, reply->errorString());

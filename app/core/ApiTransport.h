@@ -64,6 +64,9 @@ class ApiTransport : public QObject
 
 public:
     explicit ApiTransport(ApiClientProfile profile, QObject *parent = nullptr);
+    // Aborts the replies still running: each waiting step resumes with
+    // "The request was cancelled." and unwinds.
+    ~ApiTransport() override;
 
     const ApiClientProfile &profile() const { return m_profile; }
     QNetworkAccessManager *network() const { return m_network; }

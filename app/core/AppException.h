@@ -21,12 +21,13 @@ private:
     QByteArray m_utf8;
 };
 
-// A transport failure: no connection, TLS refused, or the request's total
-// time limit ran out. Callers that show a text use their own fallback.
+// A transport failure: no connection, the site's certificate refused, or the
+// request's total time limit ran out. Callers that show a text use their own
+// fallback; a refused certificate has its own (it is not a lost connection).
 class NetworkError : public std::runtime_error
 {
 public:
-    enum class Kind { Transport, Timeout };
+    enum class Kind { Transport, Timeout, Tls };
 
     NetworkError(Kind kind, QString text)
         : std::runtime_error(text.toStdString()), m_kind(kind), m_text(std::move(text))
@@ -34,6 +35,7 @@ public:
 
     Kind kind() const noexcept { return m_kind; }
     bool isTimeout() const noexcept { return m_kind == Kind::Timeout; }
+    bool isTls() const noexcept { return m_kind == Kind::Tls; }
     const QString &text() const noexcept { return m_text; }
 
 private:

@@ -38,6 +38,34 @@ Page {
         asynchronous: false
     }
 
+    // A notice of the session controller, over whichever screen shows.
+    Rectangle {
+        objectName: "appNotice"
+        visible: root.rootState.notice !== ""
+        z: 10
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 24
+        width: Math.min(root.width - 48, 560)
+        height: noticeText.implicitHeight + 24
+        radius: 12
+        color: Theme.tooltipBackground
+
+        Label {
+            id: noticeText
+            objectName: "appNoticeText"
+            anchors.fill: parent
+            anchors.margins: 12
+            text: root.rootState.notice
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            font: Theme.bodyMedium
+            color: Theme.tooltipText
+        }
+    }
+
     function showScreen() {
         const source = root.rootState.screenSource;
         if (source === screen.shownSource)

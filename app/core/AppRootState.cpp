@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QSettings>
+#include <QTimer>
 
 namespace {
 
@@ -37,8 +38,12 @@ AppRootState::AppRootState(QObject *parent)
           screenUrl(QStringLiteral("Auth"), QStringLiteral("AuthScreen"), QStringLiteral("SignInPlaceholder"))),
       m_homeSource(
           screenUrl(QStringLiteral("Workspace"), QStringLiteral("HomeShell"), QStringLiteral("HomePlaceholder"))),
-      m_systemScheme(new SystemColorScheme(this))
+      m_systemScheme(new SystemColorScheme(this)),
+      m_noticeTimer(new QTimer(this))
 {
+    m_noticeTimer->setSingleShot(true);
+    m_noticeTimer->setInterval(noticeDurationMs);
+    connect(m_noticeTimer, &QTimer::timeout, this, [this] { showNotice(QString()); });
     connect(m_systemScheme, &SystemColorScheme::darkChanged, this, [this] {
         if (m_themeMode == ThemeMode::system)
             rebuild();
@@ -52,6 +57,19 @@ AppRootState::~AppRootState()
     // notifications have to stop first.
     if (m_ready && m_controller)
         disconnect(m_controller, nullptr, this, nullptr);
+}
+
+void AppRootState::showNotice(const QString &text)
+{
+    if (m_notice == text)
+        return;
+    m_notice = text;
+    emit noticeChanged();
+}
+
+void AppRootState::setNoticeDurationMs(int ms)
+{
+    m_noticeTimer->setInterval(ms);
 }
 
 void AppRootState::setScreenSources(const QUrl &signIn, const QUrl &home)
@@ -89,6 +107,10 @@ QCoro::Task<void> AppRootState::bootstrap()
         throw StateError(QStringLiteral("The session controller is already set."));
     m_controller = m_controllerFactory(m_preferences.get(), this);
     connect(m_controller, &SessionController::changed, this, &AppRootState::onAuthChanged);
+    connect(m_controller, &SessionController::noticeRequested, this, [this](const QString &text) {
+        showNotice(text);
+        m_noticeTimer->start();
+    });
 
     // 4.-6. The stored choices; a value of the wrong kind reads as absent.
     const std::optional<QString> savedTheme = m_preferences->themeMode();

@@ -18,6 +18,7 @@ class AppPreferences;
 class AppSettingsCache;
 class QSettings;
 class SystemColorScheme;
+class QTimer;
 
 // The state of the root view for the whole run: it owns the preferences,
 // the settings cache, the session controller and the current app settings,
@@ -40,6 +41,8 @@ class AppRootState : public QObject
     Q_PROPERTY(Screen screen READ screen NOTIFY rebuilt)
     Q_PROPERTY(QUrl screenSource READ screenSource NOTIFY rebuilt)
     Q_PROPERTY(SessionController *sessionController READ sessionController NOTIFY rebuilt)
+    // A notice of the session controller, shown over any screen for a while.
+    Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
 
 public:
     enum class ThemeMode { system, light, dark };
@@ -53,6 +56,8 @@ public:
 
     // How long the start-up waits for the server's settings.
     static constexpr int defaultSettingsTimeoutMs = 8000;
+    // How long a notice of the session controller shows.
+    static constexpr int noticeDurationMs = 8000;
 
     explicit AppRootState(QObject *parent = nullptr);
     ~AppRootState() override;
@@ -89,6 +94,8 @@ public:
     SessionController *sessionController() const { return m_controller; }
     AppPreferences *preferences() const { return m_preferences.get(); }
     bool isFinished() const { return m_finished; }
+    QString notice() const { return m_notice; }
+    void setNoticeDurationMs(int ms);
 
     // The rules on their own.
     static std::optional<ThemeMode> themeModeFromText(const std::optional<QString> &text);
@@ -98,10 +105,12 @@ public:
 signals:
     void rebuilt();
     void finished();
+    void noticeChanged();
 
 private:
     void rebuild();
     void onAuthChanged();
+    void showNotice(const QString &text);
 
     StoreOpener m_openStore;
     SessionControllerFactory m_controllerFactory;
@@ -122,4 +131,6 @@ private:
     std::unique_ptr<AppSettingsCache> m_settingsCache;
     QPointer<SessionController> m_controller;
     SystemColorScheme *m_systemScheme;
+    QString m_notice;
+    QTimer *m_noticeTimer;
 };

@@ -27,6 +27,8 @@ QFont makeFont(int pixelSize, int weight, qreal letterSpacing = 0)
     font.setWeight(QFont::Weight(weight));
     if (letterSpacing != 0)
         font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    // Texts show as written, also on controls whose style capitalises them.
+    font.setCapitalization(QFont::MixedCase);
     return font;
 }
 

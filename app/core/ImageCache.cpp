@@ -1,6 +1,7 @@
 #include "core/ImageCache.h"
 
 #include "core/AppException.h"
+#include "core/ReplyFinished.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -20,7 +21,6 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-#include <QCoroNetworkReply>
 #include <QCoroSignal>
 
 namespace {
@@ -261,7 +261,7 @@ QCoro::Task<QString> ImageCache::download(QString key)
         reply->abort();
     });
     limit.start(m_options.timeoutMs);
-    co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
+    co_await ReplyFinished(reply);
     limit.stop();
     if (!guard)
         throw AppException(QStringLiteral("The image download was cancelled."));

@@ -35,6 +35,8 @@ public:
 signals:
     // Every change of the controller's state (status, session, error text).
     void changed();
+    // Something the member should be told once, whatever screen shows.
+    void noticeRequested(const QString &text);
 };
 
 // Stands in for the session controller until the sign-in folder provides

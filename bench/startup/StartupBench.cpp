@@ -1,136 +1,171 @@
-// Measures how long the program takes from process start to the first frame
-// of the sign-in screen, and its resident memory there, next to an empty QML
-// window measured the same way in the same run.
+// The program's start beside a bare Qt Quick Material sign-in form (five
+// controls, the same window size, the same display), measured in the same run
+// and interleaved so both see the same machine load:
+//   - time to map: process start until the window is first exposed;
+//   - time to first content: until the first frame that shows the form;
+//   - frames drawn in the first seconds (an animation nobody sees shows here);
+//   - RssAnon: private memory once started;
+//   - CPU while idle with a focused field (only its cursor blinks).
+// Each variant reports its start on standard error (core/StartupReport.h).
 //
-// Usage (under Xvfb): bench_startup [runs]
-// The parent starts each variant as a fresh process `runs` times; a child
-// reports "ready <rss-kB>" on its first frame of interest and exits.
+// Build with full optimisation (a Release tree) and run under a display:
+//   PARLOHAUS_BUILD_DIR=build-release ./scripts/build -DCMAKE_BUILD_TYPE=Release
+//   xvfb-run -a -s "-screen 0 1600x1000x24" build-release/bench/startup/bench_startup [runs] [seconds]
+// With PARLOHAUS_CONFIG set (the devserver's configuration) the program starts
+// against that site; without, against a site that refuses connections.
 
-#include "core/ApiConfig.h"
-#include "core/AppRootState.h"
-#include "core/AppRootView.h"
+#include "MainWindow.h"
+#include "core/StartupReport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QQuickStyle>
 #include <QQuickView>
-#include <QSettings>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
-
-Q_IMPORT_QML_PLUGIN(Parlohaus_CorePlugin)
-Q_IMPORT_QML_PLUGIN(Parlohaus_I18nPlugin)
+#include <optional>
+#include <unistd.h>
 
 namespace {
 
-long residentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+// The bare form: what a sign-in screen needs at the least.
+const QByteArray kBareForm = R"(
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+Page {
+    ColumnLayout {
+        anchors.centerIn: parent
+        width: 400
+        spacing: 12
+        TextField { id: user; Layout.fillWidth: true; placeholderText: "Email or Username" }
+        TextField { Layout.fillWidth: true; placeholderText: "Password"; echoMode: TextInput.Password }
+        CheckBox { text: "Remember me"; checked: true }
+        Button { Layout.fillWidth: true; text: "Sign in"; highlighted: true }
+        Button { Layout.fillWidth: true; text: "Sign up"; flat: true }
     }
-    return -1;
+    Component.onCompleted: user.forceActiveFocus()
 }
+)";
 
-void report()
-{
-    std::printf("ready %ld\n", residentKb());
-    std::fflush(stdout);
-    QCoreApplication::exit(0);
-}
-
-int runEmpty(int argc, char **argv)
+int runBareForm(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    QQuickView view;
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Empty.qml"));
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write("import QtQuick\nimport QtQuick.Controls\nPage { width: 1280; height: 800 }\n");
+    QFile file(dir.filePath(QStringLiteral("BareForm.qml")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(kBareForm) != kBareForm.size())
+        return 1;
     file.close();
-    QQuickView view;
-    view.setSource(QUrl::fromLocalFile(path));
-    QObject::connect(&view, &QQuickWindow::frameSwapped, &app, report, Qt::QueuedConnection);
-    view.resize(1280, 800);
+    view.setSource(QUrl::fromLocalFile(file.fileName()));
+    installStartupReport(&view, [] { return true; });
+    view.resize(MainWindow::initialSize);
     view.show();
-    return QGuiApplication::exec();
-}
-
-int runApp(int argc, char **argv)
-{
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Kovrat Parlohaus Bench"));
-    const QString config = qEnvironmentVariable("PARLOHAUS_CONFIG");
-    if (!config.isEmpty()) {
-        const ApiRuntimeConfig loaded = ApiRuntimeConfig::loadFromFile(config);
-        loaded.trustExtraCa();
-        ApiRuntimeConfig::install(loaded);
-    }
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    QTemporaryDir dir;
-    const QString store = dir.filePath(QStringLiteral("prefs.conf"));
-    QQuickView view;
-    view.resize(1280, 800);
-    AppRootState *state = showAppRoot(&view, [store](AppRootState *root) {
-        root->setStoreOpener([store] { return std::make_unique<QSettings>(store, QSettings::IniFormat); });
-    });
-    bool reported = false;
-    QObject::connect(
-        &view, &QQuickWindow::frameSwapped, &app,
-        [state, &reported] {
-            if (!reported && state->screen() == AppRootState::Screen::SignIn) {
-                reported = true;
-                report();
-            }
-        },
-        Qt::QueuedConnection);
-    // A frame after the screen changed, also when nothing else animates.
-    QObject::connect(state, &AppRootState::rebuilt, &view, &QQuickWindow::update);
-    view.show();
+    view.requestActivate();
     return QGuiApplication::exec();
 }
 
 struct Sample
 {
-    double ms = 0;
-    long rssKb = 0;
+    double mapMs = 0;
+    double contentMs = 0;
+    double frames = 0;
+    double rssAnonMiB = 0;
+    double idleCpuMs = 0;
 };
 
-std::optional<Sample> measure(const QString &mode)
+// User and system CPU of a process, in milliseconds.
+std::optional<double> cpuMs(qint64 pid)
 {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QElapsedTimer clock;
-    clock.start();
-    child.start(QCoreApplication::applicationFilePath(), {mode});
-    QByteArray out;
-    while (child.state() != QProcess::NotRunning || child.bytesAvailable()) {
-        child.waitForReadyRead(100);
-        out += child.readAll();
-        if (out.startsWith("ready ") || out.contains("\nready "))
-            break;
-        if (clock.elapsed() > 60000)
-            break;
-    }
-    const double ms = clock.nsecsElapsed() / 1e6;
-    child.waitForFinished(10000);
-    // Other output (log switch records) may come first.
-    for (const QByteArray &line : out.split('\n')) {
-        if (line.startsWith("ready "))
-            return Sample{ms, line.mid(6).trimmed().toLong()};
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray text = stat.readAll();
+    // The fields after the command name, which may hold blanks.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return std::nullopt;
+    const double ticks = fields.at(11).toDouble() + fields.at(12).toDouble();
+    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+std::optional<double> rssAnonMiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return std::nullopt;
+}
+
+// Starts one variant, follows its report for `seconds`, then measures its
+// CPU over `seconds` more of idling.
+std::optional<Sample> measure(const QString &program, const QStringList &arguments, const QString &home, int seconds)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PARLOHAUS_STARTUP_REPORT"), QStringLiteral("1"));
+    // A fresh home each start: no stored session, window frame or caches.
+    QDir(home).removeRecursively();
+    QDir().mkpath(home);
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    child.setProcessEnvironment(env);
+    child.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    child.start(program, arguments);
+    if (!child.waitForStarted(10'000))
+        return std::nullopt;
+
+    Sample sample;
+    sample.mapMs = sample.contentMs = -1;
+    QByteArray pending;
+    const qint64 followMs = qint64(seconds) * 1000;
+    while (clock.elapsed() < followMs && child.state() == QProcess::Running) {
+        child.waitForReadyRead(20);
+        pending += child.readAllStandardError();
+        qsizetype end = 0;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QByteArray line = pending.left(end).trimmed();
+            pending.remove(0, end + 1);
+            const double now = clock.nsecsElapsed() / 1e6;
+            if (line == "startup mapped" && sample.mapMs < 0)
+                sample.mapMs = now;
+            else if (line == "startup content" && sample.contentMs < 0)
+                sample.contentMs = now;
+            else if (line == "startup frame")
+                sample.frames += 1;
+        }
+    }
+    const auto before = cpuMs(child.processId());
+    QThread::sleep(unsigned(seconds));
+    const auto after = cpuMs(child.processId());
+    const auto anon = rssAnonMiB(child.processId());
+    child.kill();
+    child.waitForFinished(10'000);
+    if (sample.mapMs < 0 || sample.contentMs < 0 || !before || !after || !anon)
+        return std::nullopt;
+    sample.idleCpuMs = *after - *before;
+    sample.rssAnonMiB = *anon;
+    return sample;
 }
 
 double median(std::vector<double> values)
@@ -139,35 +174,73 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+Sample medians(const std::vector<Sample> &samples)
+{
+    auto of = [&samples](double Sample::*field) {
+        std::vector<double> values;
+        for (const Sample &s : samples)
+            values.push_back(s.*field);
+        return median(values);
+    };
+    return {of(&Sample::mapMs), of(&Sample::contentMs), of(&Sample::frames), of(&Sample::rssAnonMiB),
+        of(&Sample::idleCpuMs)};
+}
+
+// A configuration for a site that refuses connections: the settings fetch
+// fails at once and the sign-in screen shows.
+QString refusingConfig(const QTemporaryDir &dir)
+{
+    const QJsonObject config{{"origin", "https://127.0.0.1:9"}, {"credential", "bench"}, {"signatureSeed", "bench"},
+        {"endpoints", QJsonObject{{"appSettings", "/api-addon-parlohaus/app/settings"}}}};
+    const QString path = dir.filePath(QStringLiteral("bench-config.json"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(QJsonDocument(config).toJson());
+    return path;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && QByteArray(argv[1]) == "--empty")
-        return runEmpty(argc, argv);
-    if (argc > 1 && QByteArray(argv[1]) == "--app")
-        return runApp(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "--bare-form")
+        return runBareForm(argc, argv);
 
     QCoreApplication app(argc, argv);
-    const int runs = std::max(1, argc > 1 ? QByteArray(argv[1]).toInt() : 5);
-    std::vector<double> emptyMs, appMs, emptyKb, appKb;
+    const int runs = std::max(1, argc > 1 ? QByteArray(argv[1]).toInt() : 3);
+    const int seconds = std::max(1, argc > 2 ? QByteArray(argv[2]).toInt() : 10);
+    QTemporaryDir dir;
+    const QString config = qEnvironmentVariableIsSet("PARLOHAUS_CONFIG") ? qEnvironmentVariable("PARLOHAUS_CONFIG")
+                                                                         : refusingConfig(dir);
+    const QString appBinary = QStringLiteral(PARLOHAUS_APP_BINARY);
+
+    std::vector<Sample> bare, ours;
     for (int i = 0; i < runs; ++i) {
-        // Interleaved, so both see the same machine load.
-        const auto empty = measure(QStringLiteral("--empty"));
-        const auto root = measure(QStringLiteral("--app"));
-        if (!empty || !root) {
-            std::fprintf(stderr, "a child did not report its first frame (is a display set?)\n");
+        const auto b = measure(QCoreApplication::applicationFilePath(), {QStringLiteral("--bare-form")},
+            dir.filePath(QStringLiteral("home")), seconds);
+        const auto o
+            = measure(appBinary, {QStringLiteral("--config"), config}, dir.filePath(QStringLiteral("home")), seconds);
+        if (!b || !o) {
+            std::fprintf(
+                stderr, "a program did not report its start (is a display set? is %s built?)\n", qPrintable(appBinary));
             return 1;
         }
-        emptyMs.push_back(empty->ms);
-        emptyKb.push_back(double(empty->rssKb));
-        appMs.push_back(root->ms);
-        appKb.push_back(double(root->rssKb));
+        bare.push_back(*b);
+        ours.push_back(*o);
     }
-    const double eMs = median(emptyMs), aMs = median(appMs), eKb = median(emptyKb), aKb = median(appKb);
-    std::printf("runs: %d (medians)\n", runs);
-    std::printf("empty QML window : first frame %8.1f ms, resident %8.1f MiB\n", eMs, eKb / 1024);
-    std::printf("sign-in screen   : first frame %8.1f ms, resident %8.1f MiB\n", aMs, aKb / 1024);
-    std::printf("ratio            : time %.2fx, memory %.2fx\n", aMs / eMs, aKb / eKb);
+    const Sample b = medians(bare);
+    const Sample o = medians(ours);
+    const auto row = [](const char *name, const Sample &s) {
+        std::printf("%-22s %9.1f %11.1f %11.0f %12.1f %14.1f\n", name, s.mapMs, s.contentMs, s.frames, s.rssAnonMiB,
+            s.idleCpuMs);
+    };
+    std::printf("runs: %d, medians; window %dx%d; frames over the first %d s, idle CPU over %d s more\n", runs,
+        MainWindow::initialSize.width(), MainWindow::initialSize.height(), seconds, seconds);
+    std::printf("%-22s %9s %11s %11s %12s %14s\n", "", "map ms", "content ms", "frames", "RssAnon MiB", "idle CPU ms");
+    row("bare Material form", b);
+    row("Kovrat Parlohaus", o);
+    std::printf("%-22s %8.2fx %10.2fx %10.2fx %11.2fx %13.2fx\n", "ratio", o.mapMs / b.mapMs, o.contentMs / b.contentMs,
+        o.frames / std::max(1.0, b.frames), o.rssAnonMiB / b.rssAnonMiB, o.idleCpuMs / std::max(1.0, b.idleCpuMs));
+    std::printf("targets: first content <= 1.00x, RssAnon <= 1.20x, idle CPU <= 1.20x\n");
     return 0;
 }

@@ -1,10 +1,12 @@
 // Test controls, present only when the server is started with --test-controls:
-// delay, stall or fail the next requests, and reset the state.
+// delay, stall, fail or redirect the next requests, and reset the state.
 import express from 'express';
 
 export class FaultInjector {
-  constructor() {
+  // originOf(name): the origin a redirect named "same" or after a side server points to.
+  constructor(originOf = () => undefined) {
     this.rules = [];
+    this.originOf = originOf;
   }
 
   reset() {
@@ -12,8 +14,10 @@ export class FaultInjector {
   }
 
   // A rule applies to the next `count` API requests whose path contains `match`.
-  add({ count = 1, match = '', delayMs = 0, stall = false, status = 0, body, raw, contentType } = {}) {
-    this.rules.push({ count, match, delayMs, stall, status, body, raw, contentType });
+  // `redirect` ("same" or a side server's name) answers `status` (307 by
+  // default) with a Location of the same path on that origin.
+  add({ count = 1, match = '', delayMs = 0, stall = false, status = 0, body, raw, contentType, redirect } = {}) {
+    this.rules.push({ count, match, delayMs, stall, status, body, raw, contentType, redirect });
   }
 
   take(path) {
@@ -31,6 +35,7 @@ export class FaultInjector {
       if (!rule) return next();
       if (rule.stall) return; // never answer: the client's time limit must end it
       const act = () => {
+        if (rule.redirect) return res.redirect(rule.status || 307, `${this.originOf(rule.redirect)}${req.originalUrl}`);
         if (!rule.status) return next();
         if (rule.raw !== undefined) {
           res.status(rule.status).type(rule.contentType || 'text/html').send(rule.raw);

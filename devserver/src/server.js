@@ -13,6 +13,7 @@ import { fail } from './envelope.js';
 import { loadFixtures } from './fixtures.js';
 import { mediaRouter } from './media.js';
 import { Members } from './members.js';
+import { startSideServers } from './sideServers.js';
 import { requireSignedRequest } from './signing.js';
 import { appRouter } from './routes/app.js';
 import { realtimeRouter } from './realtime.js';
@@ -51,7 +52,7 @@ export function createSite({ dataDir, testControls = false, secrets, fixtures = 
     testControls,
     fixtures,
     members: new Members(fixtures.members),
-    faults: new FaultInjector(),
+    faults: new FaultInjector((name) => (name === 'same' ? state.origin : state.sides?.[name]?.origin)),
     activity: new ActivityLog(),
     resetHooks: [],
     origin: '',
@@ -99,6 +100,7 @@ export async function start({ port = 0, dataDir, testControls = false, rtcTestSo
   const actualPort = server.address().port;
   state.origin = `https://${host}:${actualPort}`;
   for (const hook of state.onListen || []) hook(server);
+  if (testControls) await startSideServers(state, { tls, dataDir, host });
 
   const clientConfig = {
     origin: state.origin,

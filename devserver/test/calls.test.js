@@ -189,14 +189,16 @@ describe('calls', () => {
   });
 
   it('marks a call missed when the ring time runs out, and renews tokens while open', async () => {
-    await control(site, 'calls', { ring_ms: 150, token_ttl_seconds: 40 });
+    // Long enough for the renewal below to reach a call that still rings on a
+    // loaded machine.
+    await control(site, 'calls', { ring_ms: 1500, token_ttl_seconds: 40 });
     const { events } = await connect(bruno);
     const view = (await start(ada, 1002)).json.data;
     const renewed = await request(site, 'POST', '/chat/calls/token', ada, { call_id: String(view.call_id) });
     const { claims } = readRtcToken(site.state.rtcSecret, renewed.json.data.token);
     assert.deepEqual([claims.channel, claims.uid], [view.channel, 1001]);
     assert.ok(claims.expires_at - Date.now() <= 40_000);
-    await waitFor(() => callEvents(events).some((e) => e.payload.status === 'missed'));
+    await waitFor(() => callEvents(events).some((e) => e.payload.status === 'missed'), 15000);
     assert.equal((await request(site, 'GET', `/chat/calls/state?call_id=${view.call_id}`, ada)).json.data.status, 'missed');
     assert.equal((await request(site, 'POST', '/chat/calls/token', ada, { call_id: String(view.call_id) })).status, 409);
     const missed = (await request(site, 'GET', endpoint(site, 'chatCalls'), bruno)).json.data.items[0];

@@ -4,6 +4,7 @@ import { Agent, request } from 'node:https';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { start } from '../src/server.js';
+import { closeSideServers } from '../src/sideServers.js';
 import { signatureFor } from '../src/signing.js';
 
 export async function startTestSite() {
@@ -14,6 +15,7 @@ export async function startTestSite() {
     site.state.io?.close();
     site.state.rtcIo?.close();
     await new Promise((done) => site.server.close(done));
+    await closeSideServers(site.state);
     rmSync(dataDir, { recursive: true, force: true });
   };
   return { ...site, agent, stop };

@@ -90,4 +90,23 @@ describe('the local site', () => {
     const res = await call(site, 'POST', site.clientConfig.endpoints.chatUploadFile, { headers: signedHeaders(site.clientConfig), body: {} });
     assert.equal(res.status, 401);
   });
+
+  it('redirects the next request to its own origin or to the side server, which records what reaches it', async () => {
+    const sides = (await call(site, 'POST', '/__test/side-servers')).json;
+    assert.match(sides.elsewhere.origin, /^https:\/\/127\.0\.0\.1:\d+$/);
+    assert.notEqual(sides.elsewhere.origin, site.origin);
+    assert.notEqual(sides.untrusted.origin, sides.elsewhere.origin);
+    for (const [redirect, origin] of [['same', site.origin], ['elsewhere', sides.elsewhere.origin]]) {
+      await call(site, 'POST', '/__test/next', { body: { match: '/test/echo', redirect } });
+      const res = await call(site, 'POST', api(site, '/test/echo?x=1'), { headers: signedHeaders(site.clientConfig), body: {} });
+      assert.equal(res.status, 307);
+      assert.equal(res.headers.location, `${origin}${api(site, '/test/echo?x=1')}`);
+    }
+    const elsewhere = { origin: sides.elsewhere.origin, agent: site.agent };
+    await call(elsewhere, 'GET', '/anything', { headers: { 'x-api-key': 'k' } });
+    const seen = (await call(site, 'POST', '/__test/side-servers')).json.elsewhere.requests;
+    assert.deepEqual(seen.map((r) => [r.method, r.url, r.headers['x-api-key']]), [['GET', '/anything', 'k']]);
+    await call(site, 'POST', '/__test/reset');
+    assert.deepEqual((await call(site, 'POST', '/__test/side-servers')).json.elsewhere.requests, []);
+  });
 });

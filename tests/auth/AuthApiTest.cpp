@@ -21,13 +21,12 @@ class AuthApiTest : public QObject
     }
 
 private slots:
-    // Checked per test: a skip in initTestCase would leak into the classes run after it.
-    void init()
+    void initTestCase()
     {
         if (!DevServer::installConfig())
             QSKIP("needs the devserver fixture (PARLOHAUS_CONFIG)");
-        DevServer::control(QStringLiteral("reset"));
     }
+    void init() { DevServer::control(QStringLiteral("reset")); }
     void cleanup() { ApiLogger::setEnabled(false); }
 
     void signInSendsTheDeviceFieldsAndGivesASession()

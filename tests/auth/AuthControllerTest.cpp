@@ -1,4 +1,5 @@
 #include "AuthTestSupport.h"
+#include "auth/AuthErrorText.h"
 #include "core/ApiLogger.h"
 #include "core/AppException.h"
 #include "support/TestSupport.h"
@@ -7,7 +8,10 @@
 
 namespace {
 
-enum class Failure { Refused, Network, Unreadable, StoreRefused };
+enum class Failure { Refused, Network, Unreadable, Certificate };
+
+// How the keychain can fail to keep or to delete a token.
+enum class KeychainFault { Missing, Refuses, NoAnswer };
 
 std::function<void()> thrower(Failure failure)
 {
@@ -18,15 +22,37 @@ std::function<void()> thrower(Failure failure)
         return [] { throw NetworkError(NetworkError::Kind::Transport, QStringLiteral("Connection refused")); };
     case Failure::Unreadable:
         return [] { throw AuthFormatError(QStringLiteral("no user")); };
-    case Failure::StoreRefused:
-        break;
+    case Failure::Certificate:
+        return [] {
+            throw NetworkError(NetworkError::Kind::Tls,
+                QStringLiteral("The site's certificate was refused: The certificate is self-signed, and untrusted"));
+        };
     }
     return [] {};
+}
+
+// A prompt nobody answers is waited out quickly in tests.
+void breakKeychain(MemorySecretStore *secrets, KeychainFault fault)
+{
+    secrets->setTimeLimit(std::chrono::milliseconds(50));
+    secrets->setUnavailable(fault == KeychainFault::Missing);
+    secrets->setFailWrites(fault == KeychainFault::Refuses);
+    secrets->setFailRemoves(fault == KeychainFault::Refuses);
+    secrets->setStalled(fault == KeychainFault::NoAnswer);
+}
+
+void mendKeychain(MemorySecretStore *secrets)
+{
+    secrets->setUnavailable(false);
+    secrets->setFailWrites(false);
+    secrets->setFailRemoves(false);
+    secrets->setStalled(false);
 }
 
 } // namespace
 
 Q_DECLARE_METATYPE(Failure)
+Q_DECLARE_METATYPE(KeychainFault)
 
 // Every status change of the session controller, its failure texts, and
 // what it leaves in the preferences and the keychain.
@@ -147,6 +173,7 @@ private slots:
                                         << false;
         QTest::newRow("server down") << Failure::Network << "Unable to restore the saved session." << true;
         QTest::newRow("unreadable answer") << Failure::Unreadable << "Unable to restore the saved session." << true;
+        QTest::newRow("untrusted certificate") << Failure::Certificate << certificateErrorText() << true;
     }
     void restoreFailures()
     {
@@ -236,7 +263,7 @@ private slots:
         QTest::newRow("refused") << Failure::Refused << "Your session has expired. Please sign in again.";
         QTest::newRow("network") << Failure::Network << "Unable to complete sign in right now.";
         QTest::newRow("unreadable") << Failure::Unreadable << "Unable to complete sign in right now.";
-        QTest::newRow("keychain refuses the token") << Failure::StoreRefused << "Unable to complete sign in right now.";
+        QTest::newRow("untrusted certificate") << Failure::Certificate << certificateErrorText();
     }
     void signInFailures()
     {
@@ -247,26 +274,123 @@ private slots:
             fail();
             return SignInResult::ofSession(sampleSession("t"));
         };
-        m_fx->secrets->setFailWrites(failure == Failure::StoreRefused);
         QVERIFY(!runTask(m_controller->signIn("ada", "pw", true)));
         QCOMPARE(m_controller->status(), AuthStatus::signedOut);
         QVERIFY(!m_controller->session());
         QCOMPARE(m_controller->errorMessage().value_or(QString()), error);
     }
 
-    void signInWithoutAKeychainIsNotRemembered()
+    // A remembered sign-in whose token the keychain does not keep still signs
+    // in, tells the member once, stores nothing, and the next start asks again.
+    void aSignInTheKeychainCannotKeep_data()
     {
-        m_fx->secrets->setUnavailable(true);
-        m_api->onSignIn = [](const QString &, const QString &) { return SignInResult::ofSession(sampleSession("t")); };
+        QTest::addColumn<KeychainFault>("fault");
+        QTest::addColumn<bool>("twoFactor");
+        QTest::addColumn<QString>("logged");
+        const auto rows
+            = {std::pair{"no keychain", KeychainFault::Missing}, std::pair{"prompt cancelled", KeychainFault::Refuses},
+                std::pair{"prompt left open", KeychainFault::NoAnswer}};
+        for (const auto &[name, fault] : rows) {
+            const QString logged = fault == KeychainFault::Missing ? QStringLiteral("keychain_unavailable")
+                                                                   : QStringLiteral("keychain_write_failed");
+            QTest::addRow("%s, password", name) << fault << false << logged;
+            QTest::addRow("%s, two-factor code", name) << fault << true << logged;
+        }
+    }
+    void aSignInTheKeychainCannotKeep()
+    {
+        QFETCH(KeychainFault, fault);
+        QFETCH(bool, twoFactor);
+        QFETCH(QString, logged);
+        m_api->onSignIn = [twoFactor](const QString &, const QString &) {
+            return twoFactor ? SignInResult::ofChallenge(TwoFactorChallenge{QStringLiteral("1002")})
+                             : SignInResult::ofSession(sampleSession("t"));
+        };
+        m_api->onVerify = [](const QString &, const QString &) { return sampleSession("tf", "1002", "bruno"); };
+        storeSession(sampleSession("older"));
+        breakKeychain(m_fx->secrets.get(), fault);
         LogCapture log;
         ApiLogger::setEnabled(true);
-        QVERIFY(runTask(m_controller->signIn("ada", "pw", true)));
+        QSignalSpy notices(m_controller, &SessionController::noticeRequested);
+        if (twoFactor) {
+            QVERIFY(!runTask(m_controller->signIn("bruno", "pw", true)));
+            QVERIFY(runTask(m_controller->verifyTwoFactor("424242")));
+        } else {
+            QVERIFY(runTask(m_controller->signIn("ada", "pw", true)));
+        }
         QCOMPARE(m_controller->status(), AuthStatus::authenticated);
-        QVERIFY(log.all().contains("auth:session_store:keychain_unavailable"));
+        QVERIFY(!m_controller->pendingTwoFactor());
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(notices.first().first().toString(), AuthController::notRememberedText);
+        QVERIFY2(log.all().contains("auth:session_store:" + logged), qPrintable(log.all()));
         QVERIFY(!m_fx->settings->contains("auth_session"));
+
+        // The next start, the keychain mended: nothing to restore, and a token
+        // the failed write may have left (or the older one) is gone.
+        mendKeychain(m_fx->secrets.get());
         newStart();
         runTask(m_controller->restoreSession());
         QCOMPARE(m_controller->status(), AuthStatus::signedOut);
+        QVERIFY(m_fx->secrets->contents().isEmpty());
+        QVERIFY(!m_fx->settings->contains("auth_token_removal_pending"));
+    }
+
+    // A keyring that does not answer (locked, its prompt unanswered) does not
+    // hold the start: the sign-in screen shows, the log says why, and the
+    // stored session is used at a later start.
+    void aKeychainThatDoesNotAnswerDoesNotHoldTheStart()
+    {
+        storeSession(sampleSession("tok"));
+        newStart();
+        breakKeychain(m_fx->secrets.get(), KeychainFault::NoAnswer);
+        LogCapture log;
+        ApiLogger::setEnabled(true);
+        runTask(m_controller->restoreSession(), 5000);
+        QCOMPARE(m_controller->status(), AuthStatus::signedOut);
+        QVERIFY2(log.all().contains("The keychain did not answer within 0.05 s"), qPrintable(log.all()));
+        QCOMPARE(m_api->fetchCalls, 0);
+
+        mendKeychain(m_fx->secrets.get());
+        newStart();
+        m_api->onFetch = [](const QString &) { return sampleSession("x"); };
+        runTask(m_controller->restoreSession());
+        QCOMPARE(m_controller->status(), AuthStatus::authenticated);
+    }
+
+    // A token the keychain will not delete at sign-out: the member is signed
+    // out all the same, a marker (never the token) stays in the preferences,
+    // and each start tries again until the keychain deletes it.
+    void aTokenTheKeychainWouldNotDeleteGoesLater_data()
+    {
+        QTest::addColumn<KeychainFault>("fault");
+        QTest::newRow("no keychain") << KeychainFault::Missing;
+        QTest::newRow("refused") << KeychainFault::Refuses;
+        QTest::newRow("no answer") << KeychainFault::NoAnswer;
+    }
+    void aTokenTheKeychainWouldNotDeleteGoesLater()
+    {
+        QFETCH(KeychainFault, fault);
+        m_api->onSignIn = [](const QString &, const QString &) { return SignInResult::ofSession(sampleSession("t")); };
+        QVERIFY(runTask(m_controller->signIn("ada", "pw", true)));
+        breakKeychain(m_fx->secrets.get(), fault);
+        runTask(m_controller->signOut());
+        QCOMPARE(m_controller->status(), AuthStatus::signedOut);
+        QVERIFY(!m_controller->session());
+        QVERIFY(m_fx->settings->value("auth_token_removal_pending").toBool());
+        QVERIFY(!m_fx->fileBytes().contains("\"t\""));
+        QVERIFY(!m_fx->fileBytes().contains("token=t"));
+
+        // Still refused at the next start: the marker stays, nothing is restored.
+        newStart();
+        runTask(m_controller->restoreSession());
+        QCOMPARE(m_controller->status(), AuthStatus::signedOut);
+        QVERIFY(m_fx->settings->value("auth_token_removal_pending").toBool());
+
+        mendKeychain(m_fx->secrets.get());
+        newStart();
+        runTask(m_controller->restoreSession());
+        QVERIFY(m_fx->secrets->contents().isEmpty());
+        QVERIFY(!m_fx->settings->contains("auth_token_removal_pending"));
     }
 
     void secondSignInWhileOneRunsIsRefused()
@@ -317,24 +441,6 @@ private slots:
         // The remember flag of the sign-in that raised the challenge (off).
         QVERIFY(m_fx->secrets->contents().isEmpty());
         QCOMPARE(m_fx->settings->value("remember_session").toString(), QStringLiteral("false"));
-    }
-
-    void twoFactorWithAFailedStoreKeepsTheChallenge()
-    {
-        m_api->onSignIn = [](const QString &, const QString &) {
-            return SignInResult::ofChallenge(TwoFactorChallenge{QStringLiteral("1002")});
-        };
-        m_api->onVerify = [](const QString &, const QString &) { return sampleSession("tf", "1002", "bruno"); };
-        runTask(m_controller->signIn("bruno", "pw", true));
-        m_fx->secrets->setFailWrites(true);
-        QVERIFY(!runTask(m_controller->verifyTwoFactor("424242")));
-        QCOMPARE(m_controller->status(), AuthStatus::requiresTwoFactor);
-        QVERIFY(m_controller->pendingTwoFactor());
-        QVERIFY(!m_controller->session());
-        QCOMPARE(*m_controller->errorMessage(), QStringLiteral("Unable to verify the two-factor code."));
-        m_fx->secrets->setFailWrites(false);
-        QVERIFY(runTask(m_controller->verifyTwoFactor("424242")));
-        QCOMPARE(m_controller->status(), AuthStatus::authenticated);
     }
 
     void verifyWithoutChallengeIsRefused()

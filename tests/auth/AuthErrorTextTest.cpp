@@ -39,6 +39,11 @@ private slots:
     void errorsThatAreNotAppExceptions()
     {
         QCOMPARE(authErrorText(NetworkError(NetworkError::Kind::Timeout, QStringLiteral("timed out"))), connection);
+        // A refused certificate is not a lost connection.
+        const NetworkError refused(NetworkError::Kind::Tls, QStringLiteral("The site's certificate was refused: x"));
+        QCOMPARE(authErrorText(refused), certificateErrorText());
+        QCOMPARE(authErrorText(certificateErrorText()), certificateErrorText());
+        QVERIFY(certificateErrorText() != connection);
         QCOMPARE(authErrorText(std::make_exception_ptr(std::runtime_error("boom"))), connection);
         QCOMPARE(
             authErrorText(std::make_exception_ptr(AppException(QStringLiteral("Nope.")))), QStringLiteral("Nope."));

@@ -99,13 +99,20 @@ private slots:
         QCOMPARE(m_api->signInCalls, 0);
     }
 
-    void aTouchedFieldValidatesOnItsOwn()
+    void anEditedFieldValidatesOnItsOwn()
     {
-        m_state->touch("identifier");
+        // Every listener of the first edit already sees its text.
+        QStringList seen;
+        connect(m_state.get(), &AuthScreenState::changed, this,
+            [this, &seen] { seen << m_state->identifier() + "|" + m_state->identifierError(); });
+        m_state->edit("identifier", "a");
+        QCOMPARE(seen, QStringList{"a|"});
+        m_state->edit("identifier", "");
         QCOMPARE(m_state->identifierError(), QStringLiteral("Enter your email or username"));
         QCOMPARE(m_state->passwordError(), QString());
-        m_state->setIdentifier("ada");
+        m_state->edit("identifier", "ada");
         QCOMPARE(m_state->identifierError(), QString());
+        m_state->disconnect(this);
     }
 
     void sendsTheIdentifierTrimmedAndThePasswordAsTyped()
@@ -165,10 +172,10 @@ private slots:
             throw AppException(QStringLiteral("Invalid two-factor code."));
         };
         m_focus.clear();
-        m_state->setCode(" 111111 ");
+        m_state->setCode(" 111 111 ");
         m_state->submitTwoFactor();
         settle();
-        QCOMPARE(m_api->lastCode, QStringLiteral("111111"));
+        QCOMPARE(m_api->lastCode, QStringLiteral("111 111")); // trimmed; the server decides the rest
         QCOMPARE(m_state->panel(), AuthScreenState::Panel::TwoFactor);
         QCOMPARE(m_state->errorText(), QStringLiteral("Invalid two-factor code."));
         QCOMPARE(m_focus.last(), QStringLiteral("code"));

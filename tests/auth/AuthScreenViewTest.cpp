@@ -2,6 +2,7 @@
 #include "auth/AuthController.h"
 #include "auth/AuthSessionStore.h"
 #include "auth/SecretStore.h"
+#include "core/AppPalette.h"
 #include "core/AppRootState.h"
 #include "core/AppRootView.h"
 #include "i18n/AppTranslations.h"
@@ -15,6 +16,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
 
 Q_IMPORT_QML_PLUGIN(Parlohaus_AuthPlugin)
 Q_IMPORT_QML_PLUGIN(Parlohaus_CorePlugin)
@@ -81,14 +83,14 @@ class AuthScreenViewTest : public QObject
         QQuickItem *target = item(name);
         QVERIFY2(target, qPrintable(name));
         QVERIFY2(target->isVisible(), qPrintable(name));
+        settle();
         const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     }
 
-    // Types into an empty field; see primeKeyboard().
+    // Types as a person does, right after the field took focus.
     void typeText(const QString &text)
     {
-        primeKeyboard();
         for (const QChar ch : text)
             QTest::keyClick(m_view.get(), ch.toLatin1());
     }
@@ -124,17 +126,11 @@ class AuthScreenViewTest : public QObject
         QTRY_COMPARE_WITH_TIMEOUT(screenName(), QStringLiteral("authScreen"), 15000);
         QTRY_VERIFY(m_root->isFinished());
         QTRY_VERIFY(hasFocus(QStringLiteral("login-username")));
-        // Let the first frames settle before the first input event.
-        QTest::qWait(200);
     }
 
-    // Under Xvfb the first printable key after a focus change can be lost;
-    // spend one (typed and erased, or lost) before the keys that count.
-    void primeKeyboard()
-    {
-        QTest::keyClick(m_view.get(), '0');
-        QTest::keyClick(m_view.get(), Qt::Key_Backspace);
-    }
+    // A click lands where the member sees the item: after the window has laid
+    // out what changed.
+    void settle() { QVERIFY(QQuickTest::qWaitForPolish(m_view.get())); }
 
     void saveShot(const QString &name)
     {
@@ -149,20 +145,12 @@ class AuthScreenViewTest : public QObject
     }
 
 private slots:
-    // Checked per test: a skip in initTestCase would leak into the classes run after it.
-    void init()
+    void initTestCase()
     {
-        if (QProcessEnvironment::systemEnvironment().value(QStringLiteral("PARLOHAUS_VIEW_TESTS")).isEmpty())
-            QSKIP("needs a display: run by tst_auth_views under Xvfb");
-        if (!DevServer::installConfig())
-            QSKIP("needs the devserver fixture (PARLOHAUS_CONFIG)");
-        static const bool styled = [] {
-            QQuickStyle::setStyle(QStringLiteral("Material"));
-            return true;
-        }();
-        Q_UNUSED(styled);
-        DevServer::control(QStringLiteral("reset"));
+        if (const QString missing = viewTestMissing(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
     }
+    void init() { DevServer::control(QStringLiteral("reset")); }
     void cleanup()
     {
         m_view.reset();
@@ -237,6 +225,10 @@ private slots:
         QVERIFY(!item("signInPanel")->isVisible());
         QTRY_VERIFY(hasFocus("login-code"));
         QCOMPARE(textOf("authTitle"), QStringLiteral("Verification Code"));
+        // The field takes what the member types (a spaced code, a backup code).
+        typeText("123 456-ab");
+        QCOMPARE(textOf("login-code"), QStringLiteral("123 456-ab"));
+        replaceText(QString());
 
         typeText("111111");
         QTest::keyClick(m_view.get(), Qt::Key_Return);
@@ -264,6 +256,76 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_controller->status(), AuthStatus::authenticated, 10000);
         QTRY_VERIFY(screenName() != QStringLiteral("authScreen"));
         QVERIFY2(m_secrets->contents().isEmpty(), "remember me was off");
+    }
+
+    // While a sign-in runs its button keeps the brand colour, with the ring on it.
+    void aBusyButtonKeepsItsColour()
+    {
+        openRoot();
+        DevServer::control(QStringLiteral("next"), QJsonObject{{"match", "/auth/signin"}, {"delayMs", 2000}});
+        typeText("ada");
+        QTest::keyClick(m_view.get(), Qt::Key_Tab);
+        typeText("parlohaus-demo");
+        QTest::keyClick(m_view.get(), Qt::Key_Return);
+        QTRY_VERIFY(m_controller->busy());
+        QVERIFY(item("signInButton-ring")->isVisible());
+        QVERIFY(!item("signInButton")->isEnabled());
+        QCOMPARE(item("signInButton-background")->property("color").value<QColor>(),
+            AppPalette::readableBrand(m_root->dark()));
+        saveShot(QStringLiteral("auth-signin-busy-en-light"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_controller->status(), AuthStatus::authenticated, 10000);
+    }
+
+    // The sign-up wizard and the recovery dialog, beside the sign-in screen's shots.
+    void formScreenshots_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("light") << "light";
+        QTest::newRow("dark") << "dark";
+    }
+    void formScreenshots()
+    {
+        QFETCH(QString, theme);
+        openRoot();
+        m_root->changeThemeMode(theme);
+        click("openSignUp");
+        QTRY_VERIFY(item("signUpPanel")->isVisible());
+        click("signup-username");
+        typeText("ad");
+        click("signUpNext"); // shows the step's field messages
+        QTRY_VERIFY(item("signup-email-error")->isVisible());
+        saveShot(QStringLiteral("auth-signup-en-%1").arg(theme));
+
+        click("signUpBack");
+        QTRY_VERIFY(item("signInPanel")->isVisible());
+        QTRY_VERIFY(hasFocus("login-username"));
+        typeText("chiara@parlohaus.test");
+        click("forgotPassword");
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = m_view->rootObject()->findChild<QObject *>("passwordRecoveryDialog")));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        // Its content fills it (it once had no width at all).
+        auto *email = dialog->findChild<QQuickItem *>(QStringLiteral("recovery-email"));
+        QVERIFY(email && email->isVisible());
+        QVERIFY2(email->width() > 200, qPrintable(QString::number(email->width())));
+        QCOMPARE(email->property("text").toString(), QStringLiteral("chiara@parlohaus.test"));
+        saveShot(QStringLiteral("auth-recovery-en-%1").arg(theme));
+    }
+
+    // The menus are made when first opened; a choice applies at once.
+    void topBarMenus()
+    {
+        openRoot();
+        QVERIFY(!item("appearance_dark"));
+        click("appearanceButton");
+        QTRY_VERIFY(item("appearance_dark") && item("appearance_dark")->isVisible());
+        click("appearance_dark");
+        QTRY_COMPARE(m_root->themeModeName(), QStringLiteral("dark"));
+        click("languageButton");
+        QTRY_VERIFY(item("language_de") && item("language_de")->isVisible());
+        click("language_de");
+        QTRY_COMPARE(textOf("languageButtonText"), QStringLiteral("DE"));
+        QCOMPARE(textOf("authTitle"), translate(QStringLiteral("welcome_back")));
     }
 
     void escapeOnThePlainPanelDoesNothing()
@@ -304,5 +366,5 @@ private slots:
     }
 };
 
-PARLOHAUS_TEST(AuthScreenViewTest)
+PARLOHAUS_TEST_ALONE(AuthScreenViewTest)
 #include "AuthScreenViewTest.moc"

@@ -98,24 +98,29 @@ private slots:
         QCOMPARE(read ? int(*read) : -1, expected);
     }
 
-    void noKeychainStoresNothingButDoesNotFail()
+    // A token the keychain does not keep leaves no half of the session behind,
+    // and marks an older token for removal.
+    void aTokenTheKeychainDoesNotKeepStoresNothing_data()
     {
+        QTest::addColumn<int>("fault"); // 0 no keychain, 1 refused, 2 no answer
+        QTest::newRow("no keychain") << 0;
+        QTest::newRow("refused") << 1;
+        QTest::newRow("no answer") << 2;
+    }
+    void aTokenTheKeychainDoesNotKeepStoresNothing()
+    {
+        QFETCH(int, fault);
         AuthFixture fx;
-        fx.secrets->setUnavailable(true);
         AuthSessionStore store(fx.preferences.get(), fx.secrets);
+        QVERIFY(runTask(store.saveSession(sampleSession("older"))));
+        fx.secrets->setTimeLimit(std::chrono::milliseconds(20));
+        fx.secrets->setUnavailable(fault == 0);
+        fx.secrets->setFailWrites(fault == 1);
+        fx.secrets->setStalled(fault == 2);
         QVERIFY(!runTask(store.saveSession(sampleSession("t"))));
         QVERIFY(!fx.settings->contains(QStringLiteral("auth_session")));
+        QVERIFY(store.removalPending());
         QVERIFY(!runTask(store.authSession()));
-        runTask(store.clearSession());
-    }
-
-    void aRefusedKeychainWriteFails()
-    {
-        AuthFixture fx;
-        fx.secrets->setFailWrites(true);
-        AuthSessionStore store(fx.preferences.get(), fx.secrets);
-        QVERIFY_THROWS_EXCEPTION(SecretStoreError, runTask(store.saveSession(sampleSession("t"))));
-        QVERIFY(!fx.settings->contains(QStringLiteral("auth_session")));
     }
 };
 

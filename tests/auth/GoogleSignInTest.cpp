@@ -354,6 +354,8 @@ private slots:
             first.headers.value("content-security-policy"), QByteArray("default-src 'none'; frame-ancestors 'none'"));
         // Delivered before anyone waited: the wait gets it at once.
         QCOMPARE(runTask(server->waitForCode(1s)), kCode);
+        // The code stays for a second wait.
+        QCOMPARE(runTask(server->waitForCode(1s)), kCode);
         // A second valid return gets 400.
         QCOMPARE(runTask(fetch("GET", url)).status, 400);
     }

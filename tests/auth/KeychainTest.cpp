@@ -12,8 +12,7 @@ class KeychainTest : public QObject
     const QString service = QStringLiteral("Parlohaus Keychain Test");
 
 private slots:
-    // Checked per test: a skip in initTestCase would leak into the classes run after it.
-    void init()
+    void initTestCase()
     {
         if (QProcessEnvironment::systemEnvironment().value(QStringLiteral("PARLOHAUS_KEYCHAIN_TEST")).isEmpty())
             QSKIP("needs a private session bus with an unlocked keyring: run by tst_auth_keychain");
@@ -85,5 +84,5 @@ private slots:
     }
 };
 
-PARLOHAUS_TEST(KeychainTest)
+PARLOHAUS_TEST_ALONE(KeychainTest)
 #include "KeychainTest.moc"

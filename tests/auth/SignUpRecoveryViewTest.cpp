@@ -83,11 +83,19 @@ class SignUpRecoveryViewTest : public QObject
 
     QQuickItem *item(const QString &name) const { return findItem(m_window.get(), name); }
 
+    // Types into a field as a person does: focus, select all, type.
     void setText(const QString &field, const QString &text)
     {
         QQuickItem *input = item(field);
         QVERIFY2(input, qPrintable(field));
-        input->setProperty("text", text);
+        input->forceActiveFocus();
+        QVERIFY(input->hasActiveFocus());
+        auto *window = qobject_cast<QQuickWindow *>(m_window.get());
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_Backspace);
+        for (const QChar ch : text)
+            QTest::keyClick(window, ch.toLatin1());
+        QCOMPARE(input->property("text").toString(), text);
     }
 
     void press(const QString &button)
@@ -185,6 +193,9 @@ private slots:
         QCOMPARE(item("recovery-email")->property("text").toString(), QStringLiteral("ada@parlohaus.test"));
         QVERIFY(item("recoveryEmailStep")->isVisible());
         QVERIFY(!item("recoveryBack")->isVisible());
+        setText("recovery-email", "chiara@parlohaus.test");
+        QCOMPARE(state->email(), QStringLiteral("chiara@parlohaus.test"));
+        QCOMPARE(state->emailError(), QString());
 
         QPointer<QObject> alive(dialog);
         press("recoveryClose");

@@ -227,7 +227,7 @@ private slots:
         m_wizard->nextStep();
         QCOMPARE(m_wizard->step(), 1);
         QCOMPARE(m_wizard->firstNameError(), QString());
-        m_wizard->touch("firstName");
+        m_wizard->edit("firstName", "");
         QCOMPARE(m_wizard->firstNameError(), translate("name_min_length"));
         m_wizard->setFirstName("Ada");
         m_wizard->setLastName("L");

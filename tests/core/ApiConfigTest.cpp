@@ -247,6 +247,21 @@ private slots:
         QTest::newRow("not a url") << QByteArray(
             "{\"origin\":\"ftp://a.test\",\"credential\":\"c\",\"signatureSeed\":\"s\",\"endpoints\":{}}")
                                    << "field \"origin\" must be an https URL";
+        const auto withEndpoints = [](const char *endpoints) {
+            return QByteArray(
+                       "{\"origin\":\"https://a.test\",\"credential\":\"c\",\"signatureSeed\":\"s\",\"endpoints\":")
+                + endpoints + "}";
+        };
+        QTest::newRow("absolute http endpoint on a public host")
+            << withEndpoints("{\"chatMessage\":\" http://cdn.a.test/chat/message\"}")
+            << "field \"endpoints.chatMessage\" must use https";
+        QTest::newRow("http api prefix") << withEndpoints("{\"messengerApiPrefix\":\"http://a.test/api\"}")
+                                         << "field \"endpoints.messengerApiPrefix\" must use https";
+        QTest::newRow("legacy base in an http endpoint")
+            << withEndpoints("{\"authSignIn\":\"http://a.test/api-addon-parlohous/auth/signin\"}")
+            << "field \"endpoints.authSignIn\" must use https";
+        QTest::newRow("absolute endpoint without a host") << withEndpoints("{\"appSettings\":\"https:///x\"}")
+                                                          << "field \"endpoints.appSettings\" must be an https URL";
         QTest::newRow("ca file not a text")
             << QByteArray("{\"origin\":\"https://"
                           "a.test\",\"credential\":\"c\",\"signatureSeed\":\"s\",\"endpoints\":{},\"caFile\":1}")
@@ -280,6 +295,12 @@ private slots:
             const ApiRuntimeConfig config = ApiRuntimeConfig::fromJson(baseConfig(origin), QStringLiteral("t"));
             QCOMPARE(config.origin, origin);
         }
+        // Absolute endpoints over https anywhere, or plain http on this machine, are kept.
+        const QJsonObject endpoints{{"appSettings", "https://cdn.test/settings"},
+            {"chatMessage", "http://127.0.0.1:9/chat/message"}, {"messengerApiPrefix", "http://localhost/api"}};
+        const ApiRuntimeConfig config
+            = ApiRuntimeConfig::fromJson(baseConfig(QStringLiteral("https://a.test"), endpoints), QStringLiteral("t"));
+        QCOMPARE(config.endpoints.toObject(), endpoints);
     }
 
     void locatesTheFile()

@@ -5,10 +5,12 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QTimer>
 
 #include <QCoroNetworkReply>
 
@@ -33,6 +35,12 @@ QList<QPair<QString, QString>> protocolHeaders(const QJsonObject &envelope)
             out.append({name.toLower(), pair.toArray().at(1).toString()});
     }
     return out;
+}
+
+// Where a side server of the devserver listens and what reached it.
+QJsonObject sideServer(const QString &name)
+{
+    return DevServer::control(QStringLiteral("side-servers")).value(name).toObject();
 }
 
 QStringList names(const QList<QPair<QString, QString>> &headers)
@@ -373,6 +381,102 @@ private slots:
             QVERIFY(error.isTimeout());
             QVERIFY2(error.text().contains("timed out"), qPrintable(error.text()));
         }
+    }
+
+    // The signed headers never leave the site's origin: a redirect on it is
+    // followed; one to another origin ends in a clear error and sends nothing there.
+    void redirects_data()
+    {
+        QTest::addColumn<QString>("redirect");
+        QTest::addColumn<bool>("post");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("GET, same origin") << "same" << false << true;
+        QTest::newRow("POST, same origin") << "same" << true << true;
+        QTest::newRow("GET, another loopback port") << "elsewhere" << false << false;
+        QTest::newRow("POST, another loopback port") << "elsewhere" << true << false;
+    }
+    void redirects()
+    {
+        QFETCH(QString, redirect);
+        QFETCH(bool, post);
+        QFETCH(bool, followed);
+        const QString token = DevServer::sessionFor(QStringLiteral("1001"));
+        const QString elsewhere = sideServer("elsewhere").value("origin").toString();
+        ApiTransport transport(ApiClientProfile::chat());
+        injectNext({{"redirect", redirect}});
+        try {
+            const QJsonObject answer = runTask(
+                post ? transport.request(kEcho, token, QJsonObject{{"a", 1}}) : transport.request(kEcho, token));
+            QVERIFY(followed);
+            const QJsonObject data = answer.value("data").toObject();
+            QCOMPARE(data.value("method").toString(), post ? QStringLiteral("POST") : QStringLiteral("GET"));
+            QVERIFY(protocolHeaders(answer).contains({"x-auth-token", token}));
+        } catch (const NetworkError &error) {
+            QVERIFY2(!followed, qPrintable(error.text()));
+            QVERIFY2(
+                error.text().contains(elsewhere) && error.text().contains("another site"), qPrintable(error.text()));
+        }
+        const QJsonArray reached = sideServer("elsewhere").value("requests").toArray();
+        QVERIFY2(reached.isEmpty(), QJsonDocument(reached).toJson().constData());
+    }
+
+    // A transport that goes away ends the steps waiting on its replies
+    // instead of leaving them suspended for ever.
+    void aTransportThatGoesCancelsItsRequests_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("GET") << "GET";
+        QTest::newRow("JSON POST") << "POST";
+        QTest::newRow("upload") << "upload";
+    }
+    void aTransportThatGoesCancelsItsRequests()
+    {
+        QFETCH(QString, kind);
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        file.write("x");
+        file.flush();
+        injectNext({{"match", kind == "upload" ? QStringLiteral("/chat/upload") : kEcho}, {"stall", true}});
+        auto *transport = new ApiTransport(ApiClientProfile::chat());
+        QCoro::Task<QJsonObject> pending = kind == "GET" ? transport->request(kEcho, {})
+            : kind == "POST"                             ? transport->request(kEcho, {}, QJsonObject{{"a", 1}})
+                             : transport->uploadFile(QUrl(endpointUrl("chatUploadFile")), file.fileName(), {});
+        QTimer::singleShot(50, [transport] { delete transport; });
+        try {
+            runTask(std::move(pending), 10'000);
+            QFAIL("a stalled request cannot succeed");
+        } catch (const NetworkError &error) {
+            QCOMPARE(error.text(), QStringLiteral("The request was cancelled."));
+        }
+    }
+
+    // A certificate the configured CA does not sign is refused over HTTPS
+    // with its own error, and the log names the certificate's fault.
+    void refusesAnUntrustedCertificate()
+    {
+        const QJsonObject untrusted = sideServer("untrusted");
+        const ApiRuntimeConfig good = ApiRuntimeConfig::current();
+        ApiRuntimeConfig config = good;
+        config.origin = untrusted.value("origin").toString();
+        ApiRuntimeConfig::install(config);
+        LogCapture capture;
+        ApiLogger::setEnabled(true);
+        ApiTransport transport(ApiClientProfile::auth());
+        std::optional<NetworkError> refused;
+        try {
+            runTask(transport.request(kEcho, QStringLiteral("token")));
+        } catch (const NetworkError &error) {
+            refused = error;
+        }
+        ApiRuntimeConfig::install(good);
+        QVERIFY(refused);
+        QVERIFY2(refused->isTls(), qPrintable(refused->text()));
+        QVERIFY2(
+            refused->text().startsWith("The site's certificate was refused: ") && refused->text().contains("issuer"),
+            qPrintable(refused->text()));
+        QVERIFY2(capture.all().contains("[API ERROR]") && capture.all().contains(refused->text()),
+            qPrintable(capture.all()));
+        QVERIFY(sideServer("untrusted").value("requests").toArray().isEmpty());
     }
 
     void relaysPostAnswersWithTheirToken()

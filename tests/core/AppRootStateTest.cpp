@@ -296,6 +296,19 @@ private slots:
         QCOMPARE(settings.value(QStringLiteral("language_code")).toString(), QStringLiteral("ar"));
     }
 
+    // A notice of the session controller shows over any screen, for a while.
+    void showsTheControllersNoticeForAWhile()
+    {
+        AppRootState *state = makeState(1);
+        state->setNoticeDurationMs(50);
+        runToEnd(state);
+        QSignalSpy changes(state, &AppRootState::noticeChanged);
+        emit m_controller->noticeRequested(QStringLiteral("Not remembered."));
+        QCOMPARE(state->notice(), QStringLiteral("Not remembered."));
+        QTRY_COMPARE(state->notice(), QString());
+        QCOMPARE(changes.count(), 2);
+    }
+
     void screenForStatus_data()
     {
         QTest::addColumn<bool>("ready");

@@ -195,6 +195,19 @@ private slots:
         QCOMPARE(m_server->hits.value(QStringLiteral("/red.png")), 2);
     }
 
+    void aCacheThatGoesCancelsItsDownloads()
+    {
+        auto *cache = new ImageCache(options());
+        QCoro::Task<QString> pending = cache->load(QUrl(m_server->url(QStringLiteral("/slow.png"))));
+        QTimer::singleShot(50, [cache] { delete cache; });
+        try {
+            runTask(std::move(pending), 5000);
+            QFAIL("the download cannot end well without its cache");
+        } catch (const AppException &error) {
+            QCOMPARE(error.message(), QStringLiteral("The image download was cancelled."));
+        }
+    }
+
     void refusedAndFailedLoads_data()
     {
         QTest::addColumn<QString>("url");

@@ -248,15 +248,8 @@ private:
 private slots:
     void init()
     {
-        if (QProcessEnvironment::systemEnvironment().value(QStringLiteral("PARLOHAUS_VIEW_TESTS")).isEmpty())
-            QSKIP("needs a display: run by tst_i18n_review under Xvfb");
-        if (!DevServer::installConfig())
-            QSKIP("needs the devserver fixture (PARLOHAUS_CONFIG)");
-        static const bool styled = [] {
-            QQuickStyle::setStyle(QStringLiteral("Material"));
-            return true;
-        }();
-        Q_UNUSED(styled);
+        if (const QString missing = viewTestMissing(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
         const QStringList keys = AppTranslations::englishTable()->keys();
         m_keys = QSet<QString>(keys.cbegin(), keys.cend());
     }
@@ -358,5 +351,5 @@ private slots:
     }
 };
 
-PARLOHAUS_TEST(LanguageReviewTest)
+PARLOHAUS_TEST_ALONE(LanguageReviewTest)
 #include "LanguageReviewTest.moc"

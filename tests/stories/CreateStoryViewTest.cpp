@@ -190,15 +190,8 @@ private slots:
     // Checked per test: a skip in initTestCase would leak into the classes run after it.
     void init()
     {
-        if (QProcessEnvironment::systemEnvironment().value(QStringLiteral("PARLOHAUS_VIEW_TESTS")).isEmpty())
-            QSKIP("needs a display: run by tst_stories_views under Xvfb");
-        if (!DevServer::installConfig())
-            QSKIP("needs the devserver fixture (PARLOHAUS_CONFIG)");
-        static const bool styled = [] {
-            QQuickStyle::setStyle(QStringLiteral("Material"));
-            return true;
-        }();
-        Q_UNUSED(styled);
+        if (const QString missing = viewTestMissing(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
         switchUiLocale(AppLocale{QStringLiteral("en"), QString()});
         DevServer::control(QStringLiteral("reset"));
         DevServer::control(QStringLiteral("capabilities"), QJsonObject{{"native", false}});
@@ -355,5 +348,5 @@ private slots:
     }
 };
 
-PARLOHAUS_TEST(CreateStoryViewTest)
+PARLOHAUS_TEST_ALONE(CreateStoryViewTest)
 #include "CreateStoryViewTest.moc"

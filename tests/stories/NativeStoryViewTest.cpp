@@ -153,10 +153,8 @@ class NativeStoryViewTest : public QObject
 private slots:
     void init()
     {
-        if (QProcessEnvironment::systemEnvironment().value(QStringLiteral("PARLOHAUS_VIEW_TESTS")).isEmpty())
-            QSKIP("needs a display: run by tst_stories_views under Xvfb");
-        if (!DevServer::installConfig())
-            QSKIP("needs the devserver fixture (PARLOHAUS_CONFIG)");
+        if (const QString missing = viewTestMissing(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
         switchUiLocale(AppLocale{QStringLiteral("en"), QString()});
         if (!m_soundStarted)
             m_soundStarted = m_sound.start();
@@ -313,5 +311,5 @@ private slots:
     }
 };
 
-PARLOHAUS_TEST(NativeStoryViewTest)
+PARLOHAUS_TEST_ALONE(NativeStoryViewTest)
 #include "NativeStoryViewTest.moc"

@@ -9,17 +9,46 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcessEnvironment>
+#include <QQuickStyle>
 
 #include <QCoroNetworkReply>
 
+#include <cstdio>
 #include <map>
+
+// QtTest keeps the skip of an initTestCase in a process-wide flag that the
+// next qExec reads as "skip everything", and counts skips per run; both live
+// in exported classes without public headers (stable since Qt 5).
+class QTestResult
+{
+public:
+    static void setSkipCurrentTest(bool value);
+};
+class QTestLog
+{
+public:
+    static int skipCount();
+};
 
 namespace {
 
-std::vector<std::pair<std::string, TestRegistry::Factory>> &registry()
+struct Registered
 {
-    static std::vector<std::pair<std::string, TestRegistry::Factory>> tests;
+    std::string name;
+    TestRegistry::Factory factory;
+    bool alone = false;
+};
+
+std::vector<Registered> &registry()
+{
+    static std::vector<Registered> tests;
     return tests;
+}
+
+bool ciRun()
+{
+    const QString ci = qEnvironmentVariable("CI").trimmed().toLower();
+    return ci == QLatin1String("true") || ci == QLatin1String("1");
 }
 
 QStringList &captured()
@@ -37,7 +66,13 @@ void captureSink(const QByteArray &record)
 
 int TestRegistry::add(const char *name, Factory factory)
 {
-    registry().emplace_back(name, std::move(factory));
+    registry().push_back({name, std::move(factory), false});
+    return static_cast<int>(registry().size());
+}
+
+int TestRegistry::addAlone(const char *name, Factory factory)
+{
+    registry().push_back({name, std::move(factory), true});
     return static_cast<int>(registry().size());
 }
 
@@ -54,11 +89,21 @@ int TestRegistry::runAll(int argc, char **argv)
         passThrough.append(arg);
     }
     int failures = 0;
-    for (auto &[name, factory] : registry()) {
-        if (!only.isEmpty() && !only.contains(QString::fromStdString(name)))
+    QStringList skipped;
+    for (const Registered &entry : registry()) {
+        const QString name = QString::fromStdString(entry.name);
+        if (only.isEmpty() ? entry.alone : !only.contains(name))
             continue;
-        std::unique_ptr<QObject> test = factory();
+        std::unique_ptr<QObject> test = entry.factory();
         failures += QTest::qExec(test.get(), passThrough);
+        if (const int skips = QTestLog::skipCount(); skips > 0)
+            skipped.append(QStringLiteral("%1 (%2)").arg(name).arg(skips));
+        QTestResult::setSkipCurrentTest(false);
+    }
+    if (!skipped.isEmpty() && ciRun()) {
+        std::fprintf(stderr, "CI=true: skipped tests mean a missing piece of this machine: %s\n",
+            qPrintable(skipped.join(QStringLiteral(", "))));
+        return 1;
     }
     return failures == 0 ? 0 : 1;
 }
@@ -127,4 +172,18 @@ QStringList LogCapture::records() const
 QString LogCapture::all() const
 {
     return captured().join(QString());
+}
+
+QString viewTestMissing()
+{
+    if (QProcessEnvironment::systemEnvironment().value(QStringLiteral("PARLOHAUS_VIEW_TESTS")).isEmpty())
+        return QStringLiteral("needs a display: run by its *_views CTest entry under Xvfb");
+    if (!DevServer::installConfig())
+        return QStringLiteral("needs the devserver fixture (PARLOHAUS_CONFIG)");
+    static const bool styled = [] {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        return true;
+    }();
+    Q_UNUSED(styled);
+    return {};
 }

@@ -19,16 +19,24 @@
 
 // Several QtTest classes per executable: each registers itself with
 // PARLOHAUS_TEST(Class); the shared main runs them all, or those named by
-// "-only Class[,Class]".
+// "-only Class[,Class]". A class registered with PARLOHAUS_TEST_ALONE runs
+// only when named (it has its own CTest entry: a display, a keyring).
+//
+// A skip affects only its own class. A QSKIP names a missing piece of the
+// machine: with CI=true in the environment, any skip fails the run.
 namespace TestRegistry {
 using Factory = std::function<std::unique_ptr<QObject>()>;
 int add(const char *name, Factory factory);
+int addAlone(const char *name, Factory factory);
 int runAll(int argc, char **argv);
 } // namespace TestRegistry
 
 #define PARLOHAUS_TEST(Class)                                                                                          \
     static const int parlohausRegistered_##Class                                                                       \
         = TestRegistry::add(#Class, [] { return std::unique_ptr<QObject>(new Class); });
+#define PARLOHAUS_TEST_ALONE(Class)                                                                                    \
+    static const int parlohausRegistered_##Class                                                                       \
+        = TestRegistry::addAlone(#Class, [] { return std::unique_ptr<QObject>(new Class); });
 
 // Runs a task to completion on a local event loop; rethrows its exception and
 // fails with a clear error after the time-out (never hangs).
@@ -108,6 +116,12 @@ QJsonObject control(const QString &name, const QJsonObject &body = {});
 // Opens a session for a fixture member; returns its token.
 QString sessionFor(const QString &userId);
 } // namespace DevServer
+
+// What a view test needs of the machine: a display (the *_views CTest
+// entries run under Xvfb and set PARLOHAUS_VIEW_TESTS) and the devserver
+// fixture. Installs the devserver configuration and the Material style (once)
+// and returns an empty text, or returns what is missing for QSKIP.
+QString viewTestMissing();
 
 // Captures ApiLogger records while alive.
 class LogCapture

@@ -142,15 +142,8 @@ private slots:
     // Checked per test: a skip in initTestCase would leak into the classes run after it.
     void init()
     {
-        if (QProcessEnvironment::systemEnvironment().value(QStringLiteral("PARLOHAUS_VIEW_TESTS")).isEmpty())
-            QSKIP("needs a display: run by tst_supportcenter_views under Xvfb");
-        if (!DevServer::installConfig())
-            QSKIP("needs the devserver fixture (PARLOHAUS_CONFIG)");
-        static const bool styled = [] {
-            QQuickStyle::setStyle(QStringLiteral("Material"));
-            return true;
-        }();
-        Q_UNUSED(styled);
+        if (const QString missing = viewTestMissing(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
         switchUiLocale(AppLocale{QStringLiteral("en"), QString()});
         DevServer::control(QStringLiteral("reset"));
         ada = DevServer::sessionFor(QStringLiteral("1001"));
@@ -483,5 +476,5 @@ private slots:
     }
 };
 
-PARLOHAUS_TEST(SupportCenterViewTest)
+PARLOHAUS_TEST_ALONE(SupportCenterViewTest)
 #include "SupportCenterViewTest.moc"

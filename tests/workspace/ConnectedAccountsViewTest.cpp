@@ -184,15 +184,8 @@ class ConnectedAccountsViewTest : public QObject
 private slots:
     void init()
     {
-        if (QProcessEnvironment::systemEnvironment().value(QStringLiteral("PARLOHAUS_VIEW_TESTS")).isEmpty())
-            QSKIP("needs a display: run by tst_workspace_views under Xvfb");
-        if (!DevServer::installConfig())
-            QSKIP("needs the devserver fixture (PARLOHAUS_CONFIG)");
-        static const bool styled = [] {
-            QQuickStyle::setStyle(QStringLiteral("Material"));
-            return true;
-        }();
-        Q_UNUSED(styled);
+        if (const QString missing = viewTestMissing(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
         DevServer::control(QStringLiteral("reset"));
     }
 
@@ -387,6 +380,6 @@ private slots:
     }
 };
 
-PARLOHAUS_TEST(ConnectedAccountsViewTest)
+PARLOHAUS_TEST_ALONE(ConnectedAccountsViewTest)
 
 #include "ConnectedAccountsViewTest.moc"

@@ -286,23 +286,14 @@ ChatMessage ChatMessage::fromJson(const QJsonObject &raw, TextPool &pool)
     m.storyReaction = f.optionalText(K::storyReaction);
     m.iReaction = f.optionalText(K::iReaction);
 
-    Extras extras;
-    extras.storyAction = storyActionOfMessage(f, m.messageType, m.text);
-    extras.file = fileOfMessage(f, m.messageType);
-    extras.call = f.optionalObject(K::call);
+    m.storyAction = Part<StoryMessageAction>(storyActionOfMessage(f, m.messageType, m.text));
+    m.file = Part<MessageFile>(fileOfMessage(f, m.messageType));
+    m.call = Part<QJsonObject>(f.optionalObject(K::call));
     if (const auto quoted = f.optionalObject(K::replyToMessage))
-        extras.replyTo = MessageSummary::fromJson(*quoted);
+        m.replyTo = Part<MessageSummary>(MessageSummary::fromJson(*quoted));
     else if (const auto fallback = replyFallback(f.value(K::replyToMessage), f.value(K::reply)))
-        extras.replyTo = MessageSummary::fromJson(*fallback);
-    if (extras.storyAction || extras.file || extras.replyTo || extras.call)
-        m.extras.held = std::make_shared<const Extras>(std::move(extras));
+        m.replyTo = Part<MessageSummary>(MessageSummary::fromJson(*fallback));
     return ChatMessage(std::move(data));
-}
-
-const ChatMessage::Extras &ChatMessage::ExtrasHandle::none()
-{
-    static const Extras empty;
-    return empty;
 }
 
 ChatMessage ChatMessage::copyWith(const Changes &changes) const

@@ -114,11 +114,11 @@ public:
     const std::optional<QString> &stickerPreview() const { return d->stickerPreview; }
     const std::optional<QString> &stickerTitle() const { return d->stickerTitle; }
     const QString &messageType() const { return d->messageType; }
-    const std::optional<StoryMessageAction> &storyAction() const { return extras().storyAction; }
+    const std::optional<StoryMessageAction> &storyAction() const { return d->storyAction.get(); }
     const std::optional<qint64> &storyId() const { return d->storyId; }
     const std::optional<qint64> &storyMediaId() const { return d->storyMediaId; }
     const std::optional<QString> &storyReaction() const { return d->storyReaction; }
-    const std::optional<MessageFile> &file() const { return extras().file; }
+    const std::optional<MessageFile> &file() const { return d->file.get(); }
     const QString &time() const { return d->time; }
     const QString &timeAgo() const { return d->timeAgo; }
     const ReactionCounts &reactions() const { return d->reactions; }
@@ -128,8 +128,8 @@ public:
     const std::optional<QString> &iReaction() const { return d->iReaction; }
     bool edited() const { return d->edited; }
     const QList<NativeAttachment> &nativeAttachments() const { return d->nativeAttachments; }
-    const std::optional<MessageSummary> &replyTo() const { return extras().replyTo; }
-    const std::optional<QJsonObject> &call() const { return extras().call; }
+    const std::optional<MessageSummary> &replyTo() const { return d->replyTo.get(); }
+    const std::optional<QJsonObject> &call() const { return d->call.get(); }
     bool canGetDetails() const { return d->canGetDetails; }
 
     bool hasImage() const { return image() && !image()->isEmpty(); }
@@ -172,28 +172,30 @@ public:
 private:
     // A message is a handle to its fields: copies share them, so the state,
     // the list model and the views hold one copy of each message.
-    // The parts few messages carry, held apart so a plain message stays small.
-    struct Extras
+    // A part few messages carry (a story action, a file, a quoted message, a
+    // call), held apart and shared between copies, so a plain message stays
+    // small. Each part has its own block: one block for all of them would be
+    // over a kilobyte, a size the allocator serves by first merging every
+    // small block freed since, which made reading a long page slow down.
+    template<typename T>
+    struct Part
     {
-        std::optional<StoryMessageAction> storyAction;
-        std::optional<MessageFile> file;
-        std::optional<MessageSummary> replyTo;
-        std::optional<QJsonObject> call;
+        std::shared_ptr<const std::optional<T>> held;
 
-        bool operator==(const Extras &) const = default;
-    };
-    // Shared between copies; compared by what it holds.
-    struct ExtrasHandle
-    {
-        std::shared_ptr<const Extras> held;
-
-        bool operator==(const ExtrasHandle &other) const
+        Part() = default;
+        explicit Part(std::optional<T> value)
         {
-            return held == other.held || (held ? *held : none()) == (other.held ? *other.held : none());
+            if (value)
+                held = std::make_shared<const std::optional<T>>(std::move(value));
         }
-        static const Extras &none();
+        const std::optional<T> &get() const
+        {
+            static const std::optional<T> none;
+            return held ? *held : none;
+        }
+        // Compared by what it holds.
+        bool operator==(const Part &other) const { return held == other.held || get() == other.get(); }
     };
-    const Extras &extras() const { return d->extras.held ? *d->extras.held : ExtrasHandle::none(); }
 
     struct Fields
     {
@@ -226,7 +228,10 @@ private:
         bool edited = false;
         bool canGetDetails = true;
         QList<NativeAttachment> nativeAttachments;
-        ExtrasHandle extras;
+        Part<StoryMessageAction> storyAction;
+        Part<MessageFile> file;
+        Part<MessageSummary> replyTo;
+        Part<QJsonObject> call;
 
         bool operator==(const Fields &) const = default;
     };

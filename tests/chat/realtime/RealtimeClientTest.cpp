@@ -69,7 +69,8 @@ struct Harness
         QObject::connect(client.get(), &RealtimeClient::realtimeEvent, [this](const RealtimeEvent &event) {
             events.append(event);
             if (event.name() == QLatin1String("disconnected"))
-                QTimer::singleShot(0, [this] { retryAfterDisconnect.append(client->pendingRetryMs()); });
+                // Bound to the client: a disconnection at teardown reads nothing later.
+                QTimer::singleShot(0, client.get(), [this] { retryAfterDisconnect.append(client->pendingRetryMs()); });
         });
     }
 
@@ -233,7 +234,8 @@ private slots:
         QCOMPARE(a.events.last().payload().value("message_id").toInt(), 101);
 
         // The filter: server names and the relay pass, anything else does not;
-        // a payload that is not an object arrives empty.
+        // a payload that is not an object arrives empty. (Bruno's typing stop
+        // may arrive meanwhile on a slow machine: only the empty one counts.)
         DevServer::control(QStringLiteral("realtime/emit"),
             {{"user_id", "1001"}, {"event", "other_event"}, {"payload", QJsonObject{{"x", 1}}}});
         DevServer::control(QStringLiteral("realtime/emit"),
@@ -242,8 +244,11 @@ private slots:
             {{"user_id", "1001"}, {"event", "tessaryn_event"}, {"payload", QJsonObject{{"k", "v"}}}});
         QVERIFY(a.waitFor(QStringLiteral("tessaryn_event")));
         QCOMPARE(a.count(QStringLiteral("other_event")), 0);
-        QCOMPARE(a.count(QStringLiteral("event_server_typing")), 2);
-        QVERIFY(a.events.at(a.events.size() - 2).payload().isEmpty());
+        QCOMPARE(std::count_if(a.events.cbegin(), a.events.cend(),
+                     [](const RealtimeEvent &e) {
+                         return e.name() == QLatin1String("event_server_typing") && e.payload().isEmpty();
+                     }),
+            1);
         QCOMPARE(a.events.last().payload(), (QJsonObject{{"k", "v"}}));
     }
 

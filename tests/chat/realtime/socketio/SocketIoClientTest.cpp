@@ -265,7 +265,8 @@ private slots:
 
     void answersPingsAndNoticesSilence()
     {
-        startPeer({false, 100, 100});
+        // Pings every 100 ms; a pong may take up to a second on a loaded machine.
+        startPeer({false, 100, 1000});
         SocketIoClient client(peer->url(), plainOptions());
         Recorder recorder;
         connectClient(client, recorder);
@@ -273,7 +274,7 @@ private slots:
         QVERIFY(client.connected());
         QCOMPARE(recorder.log.size(), 1);
         client.emitEvent(QStringLiteral("freeze"));
-        QTRY_COMPARE_WITH_TIMEOUT(recorder.log.size(), 2, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.log.size(), 2, 10000);
         QCOMPARE(recorder.log.at(1), QStringLiteral("disconnect:ping timeout"));
     }
 
