@@ -95,7 +95,9 @@ Dialog {
                 id: grid
                 objectName: "screenSourceGrid"
 
-                readonly property real tileWidth: (width - 14) / 2
+                // Two tiles and the 14 between them fill the column; each cell
+                // carries 14 after its tile, hence the grid's extra 14.
+                readonly property real tileWidth: (width - 28) / 2
 
                 width: parent.width + 14
                 height: Math.min(contentHeight, 640 - 90)

@@ -126,8 +126,9 @@ QCoro::Task<void> ScreenSourcePickerState::fetch(quint64 generation)
 
 void ScreenSourcePickerState::close()
 {
-    ++m_generation;
+    // The stored thumbnails carry the generation they were listed under.
     dropThumbnails();
+    ++m_generation;
     if (!m_sources.isEmpty()) {
         beginResetModel();
         m_sources.clear();
