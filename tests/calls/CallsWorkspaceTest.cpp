@@ -6,6 +6,7 @@
 
 #include "calls/CallScreenPresenter.h"
 #include "calls/CallsWorkspace.h"
+#include "calls/RtcPending.h"
 #include "chat/state/HomeShellState.h"
 #include "core/DetachedTask.h"
 #include "i18n/AppTranslations.h"
@@ -50,21 +51,27 @@ public:
     QList<Notice> shown;
 };
 
-// Call pages that stay open until the test closes them.
-class Pages : public QObject, public CallScreenPresenter
+// Call pages that stay open until the test closes them. Each page closes
+// once, however often closeAll() runs before it resumes.
+class Pages : public CallScreenPresenter
 {
-    Q_OBJECT
-
 public:
     QCoro::Task<void> presentCallPage(ChatCallController *controller) override
     {
         shown.append(controller);
-        co_await qCoro(this, &Pages::closeAll);
+        const RtcPending<bool> closed;
+        m_open.append(closed);
+        co_await closed;
+    }
+    void closeAll()
+    {
+        for (const RtcPending<bool> &page : std::exchange(m_open, {}))
+            page.resolve(true);
     }
     QList<QPointer<ChatCallController>> shown;
 
-signals:
-    void closeAll();
+private:
+    QList<RtcPending<bool>> m_open;
 };
 
 // A camera answer the test releases when it likes.
@@ -114,7 +121,13 @@ struct Workspace
     }
     ~Workspace()
     {
-        emit pages.closeAll();
+        // The open pages close, as the window's do when it goes, and the steps
+        // behind them (the list reload after a placed call) finish before the
+        // workspace goes: a step left waiting would never resume.
+        pages.closeAll();
+        QTRY_VERIFY_WITH_TIMEOUT(calls->openPages() == 0 && !state->callStarting()
+                && !state->neighbours().callScreenShown && !state->loadingConversations() && !state->refreshing(),
+            10000);
         calls.reset();
         state->dispose();
     }
@@ -182,7 +195,7 @@ private slots:
         ada.state->startVideoCall();
         QTest::qWait(50);
         QCOMPARE(ada.pages.shown.size(), 1);
-        emit ada.pages.closeAll();
+        ada.pages.closeAll();
         QTRY_VERIFY(!ada.state->neighbours().callScreenShown);
         QTRY_VERIFY(ada.pages.shown[0].isNull()); // disposed and deleted
     }
@@ -273,7 +286,7 @@ private slots:
         QCOMPARE(ada.pages.shown[0]->callId(), placed.callId());
         QVERIFY(ada.pages.shown[0]->isIncoming());
         QCOMPARE(ada.pages.shown[0]->displayName(), QStringLiteral("Bruno Okafor"));
-        emit ada.pages.closeAll();
+        ada.pages.closeAll();
         QTRY_VERIFY(!ada.state->neighbours().callScreenShown);
 
         // Still ringing on the server, but already presented in this session.
@@ -285,7 +298,7 @@ private slots:
         QTRY_VERIFY(!ada.state->loadingConversations());
         startDetached(ada.state->checkIncomingCall(), QStringLiteral("check"));
         QTRY_COMPARE(ada.pages.shown.size(), 2);
-        emit ada.pages.closeAll();
+        ada.pages.closeAll();
     }
 
     void peerCompletionFromTheLists()
