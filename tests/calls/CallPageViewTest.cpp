@@ -169,7 +169,7 @@ private slots:
     void init()
     {
         DevServer::control(QStringLiteral("reset"));
-        callSettings();
+        callSettings({{"ring_ms", 600000}}); // slow builds (sanitizers) must not ring the call out
         ada = std::make_unique<Member>(QStringLiteral("1001"));
         bruno = std::make_unique<Member>(QStringLiteral("1002"));
     }
@@ -449,7 +449,7 @@ private slots:
     void init()
     {
         DevServer::control(QStringLiteral("reset"));
-        callSettings();
+        callSettings({{"ring_ms", 600000}}); // slow builds (sanitizers) must not ring the call out
         ada = std::make_unique<Member>(QStringLiteral("1001"));
         QVERIFY(ada->connectSocket());
     }
