@@ -26,6 +26,7 @@ struct CallDurations
     int statePollMs = 3'000; // the server's view of the call is read this often
     int durationTickMs = 1'000; // one second of call duration
     int pageCloseMs = 900; // the call page closes this long after the end
+    int remoteFrameStaleMs = 2'000; // without remote frames this long the page shows the placeholder
 };
 
 // What a controller is made with besides its call.

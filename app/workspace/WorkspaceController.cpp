@@ -14,6 +14,7 @@
 #include <QCoroSignal>
 
 #include <QFile>
+#include <QQmlEngine>
 #include <QSettings>
 
 using Section = HomeShellState::WorkspaceSection;
@@ -52,6 +53,7 @@ WorkspaceController::WorkspaceController(QObject *parent)
     : QObject(parent),
       m_state(new HomeShellState(this, this)),
       m_stories(new WorkspaceStories(m_state, this, this, this)),
+      m_calls(new CallsWorkspace(m_state, this, this)),
       m_conversationEntries(new ConversationEntryModel(
           ConversationEntryModel::Kind::conversations, m_state->filteredConversationModel(), this)),
       m_contactEntries(
@@ -60,6 +62,7 @@ WorkspaceController::WorkspaceController(QObject *parent)
     m_state->setNoticePresenter(this);
     m_state->setDialogs(this);
     m_state->setStoryStrip(m_stories);
+    m_calls->install();
     m_noticeTimer.setSingleShot(true);
     connect(&m_noticeTimer, &QTimer::timeout, this, &WorkspaceController::hideNotice);
     connect(m_state, &HomeShellState::viewChanged, this, &WorkspaceController::updateLayout);
@@ -490,6 +493,15 @@ QCoro::Task<std::optional<ReportChoiceResult>> WorkspaceController::chooseReport
         QVariantMap{{QStringLiteral("title"), WorkspaceText::reportDialogTitle(conversationName)},
             {QStringLiteral("choices"), WorkspaceText::reportDialogChoices(choices)}});
     co_return WorkspaceText::reportDialogAnswer(answer);
+}
+
+QCoro::Task<void> WorkspaceController::presentCallPage(ChatCallController *controller)
+{
+    if (!controller)
+        co_return;
+    QQmlEngine::setObjectOwnership(controller, QQmlEngine::CppOwnership);
+    co_await openModal(QUrl(QStringLiteral("qrc:/qt/qml/Parlohaus/Calls/CallSessionPage.qml")),
+        QVariantMap{{QStringLiteral("controller"), QVariant::fromValue(controller)}});
 }
 
 namespace {

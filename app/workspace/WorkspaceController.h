@@ -1,5 +1,7 @@
 #pragma once
 
+#include "calls/CallScreenPresenter.h"
+#include "calls/CallsWorkspace.h"
 #include "chat/state/HomeShellDialogs.h"
 #include "chat/state/HomeShellState.h"
 #include "chat/state/WorkspaceSession.h"
@@ -46,7 +48,8 @@ class WorkspaceController : public QObject,
                             public WorkspaceSession,
                             public NoticePresenter,
                             public HomeShellDialogs,
-                            public StoryDialogs
+                            public StoryDialogs,
+                            public CallScreenPresenter
 {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -119,6 +122,8 @@ public:
 
     HomeShellState *state() const { return m_state; }
     WorkspaceStories *stories() const { return m_stories; }
+    // The calls of this workspace (starts, the incoming-call check, the call pages).
+    CallsWorkspace *calls() const { return m_calls; }
     ConversationEntryModel *conversationEntries() const { return m_conversationEntries; }
     ConversationEntryModel *contactEntries() const { return m_contactEntries; }
     static QVariantList sectionItems();
@@ -236,6 +241,10 @@ public:
     QCoro::Task<bool> showStoryComposer(QString token, AppCapabilities capabilities) override;
     QCoro::Task<bool> showCreateStory(CreateStoryState *state) override;
 
+    // ---- CallScreenPresenter -----------------------------------------------------------
+    // The call page as a modal view over the whole window.
+    QCoro::Task<void> presentCallPage(ChatCallController *controller) override;
+
     const QString &searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
 
@@ -276,6 +285,7 @@ private:
     QPointer<AuthController> m_auth;
     HomeShellState *m_state;
     WorkspaceStories *m_stories;
+    CallsWorkspace *m_calls;
     ConversationEntryModel *m_conversationEntries;
     ConversationEntryModel *m_contactEntries;
     bool m_started = false;

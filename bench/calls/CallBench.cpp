@@ -6,9 +6,18 @@
 //     bare gst-launch-1.0 pipeline of the same media (the same sources,
 //     encoders, payloaders, depayloaders, decoders and RGBA conversion, two
 //     ways, without webrtcbin) measured in the same run.
+//   - the time from the click on "Answer" on a call page to the first frame
+//     the page shows with the caller's picture (a call placed by a headless
+//     controller, answered on the real page), beside the engines' own time
+//     from the second join to its first remote picture.
 // Usage: bench_calls [calls] [seconds]   (default 5 calls, 10 s of CPU)
+// The call page needs a display: run under xvfb-run with GL.
+#include "calls/CallSignalling.h"
+#include "calls/ChatCallController.h"
 #include "calls/RtcCallJoin.h"
+#include "calls/RtcEngineProvider.h"
 #include "calls/engine/GstRtcEngine.h"
+#include "chat/api/ChatApiClient.h"
 #include "core/ApiConfig.h"
 
 #include <QCoreApplication>
@@ -21,9 +30,15 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QVideoSink>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <QCoroNetworkReply>
 
@@ -31,6 +46,11 @@
 #include <cstdio>
 #include <ctime>
 #include <unistd.h>
+
+Q_IMPORT_QML_PLUGIN(Parlohaus_CallsPlugin)
+Q_IMPORT_QML_PLUGIN(Parlohaus_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(Parlohaus_CorePlugin)
+Q_IMPORT_QML_PLUGIN(Parlohaus_I18nPlugin)
 
 namespace {
 
@@ -109,6 +129,8 @@ struct Side : RtcEventHandler
     QVideoSink remote;
     QElapsedTimer sinceAnswer;
     qint64 firstPictureMs = -1;
+    QElapsedTimer sinceJoin;
+    qint64 joinToPictureMs = -1;
 };
 
 double cpuSeconds()
@@ -144,10 +166,122 @@ QString barePipeline()
     return oneWay + oneWay;
 }
 
+qint64 median(std::vector<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? -1 : values[values.size() / 2];
+}
+
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (!root || root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+RtcEngine *newEngine()
+{
+    GstRtcEngine::Options options = GstRtcEngine::Options::fromRuntimeConfig();
+    options.video = GstCallPipeline::VideoProfile{kWidth, kHeight, kRate};
+    return new GstRtcEngine(options);
+}
+
+// One member of the page rounds, with an engine provider kept over the
+// rounds (the next engine waits for the last one's release).
+struct Member
+{
+    explicit Member(const QString &id)
+        : userId(id), token(control(QStringLiteral("session"), {{"user_id", id}}).value("token").toString())
+    { }
+
+    QString userId;
+    QString token;
+    ChatApiClient client;
+    RtcEngineProvider engines{newEngine};
+
+    ChatCallControllerOptions options()
+    {
+        ChatCallControllerOptions options;
+        options.apiClient = &client;
+        options.sessionToken = token;
+        options.ownUserId = userId;
+        options.engines = &engines;
+        return options;
+    }
+};
+
+// Ada's headless controller calls Chiara, whose call page answers on a
+// click: the milliseconds from the click to the first frame the page shows
+// with Ada's picture, or -1.
+qint64 pageRound(Member &caller, Member &callee)
+{
+    const std::optional<ChatCallSession> placed
+        = run(CallSignalling(&caller.client).startCall(std::nullopt, true, callee.userId, caller.token));
+    if (!placed)
+        return -1;
+    ChatCallController calling(*placed, caller.options());
+    run(calling.start());
+    std::optional<std::optional<ChatCallSession>> incoming;
+    waitFor(
+        [&] {
+            incoming = run(CallSignalling(&callee.client).fetchIncomingCall(callee.token));
+            return incoming && *incoming;
+        },
+        10000);
+    if (!calling.joinedChannel() && !waitFor([&] { return calling.joinedChannel(); }, 20000))
+        return -1;
+    if (!incoming || !*incoming)
+        return -1;
+
+    auto *answering = new ChatCallController(**incoming, callee.options());
+    QQmlEngine::setObjectOwnership(answering, QQmlEngine::CppOwnership);
+    qint64 shownMs = -1;
+    {
+        QQuickView view;
+        view.resize(1100, 760);
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        view.setInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(answering)}});
+        view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Parlohaus/Calls/CallSessionPage.qml")));
+        if (view.status() != QQuickView::Ready) {
+            for (const QQmlError &error : view.errors())
+                std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
+            return -1;
+        }
+        view.show();
+        QQuickItem *answer = findItem(view.rootObject(), QStringLiteral("callAnswer"));
+        QQuickItem *remote = findItem(view.rootObject(), QStringLiteral("callRemoteVideo"));
+        if (!answer || !remote || !QTest::qWaitForWindowExposed(&view)
+            || !waitFor([&] { return answer->isVisible(); }, 10000))
+            return -1;
+        idle(300); // the page settled, as a person sees it before clicking
+        QElapsedTimer clock;
+        QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] {
+            if (shownMs < 0 && clock.isValid() && remote->isVisible())
+                shownMs = clock.elapsed();
+        });
+        clock.start();
+        QTest::mouseClick(&view, Qt::LeftButton, {},
+            answer->mapToScene(QPointF(answer->width() / 2, answer->height() / 2)).toPoint());
+        waitFor([&] { return shownMs >= 0; }, 20000);
+        run(calling.end());
+        waitFor([&] { return answering->phase() == ChatCallPhase::ended; }, 10000);
+    }
+    answering->dispose();
+    delete answering;
+    calling.dispose();
+    return shownMs;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    QQuickStyle::setStyle(QStringLiteral("Material"));
     QGuiApplication app(argc, argv);
     const int calls = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     const int seconds = argc > 2 ? std::max(2, atoi(argv[2])) : 10;
@@ -177,6 +311,7 @@ int main(int argc, char **argv)
 
     std::printf("Call benchmark: two engines, test sources %dx%d@%d, over 127.0.0.1\n", kWidth, kHeight, kRate);
     std::vector<qint64> firstPictures;
+    std::vector<qint64> secondJoins;
     std::unique_ptr<Side> steady[2];
     for (int call = 0; call < calls; ++call) {
         const QString channel = QStringLiteral("bench-%1").arg(call);
@@ -194,6 +329,8 @@ int main(int argc, char **argv)
             QObject::connect(&side->remote, &QVideoSink::videoFrameChanged, [side] {
                 if (side->firstPictureMs < 0 && side->sinceAnswer.isValid())
                     side->firstPictureMs = side->sinceAnswer.elapsed();
+                if (side->joinToPictureMs < 0 && side->sinceJoin.isValid())
+                    side->joinToPictureMs = side->sinceJoin.elapsed();
             });
             RtcCallJoinRequest request;
             request.appId = appId;
@@ -203,6 +340,8 @@ int main(int argc, char **argv)
             request.channel = channel;
             request.uid = uid;
             request.video = true;
+            if (i == 1)
+                side->sinceJoin.start();
             if (!run(joinRtcCall(side->engine.get(), side, request))) {
                 std::fprintf(stderr, "a join failed\n");
                 return 1;
@@ -216,6 +355,7 @@ int main(int argc, char **argv)
             static_cast<long long>(sides[0]->firstPictureMs), static_cast<long long>(sides[1]->firstPictureMs));
         firstPictures.push_back(sides[0]->firstPictureMs);
         firstPictures.push_back(sides[1]->firstPictureMs);
+        secondJoins.push_back(sides[1]->joinToPictureMs);
         if (call + 1 == calls) {
             steady[0] = std::move(sides[0]);
             steady[1] = std::move(sides[1]);
@@ -227,6 +367,30 @@ int main(int argc, char **argv)
     std::sort(firstPictures.begin(), firstPictures.end());
     std::printf("First remote picture after the answer: median %lld ms, worst %lld ms (target: within 700 ms)\n",
         static_cast<long long>(firstPictures[firstPictures.size() / 2]), static_cast<long long>(firstPictures.back()));
+    const qint64 engineOnly = median(secondJoins);
+    std::printf(
+        "Engines only, second join to its first remote picture: median %lld ms\n", static_cast<long long>(engineOnly));
+
+    // The same call answered on the call page.
+    Member ada(QStringLiteral("1001"));
+    Member chiara(QStringLiteral("1003"));
+    std::vector<qint64> pageTimes;
+    for (int call = 0; call < calls; ++call) {
+        const qint64 shown = pageRound(ada, chiara);
+        if (shown < 0) {
+            std::fprintf(stderr, "the call page showed no remote picture\n");
+            return 1;
+        }
+        std::printf("  page call %d: answer click to first remote picture shown %lld ms\n", call + 1,
+            static_cast<long long>(shown));
+        pageTimes.push_back(shown);
+    }
+    const qint64 pageMedian = median(pageTimes);
+    std::printf("Call page, answer click to first remote picture shown: median %lld ms, worst %lld ms; "
+                "%+lld ms beside the engines only (target: within 300 ms)\n",
+        static_cast<long long>(pageMedian),
+        static_cast<long long>(*std::max_element(pageTimes.begin(), pageTimes.end())),
+        static_cast<long long>(pageMedian - engineOnly));
 
     // CPU of the last call, steady, after a second to settle.
     idle(1000);

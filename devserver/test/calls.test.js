@@ -112,7 +112,7 @@ describe('calls', () => {
       { id: history.json.data.items[0].call_id, ingoing: history.json.data.items[0].is_ingoing,
         answered: history.json.data.items[0].answered },
       { id: view.call_id, ingoing: true, answered: true });
-    assert.equal((await request(site, 'GET', endpoint(site, 'chatCalls'), ada)).json.data.items.length, 3);
+    assert.equal((await request(site, 'GET', endpoint(site, 'chatCalls'), ada)).json.data.items.length, 5); // the call and the four fixture rows
   });
 
   it('lets only the parties read or act on a call, each in its role', async () => {

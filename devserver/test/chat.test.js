@@ -211,7 +211,9 @@ describe('chat', () => {
     const search = await get(site, '/chat/gifs?query=waves&tab=trending', ada);
     assert.deepEqual(search.json.data.items.map((g) => g.id), ['g3']);
     const calls = await get(site, '/chat/calls/history', ada);
-    assert.equal(calls.json.data.items.length, 2);
+    // Every status: answered, missed, declined, still ringing.
+    assert.deepEqual(calls.json.data.items.map((c) => c.call_id), ['801', '802', '803', '804']);
+    assert.equal((await get(site, '/chat/calls/history', chiara)).json.data.items.length, 2);
     // Every sticker picture is served under /media, an SVG's query string included.
     const stickers = (await get(site, '/chat/stickers', ada)).json.data.items;
     for (const address of new Set(stickers.flatMap((s) => [s.image, s.preview]).filter(Boolean))) {

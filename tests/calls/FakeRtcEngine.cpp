@@ -1,5 +1,7 @@
 #include "FakeRtcEngine.h"
 
+#include <QTimer>
+
 namespace {
 
 QString flag(bool value)
@@ -115,6 +117,12 @@ QCoro::Task<void> FakeRtcEngine::joinChannel(QString token, QString channel, qui
     this->uid = uid;
     mediaOptions = options;
     joined = true;
+    if (reportsJoin) {
+        QTimer::singleShot(0, this, [this, channel, uid] {
+            if (joined)
+                dispatch([&](RtcEventHandler &h) { h.onJoinChannelSuccess(channel, uid, 0); });
+        });
+    }
 }
 
 QCoro::Task<void> FakeRtcEngine::updateChannelMediaOptions(RtcMediaOptions options)

@@ -45,6 +45,10 @@ public:
     std::optional<RtcScreenCaptureConfiguration> screenCapture;
     QPointer<QVideoSink> localSink;
     QHash<quint32, QPointer<QVideoSink>> remoteSinks;
+    // When set, a successful join reports itself to the handlers on the next
+    // turn of the event loop, as a real engine does; otherwise the test emits
+    // the join success when it wants it.
+    bool reportsJoin = false;
 
     // The next call of `step` (the operation's name) throws RtcError.
     void failStep(const QString &step, RtcErrorCode code, const QString &message = QStringLiteral("scripted failure"))

@@ -34,6 +34,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Parlohaus_WorkspacePlugin)
+Q_IMPORT_QML_PLUGIN(Parlohaus_CallsPlugin)
 Q_IMPORT_QML_PLUGIN(Parlohaus_StoriesPlugin)
 Q_IMPORT_QML_PLUGIN(Parlohaus_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Parlohaus_AuthPlugin)
@@ -499,11 +500,13 @@ private slots:
         QTRY_COMPARE(state()->section(), 1);
         resizeTo(970);
         QCOMPARE(width("listColumn"), 0);
-        QVERIFY(shown(QStringLiteral("sectionPlaceholder")));
+        // The call history is the section's main pane.
+        QTRY_VERIFY(shown(QStringLiteral("callHistoryPanel")));
+        QTRY_COMPARE(item(QStringLiteral("callHistoryList"))->property("count").toInt(), 4);
         resizeTo(990);
         QCOMPARE(width("listColumn"), 288);
         QVERIFY(shown(QStringLiteral("recentCallsColumn")));
-        QCOMPARE(item(QStringLiteral("recentCallsList"))->property("count").toInt(), 2);
+        QCOMPARE(item(QStringLiteral("recentCallsList"))->property("count").toInt(), 4);
 
         // Settings and help: the rail and the section's page.
         for (const char *section : {"navEntry-settings", "navEntry-help_support"}) {
@@ -731,8 +734,8 @@ private slots:
         QVERIFY(shown(QStringLiteral("panePresenceDot")));
         QVERIFY(shown(QStringLiteral("pinnedBar")));
         QCOMPARE(textOf(QStringLiteral("seenLine")), QStringLiteral("Seen by Bruno"));
-        // Calls wait for the calls subsystem.
-        QVERIFY(!enabled(QStringLiteral("paneAudioCallButton")));
+        // The calls subsystem is set: the call buttons are enabled.
+        QVERIFY(enabled(QStringLiteral("paneAudioCallButton")));
         QVERIFY(enabled(QStringLiteral("panePinButton")));
         QVERIFY(enabled(QStringLiteral("composerField")));
         // The newest message is at the bottom, in view.

@@ -209,6 +209,14 @@ public:
     using CallStarter = std::function<void(std::optional<QString> userId, bool video)>;
     void setCallStarter(CallStarter starter);
     bool callsAvailable() const { return bool(m_callStarter); }
+    // The calls subsystem's flags; each change is one rebuild. Starting a
+    // call clears the error text with the same rebuild.
+    void setCallStarting(bool starting);
+    void setCallScreenShown(bool shown);
+    // The workspace's error line (statusText) without a notice.
+    void setErrorText(const QString &text);
+    // The notice action "Open Settings" that runs the camera access action.
+    NoticeAction cameraSettingsAction();
 
     ChatApiClient *chatApi() const { return m_chatApi; }
     RealtimeClient *realtime() const { return m_realtime; }
@@ -769,6 +777,8 @@ private:
     void showPlainNotice(const QString &text);
     // What the system access actions need of this workspace.
     SystemAccessActions::Workspace systemAccessWorkspace();
+    // An "Open Settings" notice action that runs one of the access actions.
+    NoticeAction accessSettingsAction(QCoro::Task<void> (*grant)(SystemAccessActions::Workspace workspace));
     // Whether an open targets the conversation the composer belongs to.
     bool composerBelongsTo(const std::optional<QString> &conversationId, const std::optional<QString> &userId) const;
 

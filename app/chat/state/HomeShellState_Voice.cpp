@@ -96,6 +96,18 @@ void HomeShellState::voiceTick()
     rebuild();
 }
 
+NoticeAction HomeShellState::accessSettingsAction(QCoro::Task<void> (*grant)(SystemAccessActions::Workspace workspace))
+{
+    const SystemAccessActions::Workspace workspace = systemAccessWorkspace();
+    return NoticeAction{translate(QStringLiteral("open_settings")),
+        [workspace, grant] { startDetached(grant(workspace), QStringLiteral("settings:open_settings")); }};
+}
+
+NoticeAction HomeShellState::cameraSettingsAction()
+{
+    return accessSettingsAction(&SystemAccessActions::grantCameraAccess);
+}
+
 QCoro::Task<void> HomeShellState::toggleVoiceRecording()
 {
     if (sessionToken().isEmpty() || m_sending || m_uploading)
@@ -111,13 +123,7 @@ QCoro::Task<void> HomeShellState::toggleVoiceRecording()
     const SendTarget target = sendTarget();
     const Guard g = guard();
     // The notices' "Open Settings" runs the workspace's microphone access action.
-    const auto openSettings = [this] {
-        const SystemAccessActions::Workspace workspace = systemAccessWorkspace();
-        return NoticeAction{translate(QStringLiteral("open_settings")), [workspace] {
-                                startDetached(SystemAccessActions::grantMicrophoneAccess(workspace),
-                                    QStringLiteral("grantMicrophoneAccess"));
-                            }};
-    };
+    const auto openSettings = [this] { return accessSettingsAction(&SystemAccessActions::grantMicrophoneAccess); };
 
     std::exception_ptr failure;
     try {

@@ -51,6 +51,32 @@ void HomeShellState::setCallStarter(CallStarter starter)
     emit hooksChanged();
 }
 
+void HomeShellState::setCallStarting(bool starting)
+{
+    if (m_disposed)
+        return;
+    m_neighbours.callStarting = starting;
+    if (starting)
+        m_statusText.reset();
+    rebuild();
+}
+
+void HomeShellState::setCallScreenShown(bool shown)
+{
+    if (m_disposed)
+        return;
+    m_neighbours.callScreenShown = shown;
+    rebuild();
+}
+
+void HomeShellState::setErrorText(const QString &text)
+{
+    if (m_disposed)
+        return;
+    m_statusText = text;
+    rebuild();
+}
+
 namespace {
 
 // A blank user id leaves the callee to the calls subsystem (the open peer).

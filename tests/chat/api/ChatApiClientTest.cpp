@@ -278,7 +278,7 @@ private slots:
         QCOMPARE(types.first().key(), QStringLiteral("like"));
 
         const QList<ChatCallHistoryEntry> calls = runTask(client.fetchCallHistory(ada));
-        QCOMPARE(calls.size(), 2);
+        QCOMPARE(calls.size(), 4); // one row of each status
         QVERIFY(calls[0].isVideoCall());
         QVERIFY(calls[0].answered());
         QCOMPARE(calls[0].counterparty().userId(), QStringLiteral("1002"));
@@ -696,7 +696,7 @@ private slots:
         const ConversationListLoad load = runTask(repository.loadHome("2", std::nullopt, false, "", ada));
         QCOMPARE(load.conversations.size(), 6);
         QCOMPARE(load.contacts.items().size(), 2);
-        QCOMPARE(load.callHistory.size(), 2);
+        QCOMPARE(load.callHistory.size(), 4); // the fixture rows, one of each status
         QCOMPARE(load.conversationId, std::optional<QString>(load.conversations.first().conversationId()));
         QStringList order;
         for (const QJsonValue &r : takeRequests())
