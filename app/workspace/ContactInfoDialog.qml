@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Parlohaus.Core
 import Parlohaus.Chat
+import Parlohaus.Workspace
 
 // The contact info panel as a modal dialog, when the window is too narrow
 // for it to dock: 28 px from the window's edges, at most 380 by 760.
@@ -11,6 +12,7 @@ Dialog {
     objectName: "contactInfoDialog"
 
     required property HomeShellState shellState
+    property WorkspaceController workspace: null
 
     modal: true
     Material.theme: Theme.dark ? Material.Dark : Material.Light
@@ -29,6 +31,7 @@ Dialog {
     ContactInfoPanel {
         anchors.fill: parent
         shellState: dialog.shellState
+        workspace: dialog.workspace
         onCloseRequested: dialog.close()
     }
 }

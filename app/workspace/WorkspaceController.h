@@ -7,6 +7,7 @@
 #include "core/NoticePresenter.h"
 #include "stories/StoryDialogs.h"
 #include "workspace/ConversationEntryModel.h"
+#include "workspace/SharedDownloads.h"
 #include "workspace/WorkspaceLayout.h"
 
 #include <QHash>
@@ -46,7 +47,8 @@ class WorkspaceController : public QObject,
                             public WorkspaceSession,
                             public NoticePresenter,
                             public HomeShellDialogs,
-                            public StoryDialogs
+                            public StoryDialogs,
+                            public SaveFileChooser
 {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -228,6 +230,14 @@ public:
     void clearFocus() override { emit focusClearRequested(); }
     Q_INVOKABLE void focusComposerAtEnd() override { emit composerFocusRequested(); }
 
+    // ---- downloads (SaveFileChooser) -------------------------------------------------------
+    // The save dialog in save mode, proposing the name.
+    QCoro::Task<QString> chooseSavePath(QString title, QString proposedName) override;
+    // Tests put their own save dialog in; nullptr goes back to the window's.
+    void setSaveFileChooser(SaveFileChooser *chooser) { m_saveChooser = chooser; }
+    // Saves a shared item's file where the member chooses, with notices.
+    Q_INVOKABLE void downloadSharedItem(const SharedMediaItem &item);
+
     // ---- StoryDialogs ------------------------------------------------------------------
     QCoro::Task<void> showStoryViewer(StoryViewerRequest request) override;
     bool hasLayeredComposer() const override;
@@ -282,6 +292,7 @@ private:
     WorkspaceLayout m_layout;
     int m_routedSection = -1;
     QString m_searchText;
+    SaveFileChooser *m_saveChooser = nullptr;
     Notice m_notice;
     QTimer m_noticeTimer;
     AccountsDialogOpener m_openAccounts;
