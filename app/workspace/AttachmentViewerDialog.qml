@@ -45,6 +45,8 @@ Dialog {
     }
 
     contentItem: FocusScope {
+        LayoutMirroring.enabled: I18n.rtl
+        LayoutMirroring.childrenInherit: true
         implicitHeight: column.implicitHeight
         focus: true
         Keys.onSpacePressed: playerState.toggle()

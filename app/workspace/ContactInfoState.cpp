@@ -6,6 +6,8 @@
 
 #include <QVariantMap>
 
+#include <algorithm>
+
 using SharedContent::Category;
 
 namespace {
@@ -16,7 +18,8 @@ constexpr Category sections[3] = {Category::media, Category::files, Category::li
 
 // ---- ContactInfoState -------------------------------------------------------------------------
 
-ContactInfoState::ContactInfoState(QObject *parent) : QObject(parent) { }
+ContactInfoState::ContactInfoState(QObject *parent) : QObject(parent)
+{ }
 
 void ContactInfoState::setShellState(HomeShellState *state)
 {
@@ -134,7 +137,8 @@ QVariantList ContactInfoState::variants(const QList<SharedMediaItem> &items)
 
 // ---- SharedContentDialogState -------------------------------------------------------------------
 
-SharedContentDialogState::SharedContentDialogState(QObject *parent) : QObject(parent) { }
+SharedContentDialogState::SharedContentDialogState(QObject *parent) : QObject(parent)
+{ }
 
 SharedContentDialogState::~SharedContentDialogState()
 {

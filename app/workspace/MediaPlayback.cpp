@@ -11,6 +11,8 @@
 
 #include <QCoroSignal>
 
+#include <utility>
+
 namespace {
 
 // The desktop's player: QMediaPlayer over the local copy of the address.

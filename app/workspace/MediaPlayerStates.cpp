@@ -11,7 +11,8 @@
 
 // ---- the shared part ------------------------------------------------------------------------
 
-MediaPlayerStateBase::MediaPlayerStateBase(QObject *parent) : QObject(parent) { }
+MediaPlayerStateBase::MediaPlayerStateBase(QObject *parent) : QObject(parent)
+{ }
 
 MediaPlayerStateBase::~MediaPlayerStateBase()
 {

@@ -18,6 +18,7 @@
 class MediaPlayerStateBase : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY urlChanged)
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
@@ -180,7 +181,7 @@ class VideoPlayerState : public MediaPlayerStateBase
     Q_PROPERTY(bool failed READ failed NOTIFY statusChanged)
     Q_PROPERTY(bool ready READ ready NOTIFY statusChanged)
     Q_PROPERTY(bool playing READ playing NOTIFY statusChanged)
-    Q_PROPERTY(bool ended READ atEnd NOTIFY statusChanged)
+    Q_PROPERTY(bool atEnd READ atEnd NOTIFY statusChanged)
     Q_PROPERTY(double duration READ duration NOTIFY progressChanged)
     Q_PROPERTY(double position READ position NOTIFY progressChanged)
     Q_PROPERTY(double buffered READ buffered NOTIFY progressChanged)

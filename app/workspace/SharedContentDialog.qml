@@ -17,7 +17,7 @@ Dialog {
     // 0 media, 1 files, 2 links.
     required property int category
     property WorkspaceController workspace: null
-    readonly property SharedContentDialogState state: seeAll
+    readonly property SharedContentDialogState seeAllState: seeAll
     readonly property string title: I18n.languageCode, [qsTr("media"), qsTr("files"), qsTr("links")][category]
 
     signal previewRequested(sharedMediaItem item)
@@ -50,6 +50,8 @@ Dialog {
     }
 
     header: Item {
+        LayoutMirroring.enabled: I18n.rtl
+        LayoutMirroring.childrenInherit: true
         height: 66
 
         Rectangle {
@@ -119,6 +121,8 @@ Dialog {
     }
 
     contentItem: Flickable {
+        LayoutMirroring.enabled: I18n.rtl
+        LayoutMirroring.childrenInherit: true
         objectName: "sharedDialogBody"
         clip: true
         contentWidth: width

@@ -22,7 +22,7 @@ QString textForm(const QJsonValue &value)
     if (value.isDouble()) {
         const double number = value.toDouble();
         return number == std::floor(number) && std::abs(number) < 1e15 ? QString::number(qint64(number))
-                                                                         : QString::number(number);
+                                                                       : QString::number(number);
     }
     if (value.isBool())
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
@@ -83,8 +83,8 @@ QString extensionOf(const QString &name)
 
 bool isLinkLike(const QString &type)
 {
-    static const QStringList attachments{QStringLiteral("image"), QStringLiteral("video"), QStringLiteral("audio"),
-        QStringLiteral("file")};
+    static const QStringList attachments{
+        QStringLiteral("image"), QStringLiteral("video"), QStringLiteral("audio"), QStringLiteral("file")};
     return !attachments.contains(type);
 }
 
@@ -319,8 +319,8 @@ std::optional<SharedMediaItem> itemFromMessage(const ChatMessage &message, Categ
     };
     if (file) {
         json.insert(QStringLiteral("file_meta"),
-            QJsonObject{{QStringLiteral("original_name"), file->name()}, {QStringLiteral("extension"), file->extension()},
-                {QStringLiteral("file_size"), double(file->size())}});
+            QJsonObject{{QStringLiteral("original_name"), file->name()},
+                {QStringLiteral("extension"), file->extension()}, {QStringLiteral("file_size"), double(file->size())}});
     }
     return SharedMediaItem::fromJson(json);
 }

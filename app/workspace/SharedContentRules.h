@@ -4,11 +4,11 @@
 #include "chat/model/SharedMedia.h"
 
 #include <QColor>
-#include <QObject>
-#include <QtQml/qqmlregistration.h>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -102,10 +102,7 @@ public:
     static SharedItemsQml *create(QQmlEngine *, QJSEngine *) { return new SharedItemsQml; }
 
     Q_INVOKABLE QString resolvedUrl(const SharedMediaItem &item) const { return SharedItemText::resolvedUrl(item); }
-    Q_INVOKABLE QString displayTitle(const SharedMediaItem &item) const
-    {
-        return SharedItemText::displayTitle(item);
-    }
+    Q_INVOKABLE QString displayTitle(const SharedMediaItem &item) const { return SharedItemText::displayTitle(item); }
     Q_INVOKABLE QString displaySubtitle(const SharedMediaItem &item) const
     {
         return SharedItemText::displaySubtitle(item);

@@ -136,8 +136,7 @@ QCoro::Task<void> downloadSharedItem(
     try {
         QString path;
         if (chooser) {
-            const QString proposed
-                = SharedItemText::saveFileName(item, url, QDateTime::currentSecsSinceEpoch());
+            const QString proposed = SharedItemText::saveFileName(item, url, QDateTime::currentSecsSinceEpoch());
             path = co_await chooser->chooseSavePath(QStringLiteral("Save attachment"), proposed);
         }
         if (path.trimmed().isEmpty()) {

@@ -35,6 +35,8 @@ Popup {
     }
 
     contentItem: FocusScope {
+        LayoutMirroring.enabled: I18n.rtl
+        LayoutMirroring.childrenInherit: true
         focus: true
 
         Loader {

@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 
 #include <QPointer>
+#include <QSignalSpy>
 
 #include <QCoroSignal>
 

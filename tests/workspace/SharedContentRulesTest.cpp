@@ -61,13 +61,19 @@ private slots:
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("output");
-        QTest::newRow("plain") << "report" << "report";
-        QTest::newRow("separators and reserved runs") << " a/b\\\\c:*?d " << "a-b-c-d";
-        QTest::newRow("white space runs") << "a \t\n b" << "a b";
-        QTest::newRow("leading dots") << "...hidden" << "hidden";
-        QTest::newRow("only dots") << "..." << "";
+        QTest::newRow("plain") << "report"
+                               << "report";
+        QTest::newRow("separators and reserved runs") << " a/b\\\\c:*?d "
+                                                      << "a-b-c-d";
+        QTest::newRow("white space runs") << "a \t\n b"
+                                          << "a b";
+        QTest::newRow("leading dots") << "...hidden"
+                                      << "hidden";
+        QTest::newRow("only dots") << "..."
+                                   << "";
         QTest::newRow("control characters") << QStringLiteral("a\u0001b\u007fc") << "abc";
-        QTest::newRow("a path climbing out") << "../../etc/passwd" << "-..-etc-passwd";
+        QTest::newRow("a path climbing out") << "../../etc/passwd"
+                                             << "-..-etc-passwd";
     }
     void sanitizeFileName()
     {
@@ -81,26 +87,31 @@ private slots:
         QTest::addColumn<QByteArray>("itemJson");
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("name");
-        QTest::newRow("stored name with dots") << QByteArray("{'type':'file','file_meta':{'original_name':'report.final.pdf'}}")
-                                               << "https://h.test/x/abc" << "report.final.pdf";
+        QTest::newRow("stored name with dots")
+            << QByteArray("{'type':'file','file_meta':{'original_name':'report.final.pdf'}}") << "https://h.test/x/abc"
+            << "report.final.pdf";
         QTest::newRow("decoded path name") << QByteArray("{'type':'audio'}") << "https://h.test/m/a%20b.mp3"
                                            << "a b.mp3";
         QTest::newRow("path ending in a slash") << QByteArray("{'type':'file'}") << "https://h.test/files/doc.pdf/"
                                                 << "doc.pdf";
         QTest::newRow("video without a name")
-            << QByteArray("{'type':'video','url':'https://h.test/'}") << "https://h.test/" << "kovrat-video.mp4";
+            << QByteArray("{'type':'video','url':'https://h.test/'}") << "https://h.test/"
+            << "kovrat-video.mp4";
         QTest::newRow("title when the path has none")
-            << QByteArray("{'type':'link','message':'Harbour map'}") << "https://h.test/" << "Harbour map.jpg";
+            << QByteArray("{'type':'link','message':'Harbour map'}") << "https://h.test/"
+            << "Harbour map.jpg";
         QTest::newRow("stored name of dots: the time")
             << QByteArray("{'type':'file','file_meta':{'original_name':'...'}}") << "https://h.test/get/x.pdf"
             << "kovrat-1700000000.pdf";
         QTest::newRow("extension from the label")
-            << QByteArray("{'type':'file','file_meta':{'extension':'csv'}}") << "https://h.test/" << "File attachment.csv";
+            << QByteArray("{'type':'file','file_meta':{'extension':'csv'}}") << "https://h.test/"
+            << "File attachment.csv";
         QTest::newRow("label holding a slash stays one name")
             << QByteArray("{'type':'file','url':'https://h.test/music.box/track'}") << "https://h.test/music.box/track"
             << "track.box-track";
         QTest::newRow("encoded separator in the path")
-            << QByteArray("{'type':'file'}") << "https://h.test/x/..%2F..%2Fevil.sh" << "evil.sh";
+            << QByteArray("{'type':'file'}") << "https://h.test/x/..%2F..%2Fevil.sh"
+            << "evil.sh";
     }
     void saveFileName()
     {
@@ -118,25 +129,36 @@ private slots:
         QTest::addColumn<QString>("resolved");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("subtitle");
-        QTest::newRow("file with meta")
-            << QByteArray("{'type':'file','media_url':' ','file':'https://h.test/r.pdf','file_meta':{'original_name':' "
-                          "r.pdf ','extension':'pdf','file_size':1536}}")
-            << "https://h.test/r.pdf" << "r.pdf" << "1.5 KB - PDF";
+        QTest::newRow("file with meta") << QByteArray(
+            "{'type':'file','media_url':' ','file':'https://h.test/r.pdf','file_meta':{'original_name':' "
+            "r.pdf ','extension':'pdf','file_size':1536}}")
+                                        << "https://h.test/r.pdf"
+                                        << "r.pdf"
+                                        << "1.5 KB - PDF";
         QTest::newRow("size as text, extension from a folder")
             << QByteArray("{'type':'file','url':'https://h.test/music.box/track','file_meta':{'file_size':'0'}}")
-            << "https://h.test/music.box/track" << "File attachment" << "BOX/TRACK";
+            << "https://h.test/music.box/track"
+            << "File attachment"
+            << "BOX/TRACK";
         QTest::newRow("contact name, display name when name is null")
             << QByteArray("{'type':'contact','contact':{'name':null,'display_name':'Ines'},'time_ago':'2h'}") << ""
-            << "Ines" << "CONTACT";
+            << "Ines"
+            << "CONTACT";
         QTest::newRow("location address")
             << QByteArray("{'type':'location','location':{'address':'Pier 4'},'url':'https://maps.test/p'}")
-            << "https://maps.test/p" << "Pier 4" << "LOCATION";
+            << "https://maps.test/p"
+            << "Pier 4"
+            << "LOCATION";
         QTest::newRow("link titled by its host")
             << QByteArray("{'type':'link','url':'https://boats.test/','time_ago':'today'}") << "https://boats.test/"
-            << "boats.test" << "LINK";
-        QTest::newRow("image without anything") << QByteArray("{'type':'image'}") << "" << "Image attachment"
+            << "boats.test"
+            << "LINK";
+        QTest::newRow("image without anything") << QByteArray("{'type':'image'}") << ""
+                                                << "Image attachment"
                                                 << "IMAGE";
-        QTest::newRow("unknown type") << QByteArray("{'type':'poll','message':' Vote '}") << "" << "Vote" << "POLL";
+        QTest::newRow("unknown type") << QByteArray("{'type':'poll','message':' Vote '}") << ""
+                                      << "Vote"
+                                      << "POLL";
     }
     void itemTexts()
     {
@@ -191,14 +213,16 @@ private slots:
 
         // An empty overview shows nothing, even with loaded photos.
         const std::optional<SharedMediaPage> empty = SharedMediaPage::empty("1");
-        const QList<ChatMessage> photos{ChatMessage::fromJson(json("{'message_id':'1','image':'https://h.test/a.jpg'}"))};
+        const QList<ChatMessage> photos{
+            ChatMessage::fromJson(json("{'message_id':'1','image':'https://h.test/a.jpg'}"))};
         QVERIFY(categoryItems(Category::media, empty, photos, true).isEmpty());
     }
 
     void panelSectionsFromMessages()
     {
         const QList<ChatMessage> messages{
-            ChatMessage::fromJson(json("{'message_id':'1','image':'https://h.test/a.jpg','time':'09:00','time_ago':'now'}")),
+            ChatMessage::fromJson(
+                json("{'message_id':'1','image':'https://h.test/a.jpg','time':'09:00','time_ago':'now'}")),
             ChatMessage::fromJson(json("{'message_id':'2','video':'https://h.test/v.mp4'}")),
             ChatMessage::fromJson(json("{'message_id':'3','image':'https://h.test/b.jpg'}")),
             ChatMessage::fromJson(json("{'message_id':'4','voice_note':'https://h.test/n.m4a'}")),
@@ -261,12 +285,30 @@ private slots:
         QTest::addColumn<QString>("icon");
         QTest::addColumn<QString>("light");
         QTest::addColumn<QString>("dark");
-        QTest::newRow("linkedin written loosely") << " LinkedIn_In " << "linkedin" << "#0a66c2" << "#0a66c2";
-        QTest::newRow("twitter is x") << "twitter" << "x" << "#111827" << "#ffffff";
-        QTest::newRow("vkontakte") << "VKontakte" << "vk" << "#0077ff" << "#0077ff";
-        QTest::newRow("site is a website") << "site" << "website" << "" << "";
-        QTest::newRow("unlisted") << "mastodon" << "website" << "" << "";
-        QTest::newRow("facebook") << "facebook" << "facebook" << "#1877f2" << "#1877f2";
+        QTest::newRow("linkedin written loosely") << " LinkedIn_In "
+                                                  << "linkedin"
+                                                  << "#0a66c2"
+                                                  << "#0a66c2";
+        QTest::newRow("twitter is x") << "twitter"
+                                      << "x"
+                                      << "#111827"
+                                      << "#ffffff";
+        QTest::newRow("vkontakte") << "VKontakte"
+                                   << "vk"
+                                   << "#0077ff"
+                                   << "#0077ff";
+        QTest::newRow("site is a website") << "site"
+                                           << "website"
+                                           << ""
+                                           << "";
+        QTest::newRow("unlisted") << "mastodon"
+                                  << "website"
+                                  << ""
+                                  << "";
+        QTest::newRow("facebook") << "facebook"
+                                  << "facebook"
+                                  << "#1877f2"
+                                  << "#1877f2";
     }
     void socialPlatforms()
     {

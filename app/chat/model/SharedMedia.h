@@ -89,8 +89,8 @@ public:
     SharedMediaCounts() = default;
     static SharedMediaCounts fromJson(const QJsonObject &json);
     // The seven counts in the order of the getters.
-    static SharedMediaCounts of(qint64 images, qint64 videos, qint64 files, qint64 links, qint64 audio,
-        qint64 locations, qint64 contacts);
+    static SharedMediaCounts of(
+        qint64 images, qint64 videos, qint64 files, qint64 links, qint64 audio, qint64 locations, qint64 contacts);
 
     qint64 images() const { return m_images; }
     qint64 videos() const { return m_videos; }
