@@ -437,7 +437,10 @@ QCoro::Task<QVariant> WorkspaceController::openModal(QUrl view, QVariantMap prop
     if (m_disposed)
         co_return QVariant();
     const int id = m_nextModalId++;
-    QPointer<ModalWaiter> waiter = new ModalWaiter(this);
+    // Not a child of the workspace: when the window goes, the workspace's end
+    // answers every open view, and the resumption that answer queues on the
+    // waiter must still run after the workspace is gone.
+    QPointer<ModalWaiter> waiter = new ModalWaiter;
     m_modals.insert(id, waiter.data());
     emit modalRequested(id, view, properties);
     // The view may have answered at once (it failed to open).

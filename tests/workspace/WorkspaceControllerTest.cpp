@@ -6,6 +6,7 @@
 #include "core/DetachedTask.h"
 #include "support/TestSupport.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 
 #include <QCoroTimer>
@@ -174,6 +175,26 @@ private slots:
         const QVariant late = runTask(workspace.openModal(QUrl(QStringLiteral("qrc:/c.qml")), {}));
         QVERIFY(!late.isValid());
         QCOMPARE(requests.size(), 2);
+    }
+
+    // The window going away destroys the workspace with a view still open:
+    // the waiting step still resumes, with no answer, and finds it gone.
+    void modalViewOutlivedByItsStep()
+    {
+        auto workspace = std::make_unique<WorkspaceController>();
+        std::optional<QVariant> answer;
+        bool sawWorkspace = true;
+        startDetached(
+            [](QPointer<WorkspaceController> w, std::optional<QVariant> *out, bool *saw) -> QCoro::Task<void> {
+                *out = co_await w->openModal(QUrl(QStringLiteral("qrc:/a.qml")), {});
+                *saw = !w.isNull();
+            }(workspace.get(), &answer, &sawWorkspace),
+            QStringLiteral("open"));
+        QCOMPARE(workspace->openModalCount(), 1);
+        workspace.reset();
+        QTRY_VERIFY(answer.has_value());
+        QVERIFY(!answer->isValid());
+        QVERIFY(!sawWorkspace);
     }
 
     void sectionSwitchAndSearchShortcut()
