@@ -7,6 +7,7 @@
 #include "core/AppException.h"
 #include "core/ExternalUrl.h"
 #include "core/NoticePresenter.h"
+#include "i18n/AppTranslations.h"
 #include "support/TestSupport.h"
 
 #include <QPointer>
@@ -104,6 +105,8 @@ class MediaPlayerStatesTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { switchUiLocale(AppLocale{QStringLiteral("en"), QString()}); }
+
     void audioSchemeLoadsPlaysAndRestartsAfterTheEnd()
     {
         FakePlayers players;

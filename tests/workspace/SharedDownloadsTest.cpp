@@ -40,7 +40,7 @@ public:
     {
         title = t;
         proposed = name;
-        co_return answer;
+        co_return QString(answer); // a copy: co_return would move from the member
     }
 };
 

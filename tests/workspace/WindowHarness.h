@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QProcessEnvironment>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSettings>
