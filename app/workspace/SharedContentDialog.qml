@@ -18,7 +18,7 @@ Dialog {
     required property int category
     property WorkspaceController workspace: null
     readonly property SharedContentDialogState seeAllState: seeAll
-    readonly property string title: I18n.languageCode, [qsTr("media"), qsTr("files"), qsTr("links")][category]
+    readonly property string categoryTitle: I18n.languageCode, [qsTr("media"), qsTr("files"), qsTr("links")][category]
 
     signal previewRequested(sharedMediaItem item)
     signal viewerRequested(sharedMediaItem item)
@@ -75,7 +75,7 @@ Dialog {
             anchors.right: pill.left
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
-            text: dialog.title
+            text: dialog.categoryTitle
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             maximumLineCount: 2
@@ -140,7 +140,7 @@ Dialog {
             InfoLoadingRow {
                 width: parent.width
                 visible: seeAll.loading && seeAll.items.length === 0
-                text: "Loading shared " + dialog.title.toLowerCase() + "..."
+                text: "Loading shared " + dialog.categoryTitle.toLowerCase() + "..."
             }
             SharedMediaGrid {
                 width: parent.width

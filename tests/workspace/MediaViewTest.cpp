@@ -55,6 +55,7 @@ private slots:
         m_soundStarted = m_sound.start();
         if (!m_soundStarted)
             QSKIP(qPrintable(m_sound.skipReason()));
+        switchUiLocale(AppLocale{QStringLiteral("en"), QString()});
     }
 
     void init() { DevServer::control(QStringLiteral("reset")); }
@@ -155,6 +156,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!seeAll->loading() && seeAll->items().size() == 72, 20000);
         QTRY_VERIFY(m_window.shown(QStringLiteral("sharedLoadMore")));
         QVERIFY(m_window.saveShot(QStringLiteral("shared-see-all-en-light")));
+        // The button follows the 72 tiles: scroll the dialog's body to it.
+        QQuickItem *body = m_window.item(QStringLiteral("sharedDialogBody"));
+        QVERIFY(body);
+        body->setProperty("contentY", body->property("contentHeight").toDouble() - body->height());
+        QVERIFY(m_window.saveShot(QStringLiteral("shared-see-all-load-more")));
         QVERIFY(m_window.click(QStringLiteral("sharedLoadMore")));
         QTRY_VERIFY_WITH_TIMEOUT(!seeAll->hasMore() && !seeAll->loadingMore(), 20000);
         QCOMPARE(seeAll->items().size(), 79);
@@ -174,6 +180,7 @@ private slots:
         QQuickItem *panel = m_window.shown(QStringLiteral("infoPanel"));
         // The video tile opens the preview, whose player starts by itself.
         QQuickItem *mediaSection = within(panel, QStringLiteral("infoMediaSection"));
+        QVERIFY(mediaSection);
         QList<QQuickItem *> tiles;
         const std::function<void(QQuickItem *)> collect = [&](QQuickItem *at) {
             if (at->objectName() == QLatin1String("sharedMediaTile"))
@@ -197,6 +204,7 @@ private slots:
 
         // The audio row opens the audio viewer; it plays, and Escape closes it.
         QQuickItem *files = within(panel, QStringLiteral("infoFilesSection"));
+        QVERIFY(files);
         QQuickItem *audioRow = nullptr;
         const std::function<void(QQuickItem *)> findAudio = [&](QQuickItem *at) {
             if (at->objectName() == QLatin1String("sharedItemRow") && at->property("glyph").toString() == "music")
