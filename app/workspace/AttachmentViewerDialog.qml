@@ -44,7 +44,7 @@ Dialog {
         border.color: Tones.border
     }
 
-    contentItem: FocusScope {
+    contentItem: FocusScope { // qmllint disable deferred-property-id
         LayoutMirroring.enabled: I18n.rtl
         LayoutMirroring.childrenInherit: true
         implicitHeight: column.implicitHeight

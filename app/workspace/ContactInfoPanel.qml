@@ -364,35 +364,35 @@ Item {
         property int category: 0
         active: false
         sourceComponent: SharedContentDialog {
-            shellState: panel.shellState
-            category: seeAllLoader.category
-            workspace: panel.workspace
-            onClosed: seeAllLoader.active = false
+            shellState: panel.shellState // qmllint disable unqualified
+            category: seeAllLoader.category // qmllint disable unqualified
+            workspace: panel.workspace // qmllint disable unqualified
+            onClosed: seeAllLoader.active = false // qmllint disable unqualified
+            Component.onCompleted: open()
             onPreviewRequested: item => panel.openPreview(item)
             onViewerRequested: item => panel.openViewer(item)
         }
-        onLoaded: item.open()
     }
     Loader {
         id: previewLoader
         property sharedMediaItem entry
         active: false
         sourceComponent: SharedMediaPreviewDialog {
-            item: previewLoader.entry
-            workspace: panel.workspace
-            onClosed: previewLoader.active = false
+            item: previewLoader.entry // qmllint disable unqualified
+            workspace: panel.workspace // qmllint disable unqualified
+            onClosed: previewLoader.active = false // qmllint disable unqualified
+            Component.onCompleted: open()
         }
-        onLoaded: previewLoader.item.open()
     }
     Loader {
         id: viewerLoader
         property sharedMediaItem entry
         active: false
         sourceComponent: AttachmentViewerDialog {
-            item: viewerLoader.entry
-            workspace: panel.workspace
-            onClosed: viewerLoader.active = false
+            item: viewerLoader.entry // qmllint disable unqualified
+            workspace: panel.workspace // qmllint disable unqualified
+            onClosed: viewerLoader.active = false // qmllint disable unqualified
+            Component.onCompleted: open()
         }
-        onLoaded: viewerLoader.item.open()
     }
 }

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Parlohaus.Core
 import Parlohaus.Workspace
 
 // A round play button filled with the media gradient: a white progress

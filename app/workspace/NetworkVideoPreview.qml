@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtMultimedia
-import Parlohaus.Core
 import Parlohaus.Workspace
 
 // A small video preview (330 by 200) with one play/pause button. A video

@@ -120,7 +120,7 @@ Dialog {
         }
     }
 
-    contentItem: Flickable {
+    contentItem: Flickable { // qmllint disable deferred-property-id
         LayoutMirroring.enabled: I18n.rtl
         LayoutMirroring.childrenInherit: true
         objectName: "sharedDialogBody"

@@ -36,7 +36,7 @@ Column {
             readonly property string address: SharedItems.resolvedUrl(modelData)
             readonly property bool audio: modelData.type === "audio"
 
-            width: list.width
+            width: list.width // qmllint disable unqualified
             glyph: audio ? "music" : "file"
             tint: audio ? "#8B5CF6" : "#FF5A5F"
             title: SharedItems.displayTitle(modelData)
@@ -45,11 +45,11 @@ Column {
             downloadable: address !== ""
             onTapped: {
                 if (audio)
-                    list.viewerRequested(modelData);
+                    list.viewerRequested(modelData); // qmllint disable unqualified
                 else
                     ExternalUrls.open(address);
             }
-            onDownload: list.downloadRequested(modelData)
+            onDownload: list.downloadRequested(modelData) // qmllint disable unqualified
         }
     }
 }

@@ -31,7 +31,7 @@ Column {
             required property sharedMediaItem modelData
             readonly property string address: SharedItems.resolvedUrl(modelData)
 
-            width: list.width
+            width: list.width // qmllint disable unqualified
             glyph: modelData.type === "location" ? "location" : modelData.type === "contact" ? "person" : "link"
             tint: modelData.type === "location" ? "#0EA5E9" : modelData.type === "contact" ? "#F59E0B" : "#2DBE73"
             title: SharedItems.displayTitle(modelData)

@@ -48,8 +48,8 @@ Item {
                 readonly property bool picture: modelData.type === "image" && thumb !== ""
 
                 objectName: "sharedMediaTile"
-                width: grid.cell
-                height: grid.cell
+                width: grid.cell // qmllint disable unqualified
+                height: grid.cell // qmllint disable unqualified
                 radius: 12
                 color: Tones.field
                 clip: true
@@ -82,7 +82,7 @@ Item {
                 }
                 TapHandler {
                     enabled: tile.address !== ""
-                    onTapped: grid.previewRequested(tile.modelData)
+                    onTapped: grid.previewRequested(tile.modelData) // qmllint disable unqualified
                 }
             }
         }

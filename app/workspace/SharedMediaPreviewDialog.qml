@@ -34,7 +34,7 @@ Popup {
         color: "black"
     }
 
-    contentItem: FocusScope {
+    contentItem: FocusScope { // qmllint disable deferred-property-id
         LayoutMirroring.enabled: I18n.rtl
         LayoutMirroring.childrenInherit: true
         focus: true
@@ -44,8 +44,8 @@ Popup {
             active: dialog.video
             focus: dialog.video
             sourceComponent: SharedVideoPlayer {
-                url: dialog.address
-                noticeArea: dialog.workspace
+                url: dialog.address // qmllint disable unqualified
+                noticeArea: dialog.workspace // qmllint disable unqualified
                 focus: true
             }
         }

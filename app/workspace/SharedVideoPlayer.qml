@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtMultimedia
-import Parlohaus.Core
 import Parlohaus.Workspace
 
 // The preview dialog's large video player: it starts by itself; a white

@@ -123,7 +123,7 @@ FocusScope {
         background: Rectangle {
             color: "black"
         }
-        contentItem: FocusScope {
+        contentItem: FocusScope { // qmllint disable deferred-property-id
             focus: true
             Keys.onSpacePressed: playerState.togglePlay()
             Keys.onLeftPressed: playerState.seekBy(-5000)

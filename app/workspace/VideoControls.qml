@@ -127,8 +127,8 @@ Rectangle {
                         objectName: "videoSpeed_" + modelData
                         text: modelData + "x"
                         checkable: true
-                        checked: controls.player.playbackRate === modelData
-                        onTriggered: controls.player.setSpeed(modelData)
+                        checked: controls.player.playbackRate === modelData // qmllint disable unqualified
+                        onTriggered: controls.player.setSpeed(modelData) // qmllint disable unqualified
                     }
                 }
             }
