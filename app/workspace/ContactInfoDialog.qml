@@ -18,6 +18,9 @@ Dialog {
     Material.theme: Theme.dark ? Material.Dark : Material.Light
     Material.accent: Theme.brand
     padding: 0
+    // The Material dialog keeps room for a title it does not have.
+    topPadding: 0
+    bottomPadding: 0
     width: Math.min(380, (parent ? parent.width : 380) - 56)
     height: Math.min(760, (parent ? parent.height : 760) - 56)
     anchors.centerIn: parent
