@@ -48,6 +48,9 @@ ColumnLayout {
         Layout.fillWidth: true
         enabled: !root.busy
         placeholderText: root.hint
+        // Starts at the layout's start side, right to left too, whatever the
+        // hint's language.
+        horizontalAlignment: TextInput.AlignLeft
         echoMode: root.obscured ? TextInput.Password : TextInput.Normal
         // A hint for on-screen keyboards only: the field takes whatever the
         // member types (a code with a space, a backup code).

@@ -66,6 +66,9 @@ Dialog {
             id: subject
             objectName: "newTicketSubject"
             Layout.fillWidth: true
+            // Starts at the layout's start side, right to left too, whatever
+            // the hint's language.
+            horizontalAlignment: TextInput.AlignLeft
             selectByMouse: true
             leftPadding: I18n.rtl ? 12 : 40
             rightPadding: I18n.rtl ? 40 : 12
@@ -109,6 +112,7 @@ Dialog {
                 id: message
                 objectName: "newTicketMessage"
                 wrapMode: TextEdit.Wrap
+                horizontalAlignment: TextEdit.AlignLeft
                 selectByMouse: true
                 leftPadding: I18n.rtl ? 12 : 40
                 rightPadding: I18n.rtl ? 40 : 12

@@ -19,7 +19,14 @@ Menu {
 
     signal chosen(string value)
 
-    width: 248
+    // 248 wide, or as wide as the widest entry, so that no label is cut
+    // short ("Benachrichtigungen stummschalten").
+    width: {
+        let widest = 248;
+        for (let i = 0; i < count; ++i)
+            widest = Math.max(widest, itemAt(i).implicitWidth);
+        return widest;
+    }
     // Popups take the theme of the window, not of the item they open from.
     Material.theme: Theme.dark ? Material.Dark : Material.Light
     Material.accent: Theme.brand

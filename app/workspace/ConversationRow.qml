@@ -102,7 +102,8 @@ AbstractButton {
         anchors.right: parent.right
         anchors.rightMargin: 12
         anchors.baseline: titleText.baseline
-        width: Math.min(implicitWidth, 96)
+        // Whole in every language ("39 minuten geleden"); the title elides.
+        width: Math.min(implicitWidth, row.width / 2)
         text: row.time
         textFormat: Text.PlainText
         elide: Text.ElideRight

@@ -126,7 +126,16 @@ Item {
                 Menu {
                     id: attachMenu
                     objectName: "composerAttachMenu"
+                    // Above the button, opening towards the field (mirrored).
+                    x: I18n.rtl ? attach.width - width : 0
                     y: -height - 8
+                    // As wide as the widest entry ("Envoyer une vidéo").
+                    width: {
+                        let widest = implicitWidth;
+                        for (let i = 0; i < count; ++i)
+                            widest = Math.max(widest, itemAt(i).implicitWidth);
+                        return widest;
+                    }
                     Material.theme: Theme.dark ? Material.Dark : Material.Light
                     // As the conversation menu: only a menu closed without a
                     // choice gives the field the focus back.

@@ -77,8 +77,11 @@ AbstractButton {
         anchors.rightMargin: 10
         text: entry.label
         textFormat: Text.PlainText
+        // A long label ("Βοήθεια και υποστήριξη") takes a second line.
+        wrapMode: Text.Wrap
         elide: Text.ElideRight
-        maximumLineCount: 1
+        maximumLineCount: 2
+        lineHeight: 0.9
         color: entry.selected ? Theme.brand : Tones.title
         font.family: Theme.fontFamily
         font.pixelSize: 14

@@ -40,6 +40,9 @@ Rectangle {
             Layout.fillWidth: true
             background: null
             placeholderText: box.hint
+            // Starts at the layout's start side, right to left too, whatever
+            // the hint's language.
+            horizontalAlignment: TextInput.AlignLeft
             placeholderTextColor: Tones.muted
             color: Tones.title
             font: Theme.bodyMedium

@@ -72,10 +72,26 @@ Column {
             contentHeight: height
             flickableDirection: Flickable.HorizontalFlick
 
+            // Right to left the strip starts at its right end: the own tile
+            // shows first there too when the tiles are wider than the strip.
+            readonly property bool mirrored: strip.LayoutMirroring.enabled
+            function showStart() {
+                contentX = mirrored ? Math.max(0, contentWidth - width) : 0;
+            }
+            onMirroredChanged: showStart()
+            onContentWidthChanged: {
+                if (mirrored)
+                    showStart();
+            }
+            onWidthChanged: {
+                if (mirrored)
+                    showStart();
+            }
+
             Row {
                 id: tileRow
                 // Right-to-left, the tiles start at the right edge.
-                x: strip.LayoutMirroring.enabled ? Math.max(0, tiles.width - width) : 0
+                x: tiles.mirrored ? Math.max(0, tiles.width - width) : 0
                 spacing: 8
 
                 OwnStoryTile {

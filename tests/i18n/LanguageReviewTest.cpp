@@ -7,6 +7,7 @@
 #include "i18n/AppTranslations.h"
 #include "i18n/I18n.h"
 #include "support/TestSupport.h"
+#include "workspace/WorkspaceController.h"
 
 #include <QDir>
 #include <QProcessEnvironment>
@@ -21,12 +22,27 @@
 
 #include <functional>
 
-Q_IMPORT_QML_PLUGIN(Parlohaus_AuthPlugin)
-Q_IMPORT_QML_PLUGIN(Parlohaus_CorePlugin)
+// Every folder's views, as the app links them: the window's sections show
+// the feature pages that are built.
+#include "AppPlugins.h"
 
 class LanguageReviewTest;
 
 namespace {
+
+const QString kPassword = QStringLiteral("parlohaus-demo");
+
+// The marks the review leaves on the items English shows.
+constexpr const char *kEnglishSide = "languageReviewSide";
+constexpr const char *kEnglishWhole = "languageReviewWhole";
+
+// Ends a screen's opening at its first failed step.
+#define REVIEW_STEP(step)                                                                                              \
+    do {                                                                                                               \
+        step;                                                                                                          \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
+    } while (false)
 
 QQuickItem *findItem(QQuickItem *root, const QString &name)
 {
@@ -88,14 +104,40 @@ bool clippedAway(QQuickItem *item)
     return false;
 }
 
+// How much of the item its clipping ancestors show.
+enum class InView { Whole, Part, None };
+InView inView(QQuickItem *item)
+{
+    InView shown = InView::Whole;
+    for (QQuickItem *at = item->parentItem(); at; at = at->parentItem()) {
+        if (!at->clip())
+            continue;
+        const QRectF rect = item->mapRectToItem(at, QRectF(0, 0, item->width(), item->height()));
+        const QRectF frame(0, 0, at->width(), at->height());
+        if (!rect.intersects(frame))
+            return InView::None;
+        if (!frame.contains(rect))
+            shown = InView::Part;
+    }
+    return shown;
+}
+
 // -1, 0 or 1: which side of its parent an item sits on (0 when centred or as
-// wide as the parent).
+// wide as the parent). The items of a list or other flickable are measured
+// against the flickable, as their content item has no fixed place.
 int sideInParent(QQuickItem *item)
 {
-    QQuickItem *parent = item->parentItem();
-    if (!parent || item->width() + 16 > parent->width())
+    QQuickItem *frame = item->parentItem();
+    if (!frame)
         return 0;
-    const qreal offset = item->x() + item->width() / 2 - parent->width() / 2;
+    if (QQuickItem *flickable = frame->parentItem(); flickable && flickable->inherits("QQuickFlickable")
+        && flickable->property("contentItem").value<QQuickItem *>() == frame) {
+        frame = flickable;
+    }
+    if (item->width() + 16 > frame->width())
+        return 0;
+    const QPointF centre = item->mapToItem(frame, QPointF(item->width() / 2, item->height() / 2));
+    const qreal offset = centre.x() - frame->width() / 2;
     if (qAbs(offset) < 8)
         return 0;
     return offset < 0 ? -1 : 1;
@@ -106,6 +148,10 @@ struct Screen
     const char *name;
     // Brings the screen up from the sign-in screen.
     std::function<void(LanguageReviewTest *)> open;
+    // A dialog whose texts are filled in when it opens (a confirmation)
+    // keeps them until it closes, as the member cannot switch languages
+    // while it is open: it is opened again in each language.
+    std::function<void(LanguageReviewTest *)> reopen = nullptr;
 };
 
 } // namespace
@@ -122,6 +168,7 @@ class LanguageReviewTest : public QObject
     std::unique_ptr<QQuickView> m_view;
     AppRootState *m_root = nullptr;
     std::shared_ptr<MemorySecretStore> m_secrets;
+    QPointer<AuthController> m_controller;
     QSet<QString> m_keys;
 
 public:
@@ -129,36 +176,268 @@ public:
 
     void click(const QString &name)
     {
-        QQuickItem *target = item(name);
+        // Lays out what changed since the last frame, so that the target is
+        // where it will be drawn.
+        m_view->grabWindow();
+        clickOn(item(name), name);
+    }
+    void clickOn(QQuickItem *target, const QString &name)
+    {
         QVERIFY2(target && target->isVisible(), qPrintable(name));
         const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     }
 
+    QQuickItem *shown(const QString &name) const
+    {
+        QQuickItem *found = item(name);
+        return found && found->isVisible() ? found : nullptr;
+    }
+
+    // A popup (menu, dialog) by objectName, once it is fully open.
+    QObject *openPopup(const QString &name) const
+    {
+        QObject *found = m_view->rootObject()->findChild<QObject *>(name);
+        return found && found->property("opened").toBool() ? found : nullptr;
+    }
+
+    WorkspaceController *workspace() const
+    {
+        QQuickItem *home = item(QStringLiteral("homeShell"));
+        return home ? home->findChild<WorkspaceController *>() : nullptr;
+    }
+
+    bool idle() const
+    {
+        const HomeShellState *s = workspace() ? workspace()->state() : nullptr;
+        return s && !s->loadingConversations() && !s->refreshing() && !s->openingConversation()
+            && !s->loadingMoreConversations();
+    }
+
+    // Signs a devserver member in through the session controller, as the
+    // sign-in form does, and waits for the window's first lists.
+    void signIn(const QString &login = QStringLiteral("ada"))
+    {
+        QVERIFY(m_controller);
+        QVERIFY(runTask(m_controller->signIn(login, kPassword, false), waitLimitMs(15000)));
+        QTRY_VERIFY_WITH_TIMEOUT(workspace(), waitLimitMs(15000));
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), waitLimitMs(15000));
+    }
+
+    // Opens a conversation the way a list row does.
+    void openConversation(const QString &id)
+    {
+        workspace()->selectEntry(id, QString());
+        HomeShellState *state = workspace()->state();
+        QTRY_VERIFY_WITH_TIMEOUT(state->hasOpenThread() && state->openConversationIdValue() == id, waitLimitMs(15000));
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), waitLimitMs(15000));
+    }
+
+    // Clicks a control and waits for the popup it opens.
+    void openFrom(const QString &control, const QString &popup)
+    {
+        click(control);
+        QTRY_VERIFY2(openPopup(popup), qPrintable(popup));
+    }
+
+    // A popup is gone once its closing transition has ended.
+    bool popupGone(const QString &name) const
+    {
+        QObject *found = m_view->rootObject()->findChild<QObject *>(name);
+        return !found || !found->property("visible").toBool();
+    }
+
+    void openDeleteConfirmation()
+    {
+        REVIEW_STEP(openFrom(QStringLiteral("conversationMenuButton"), QStringLiteral("conversationMenu")));
+        openFrom(QStringLiteral("conversationMenu_3"), QStringLiteral("confirmDialog"));
+    }
+
+    void openSection(const QString &key, int section)
+    {
+        click(QStringLiteral("navEntry-") + key);
+        QTRY_COMPARE(workspace()->state()->section(), section);
+    }
+
+    void openSupportCenter()
+    {
+        openSection(QStringLiteral("help_support"), 4);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("supportTicketView")), waitLimitMs(15000));
+        QTRY_COMPARE(item(QStringLiteral("detailSlotCurrent"))->opacity(), 1.0);
+    }
+
+    // The screens in the order a member meets them. Each opens from a fresh
+    // window on the sign-in screen; those of the workspace sign "ada" in.
     static const QList<Screen> &screens()
     {
+        using T = LanguageReviewTest;
         static const QList<Screen> list{
-            {"sign-in", [](LanguageReviewTest *) {}},
+            {"sign-in", [](T *) {}},
             {"appearance-menu",
-                [](LanguageReviewTest *test) {
+                [](T *test) {
                     test->click(QStringLiteral("appearanceButton"));
                     QTRY_VERIFY(test->item(QStringLiteral("appearance_dark")));
                 }},
             {"language-menu",
-                [](LanguageReviewTest *test) {
+                [](T *test) {
                     test->click(QStringLiteral("languageButton"));
                     QTRY_VERIFY(test->item(QStringLiteral("language_pt_BR")));
                 }},
             {"sign-up",
-                [](LanguageReviewTest *test) {
+                [](T *test) {
                     test->click(QStringLiteral("openSignUp"));
                     QTRY_VERIFY(test->item(QStringLiteral("signUpPanel"))->isVisible());
                 }},
             {"password-recovery",
-                [](LanguageReviewTest *test) {
+                [](T *test) {
                     test->click(QStringLiteral("forgotPassword"));
                     QTRY_VERIFY(test->item(QStringLiteral("recoveryEmailStep")));
                     QTRY_VERIFY(test->item(QStringLiteral("recoveryEmailStep"))->isVisible());
+                }},
+            {"chats",
+                [](T *test) {
+                    REVIEW_STEP(test->signIn());
+                    test->openConversation(QStringLiteral("3"));
+                }},
+            {"chats-archive-empty",
+                [](T *test) {
+                    REVIEW_STEP(test->signIn());
+                    test->click(QStringLiteral("filterTab-3"));
+                    QTRY_VERIFY(test->shown(QStringLiteral("listEmpty")));
+                }},
+            {"app-menu",
+                [](T *test) {
+                    REVIEW_STEP(test->signIn());
+                    test->openFrom(QStringLiteral("appMenuButton"), QStringLiteral("appMenu"));
+                }},
+            {"conversation-menu",
+                [](T *test) {
+                    REVIEW_STEP(test->signIn());
+                    REVIEW_STEP(test->openConversation(QStringLiteral("1")));
+                    test->openFrom(QStringLiteral("conversationMenuButton"), QStringLiteral("conversationMenu"));
+                }},
+            {"contact-info",
+                [](T *test) {
+                    REVIEW_STEP(test->signIn());
+                    REVIEW_STEP(test->openConversation(QStringLiteral("1")));
+                    REVIEW_STEP(
+                        test->openFrom(QStringLiteral("conversationMenuButton"), QStringLiteral("conversationMenu")));
+                    test->openFrom(QStringLiteral("conversationMenu_0"), QStringLiteral("contactInfoDialog"));
+                }},
+            {"delete-conversation",
+                [](T *test) {
+                    REVIEW_STEP(test->signIn());
+                    REVIEW_STEP(test->openConversation(QStringLiteral("1")));
+                    test->openDeleteConfirmation();
+                },
+                [](T *test) {
+                    QTest::keyClick(test->m_view.get(), Qt::Key_Escape);
+                    QTRY_VERIFY(test->popupGone(QStringLiteral("confirmDialog")));
+                    test->openDeleteConfirmation();
+                }},
+            {"attach-menu",
+                [](T *test) {
+                    REVIEW_STEP(test->signIn());
+                    REVIEW_STEP(test->openConversation(QStringLiteral("1")));
+                    test->openFrom(QStringLiteral("composerAttachButton"), QStringLiteral("composerAttachMenu"));
+                }},
+            {"emoji-picker",
+                [](T *test) {
+                    REVIEW_STEP(test->signIn());
+                    REVIEW_STEP(test->openConversation(QStringLiteral("1")));
+                    test->click(QStringLiteral("composerEmojiButton"));
+                    QTRY_VERIFY(test->shown(QStringLiteral("emojiPicker")));
+                }},
+            {"sticker-picker",
+                [](T *test) {
+                    REVIEW_STEP(test->signIn());
+                    REVIEW_STEP(test->openConversation(QStringLiteral("1")));
+                    test->click(QStringLiteral("composerEmojiButton"));
+                    QTRY_VERIFY(test->shown(QStringLiteral("emojiPicker")));
+                    test->click(QStringLiteral("pickerTab_1"));
+                    QTRY_VERIFY(test->shown(QStringLiteral("stickerTile_0")));
+                }},
+            {"gif-picker",
+                [](T *test) {
+                    REVIEW_STEP(test->signIn());
+                    REVIEW_STEP(test->openConversation(QStringLiteral("1")));
+                    test->click(QStringLiteral("composerEmojiButton"));
+                    QTRY_VERIFY(test->shown(QStringLiteral("emojiPicker")));
+                    test->click(QStringLiteral("pickerTab_2"));
+                    QTRY_VERIFY(test->shown(QStringLiteral("chooseGifButton")));
+                }},
+            {"gif-library",
+                [](T *test) {
+                    REVIEW_STEP(test->signIn());
+                    REVIEW_STEP(test->openConversation(QStringLiteral("1")));
+                    test->click(QStringLiteral("composerEmojiButton"));
+                    QTRY_VERIFY(test->shown(QStringLiteral("emojiPicker")));
+                    test->click(QStringLiteral("pickerTab_2"));
+                    REVIEW_STEP(
+                        test->openFrom(QStringLiteral("chooseGifButton"), QStringLiteral("mediaLibraryPicker")));
+                    QTRY_COMPARE(test->item(QStringLiteral("mediaLibraryList"))->property("count").toInt(), 2);
+                }},
+            {"create-story",
+                [](T *test) {
+                    // Without the native composer the own tile opens the simple dialog.
+                    DevServer::control(QStringLiteral("capabilities"), QJsonObject{{"native", false}});
+                    REVIEW_STEP(test->signIn());
+                    QTRY_VERIFY(test->item(QStringLiteral("ownStoryTile"))->isEnabled());
+                    test->openFrom(QStringLiteral("ownStoryTile"), QStringLiteral("createStoryDialog"));
+                }},
+            {"contacts",
+                [](T *test) {
+                    REVIEW_STEP(test->signIn());
+                    test->openSection(QStringLiteral("contacts"), 2);
+                    QTRY_VERIFY_WITH_TIMEOUT(
+                        test->idle() && !test->workspace()->state()->loadingMoreContacts(), waitLimitMs(15000));
+                }},
+            {"calls",
+                [](T *test) {
+                    REVIEW_STEP(test->signIn());
+                    test->openSection(QStringLiteral("calls"), 1);
+                    QTRY_VERIFY(test->item(QStringLiteral("recentCallsList"))->property("count").toInt() > 0);
+                }},
+            {"settings",
+                [](T *test) {
+                    REVIEW_STEP(test->signIn());
+                    test->openSection(QStringLiteral("settings"), 3);
+                }},
+            {"connected-accounts",
+                [](T *test) {
+                    REVIEW_STEP(test->signIn());
+                    REVIEW_STEP(test->openFrom(QStringLiteral("appMenuButton"), QStringLiteral("appMenu")));
+                    test->openFrom(QStringLiteral("appMenu-accounts"), QStringLiteral("connectedAccountsDialog"));
+                    QTRY_VERIFY(test->shown(QStringLiteral("accountRow-1003")));
+                }},
+            {"connected-accounts-remove",
+                [](T *test) {
+                    REVIEW_STEP(test->signIn());
+                    REVIEW_STEP(test->openFrom(QStringLiteral("appMenuButton"), QStringLiteral("appMenu")));
+                    test->openFrom(QStringLiteral("appMenu-accounts"), QStringLiteral("connectedAccountsDialog"));
+                    QTRY_VERIFY(test->shown(QStringLiteral("accountRow-1003")));
+                    REVIEW_STEP(test->clickOn(
+                        findItem(test->item(QStringLiteral("accountRow-1003")), QStringLiteral("accountRemove")),
+                        QStringLiteral("accountRemove")));
+                    QTRY_VERIFY(test->openPopup(QStringLiteral("accountsQuestion")));
+                }},
+            {"support-center",
+                [](T *test) {
+                    REVIEW_STEP(test->signIn());
+                    test->openSupportCenter();
+                }},
+            {"support-ticket-status",
+                [](T *test) {
+                    REVIEW_STEP(test->signIn());
+                    REVIEW_STEP(test->openSupportCenter());
+                    test->click(QStringLiteral("ticketStatusDropdown"));
+                    QTRY_VERIFY(test->shown(QStringLiteral("statusChoice-solved")));
+                }},
+            {"support-new-ticket",
+                [](T *test) {
+                    REVIEW_STEP(test->signIn());
+                    REVIEW_STEP(test->openSupportCenter());
+                    test->openFrom(QStringLiteral("supportNewTicket"), QStringLiteral("newTicketDialog"));
                 }},
         };
         return list;
@@ -176,7 +455,8 @@ private:
         m_root = showAppRoot(m_view.get(), [this, path](AppRootState *state) {
             state->setStoreOpener([path] { return std::make_unique<QSettings>(path, QSettings::IniFormat); });
             state->setSessionControllerFactory([this](AppPreferences *preferences, QObject *parent) {
-                return new AuthController(new AuthApi, new AuthSessionStore(preferences, m_secrets), parent);
+                m_controller = new AuthController(new AuthApi, new AuthSessionStore(preferences, m_secrets), parent);
+                return m_controller.data();
             });
         });
         QVERIFY(m_view->status() == QQuickView::Ready);
@@ -185,14 +465,16 @@ private:
         m_view->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
         QTRY_VERIFY_WITH_TIMEOUT(
-            item(QStringLiteral("signInPanel")) && item(QStringLiteral("signInPanel"))->isVisible(), 15000);
+            item(QStringLiteral("signInPanel")) && item(QStringLiteral("signInPanel"))->isVisible(),
+            waitLimitMs(15000));
         QTRY_VERIFY(m_root->isFinished());
     }
 
-    // Renders the window (which lays it out) and saves the picture.
+    // Renders the window (which lays it out) and saves the picture. A language
+    // switch starts no animation, so only the screen's opening waits for its
+    // transitions to end.
     void saveShot(const QString &name)
     {
-        QTest::qWait(300); // let transitions and popup animations finish
         const QImage image = m_view->grabWindow();
         QVERIFY(!image.isNull());
         const QString dir = QProcessEnvironment::systemEnvironment().value(QStringLiteral("PARLOHAUS_SCREENSHOT_DIR"));
@@ -202,15 +484,16 @@ private:
         QVERIFY(image.save(QStringLiteral("%1/languages/%2.png").arg(dir, name)));
     }
 
-    // What is wrong with the visible texts; `sides` holds, for English, the
-    // side of every named item off the centre of its parent, and for Arabic
-    // is compared with it.
-    QStringList review(const QString &language, QHash<QString, int> &sides)
+    // What is wrong with the visible texts. English marks every named item
+    // with its side off the centre of its parent and whether it is wholly in
+    // view, and Arabic is compared with those marks; an item made since (a
+    // list's row) has none. Returns the number of items marked with a side.
+    QStringList review(const QString &language, int &sides)
     {
         QStringList problems;
         QList<QQuickItem *> items;
         collectVisible(m_view->contentItem(), items);
-        const bool english = language == QLatin1String("en");
+        const bool inEnglish = language == QLatin1String("en");
         const bool arabic = language == QLatin1String("ar");
         for (QQuickItem *at : std::as_const(items)) {
             for (const char *property : {"text", "placeholderText", "title"}) {
@@ -236,11 +519,15 @@ private:
             if (at->objectName().isEmpty())
                 continue;
             const int side = sideInParent(at);
-            const QString where = pathOf(at);
-            if (english && side != 0)
-                sides.insert(where, side);
-            if (arabic && side != 0 && sides.value(where) == side)
+            if (inEnglish) {
+                at->setProperty(kEnglishSide, side);
+                at->setProperty(kEnglishWhole, inView(at) == InView::Whole);
+                sides += side != 0 ? 1 : 0;
+            }
+            if (arabic && side != 0 && at->property(kEnglishSide).toInt() == side)
                 problems.append(QStringLiteral("not mirrored: %1").arg(pathOf(at)));
+            if (arabic && at->property(kEnglishWhole).toBool() && inView(at) == InView::None)
+                problems.append(QStringLiteral("scrolled out of view: %1").arg(pathOf(at)));
         }
         return problems;
     }
@@ -250,6 +537,7 @@ private slots:
     {
         if (const QString missing = viewTestMissing(); !missing.isEmpty())
             QSKIP(qPrintable(missing));
+        DevServer::control(QStringLiteral("reset"));
         const QStringList keys = AppTranslations::englishTable()->keys();
         m_keys = QSet<QString>(keys.cbegin(), keys.cend());
     }
@@ -274,19 +562,28 @@ private slots:
         shown.open(this);
         if (QTest::currentTestFailed())
             return;
+        QTest::qWait(300); // the popup's and the composer's transitions end
 
         QStringList problems;
-        QHash<QString, int> sides;
+        int sides = 0;
         for (const AppLanguage &language : supportedLanguages()) {
             m_root->changeLanguage(language.locale.name());
             QTRY_COMPARE(I18n::instance()->languageCode(), language.code);
             QCOMPARE(I18n::instance()->rtl(), language.code == QLatin1String("ar"));
+            if (shown.reopen && language.code != QLatin1String("en")) {
+                shown.reopen(this);
+                if (QTest::currentTestFailed())
+                    return;
+            }
             saveShot(QStringLiteral("%1-%2").arg(QLatin1String(shown.name), language.code));
             for (const QString &problem : review(language.code, sides))
                 problems.append(language.code + QStringLiteral(": ") + problem);
         }
-        QVERIFY2(!sides.isEmpty(), "no named item off the centre to check the mirroring with");
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        QVERIFY2(sides > 0, "no named item off the centre to check the mirroring with");
+        // The whole list, as a failure message is cut short.
+        for (const QString &problem : std::as_const(problems))
+            qWarning().noquote() << shown.name << problem;
+        QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 problems, listed above").arg(problems.size())));
     }
 
     // Arabic texts that carry Latin names, as the workspace shows them, in a

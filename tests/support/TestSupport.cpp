@@ -100,6 +100,13 @@ int TestRegistry::runAll(int argc, char **argv)
             skipped.append(QStringLiteral("%1 (%2)").arg(name).arg(skips));
         QTestResult::setSkipCurrentTest(false);
     }
+    // Steps resumed through queued calls (a request failed as its client
+    // went away) finish before the process ends, as they would in the app's
+    // running event loop; a step that never resumes still shows as a leak.
+    for (int round = 0; round < 10; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     if (!skipped.isEmpty() && ciRun()) {
         std::fprintf(stderr, "CI=true: skipped tests mean a missing piece of this machine: %s\n",
             qPrintable(skipped.join(QStringLiteral(", "))));
@@ -186,4 +193,9 @@ QString viewTestMissing()
     }();
     Q_UNUSED(styled);
     return {};
+}
+
+int waitLimitMs(int ms)
+{
+    return ms * PARLOHAUS_TIMEOUT_SCALE;
 }

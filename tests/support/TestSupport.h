@@ -123,6 +123,10 @@ QString sessionFor(const QString &userId);
 // and returns an empty text, or returns what is missing for QSKIP.
 QString viewTestMissing();
 
+// A wait limit for a condition, longer in the instrumented build, which runs
+// several times slower (as CTest's own limits are).
+int waitLimitMs(int ms);
+
 // Captures ApiLogger records while alive.
 class LogCapture
 {

@@ -172,8 +172,8 @@ class WorkspaceViewTest : public QObject
     }
     bool settle()
     {
-        return QTest::qWaitFor([this] { return idle(); }, 15000) && (QTest::qWait(50), true)
-            && QTest::qWaitFor([this] { return idle(); }, 15000);
+        return QTest::qWaitFor([this] { return idle(); }, waitLimitMs(15000)) && (QTest::qWait(50), true)
+            && QTest::qWaitFor([this] { return idle(); }, waitLimitMs(15000));
     }
 
     void click(const QString &name)
