@@ -7,6 +7,7 @@
 #include "core/ApiLogger.h"
 #include "core/AppException.h"
 #include "core/DetachedTask.h"
+#include "core/MediaFetcher.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -306,6 +307,8 @@ QCoro::Task<void> AuthController::signOut()
     m_pendingTwoFactor.reset();
     m_errorMessage.reset();
     m_status = AuthStatus::signedOut;
+    // The next member at this desk does not find the last one's media.
+    MediaFetcher::instance()->clear();
     notify();
 }
 

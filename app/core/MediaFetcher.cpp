@@ -166,6 +166,8 @@ QCoro::Task<QString> MediaFetcher::download(QUrl url, QString path, std::shared_
             reply->abort();
         }
     });
+    connect(reply, &QNetworkReply::downloadProgress, this,
+        [this, url](qint64 received, qint64 total) { emit progress(url, received, total); });
     QTimer limit;
     limit.setSingleShot(true);
     connect(&limit, &QTimer::timeout, reply, [&timedOut, reply] {
@@ -229,7 +231,14 @@ void MediaFetcher::evict(const QString &keep)
 
 void MediaFetcher::clear()
 {
-    QDir dir(directory());
+    QString folder;
+    try {
+        folder = directory();
+    } catch (const AppException &error) {
+        qWarning("The media cache could not be emptied: %s", qPrintable(error.message()));
+        return;
+    }
+    QDir dir(folder);
     for (const QFileInfo &info : dir.entryInfoList(QDir::Files))
         QFile::remove(info.absoluteFilePath());
 }

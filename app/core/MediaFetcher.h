@@ -74,6 +74,11 @@ public:
     QString directory() const;
     bool contains(const QUrl &url) const;
 
+signals:
+    // Bytes of a running download so far, and the whole when the server
+    // gives a length (else -1); "Loading video..." shows it.
+    void progress(const QUrl &url, qint64 received, qint64 total);
+
 private:
     QString pathFor(const QUrl &url) const;
     QCoro::Task<QString> download(QUrl url, QString path, std::shared_ptr<MediaDownload> pending);

@@ -172,6 +172,7 @@ Page {
                     width: workspace.infoWidth
                     height: parent.height
                     shellState: home.shellState
+                    workspace: workspace
                     onCloseRequested: workspace.closeInfoPanel()
                 }
             }
@@ -189,6 +190,7 @@ Page {
     ContactInfoDialog {
         id: infoDialog
         shellState: home.shellState
+        workspace: workspace
     }
 
     // Modal views the workspace opens (confirmations, and the dialogs of the

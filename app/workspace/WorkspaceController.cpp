@@ -13,9 +13,11 @@
 
 #include <QCoroSignal>
 
+#include <QDir>
 #include <QFile>
 #include <QQmlEngine>
 #include <QSettings>
+#include <QStandardPaths>
 
 using Section = HomeShellState::WorkspaceSection;
 
@@ -533,6 +535,28 @@ QCoro::Task<QStringList> WorkspaceController::pickFiles(ChatFileType type)
         QVariantMap{
             {QStringLiteral("nameFilters"), WorkspaceText::fileNameFilters(type)}, {QStringLiteral("multiple"), true}});
     co_return pickedPaths(answer);
+}
+
+QCoro::Task<QString> WorkspaceController::chooseSavePath(QString title, QString proposedName)
+{
+    // The dialog proposes the name in the downloads folder; the name never
+    // holds a separator, so it cannot point elsewhere.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    const QVariant answer = co_await openModal(workspaceView(QStringLiteral("SaveFileDialog")),
+        QVariantMap{{QStringLiteral("title"), title}, {QStringLiteral("folder"), QUrl::fromLocalFile(folder)},
+            {QStringLiteral("proposedFile"), QUrl::fromLocalFile(QDir(folder).filePath(proposedName))}});
+    const QStringList paths = pickedPaths(answer);
+    co_return paths.isEmpty() ? QString() : paths.first();
+}
+
+void WorkspaceController::downloadSharedItem(const SharedMediaItem &item)
+{
+    if (m_disposed)
+        return;
+    SaveFileChooser *chooser = m_saveChooser ? m_saveChooser : this;
+    startDetached(::downloadSharedItem(QPointer<QObject>(this), chooser, item), QStringLiteral("shared:download"));
 }
 
 QCoro::Task<std::optional<QJsonObject>> WorkspaceController::pickFromMediaLibrary(MediaLibraryRequest request)

@@ -9,6 +9,7 @@
 #include "core/NoticePresenter.h"
 #include "stories/StoryDialogs.h"
 #include "workspace/ConversationEntryModel.h"
+#include "workspace/SharedDownloads.h"
 #include "workspace/WorkspaceLayout.h"
 
 #include <QHash>
@@ -49,7 +50,8 @@ class WorkspaceController : public QObject,
                             public NoticePresenter,
                             public HomeShellDialogs,
                             public StoryDialogs,
-                            public CallScreenPresenter
+                            public CallScreenPresenter,
+                            public SaveFileChooser
 {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -235,6 +237,14 @@ public:
     void clearFocus() override { emit focusClearRequested(); }
     Q_INVOKABLE void focusComposerAtEnd() override { emit composerFocusRequested(); }
 
+    // ---- downloads (SaveFileChooser) -------------------------------------------------------
+    // The save dialog in save mode, proposing the name.
+    QCoro::Task<QString> chooseSavePath(QString title, QString proposedName) override;
+    // Tests put their own save dialog in; nullptr goes back to the window's.
+    void setSaveFileChooser(SaveFileChooser *chooser) { m_saveChooser = chooser; }
+    // Saves a shared item's file where the member chooses, with notices.
+    Q_INVOKABLE void downloadSharedItem(const SharedMediaItem &item);
+
     // ---- StoryDialogs ------------------------------------------------------------------
     QCoro::Task<void> showStoryViewer(StoryViewerRequest request) override;
     bool hasLayeredComposer() const override;
@@ -294,6 +304,7 @@ private:
     WorkspaceLayout m_layout;
     int m_routedSection = -1;
     QString m_searchText;
+    SaveFileChooser *m_saveChooser = nullptr;
     Notice m_notice;
     QTimer m_noticeTimer;
     AccountsDialogOpener m_openAccounts;

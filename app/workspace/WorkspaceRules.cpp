@@ -1,5 +1,6 @@
 #include "workspace/WorkspaceRules.h"
 
+#include "core/AppPalette.h"
 #include "i18n/AppTranslations.h"
 
 #include <QHash>
@@ -207,4 +208,19 @@ QString WorkspaceRulesQml::searchShortcutHint() const
 #else
     return WorkspaceText::searchShortcutHint(false);
 #endif
+}
+
+QColor WorkspaceRulesQml::palettePrimary() const
+{
+    return AppPalette::current().primary;
+}
+
+QColor WorkspaceRulesQml::paletteSecondary() const
+{
+    return AppPalette::current().secondary;
+}
+
+QColor WorkspaceRulesQml::paletteAccent() const
+{
+    return AppPalette::current().accent;
 }

@@ -122,6 +122,11 @@ public:
         return WorkspaceText::formatPlaybackTime(qint64(milliseconds));
     }
     Q_INVOKABLE QStringList localPaths(const QList<QUrl> &urls) const { return WorkspaceText::localPaths(urls); }
+    // The current palette's primary, secondary and accent colours (bindings
+    // also read Theme.brand, so that they follow a new palette).
+    Q_INVOKABLE QColor palettePrimary() const;
+    Q_INVOKABLE QColor paletteSecondary() const;
+    Q_INVOKABLE QColor paletteAccent() const;
     // The colour at the given opacity.
     Q_INVOKABLE QColor withAlpha(QColor color, double alpha) const
     {

@@ -19,6 +19,7 @@ import { appRouter } from './routes/app.js';
 import { realtimeRouter } from './realtime.js';
 import { rtcRelay } from './rtcRelay.js';
 import { callsRouter } from './calls.js';
+import { chatMediaFeature } from './chatMedia.js';
 import { accountsRouter } from './routes/accounts.js';
 import { authRouter } from './routes/auth.js';
 import { chatRouter } from './routes/chat.js';
@@ -30,7 +31,7 @@ import { supportRouter } from './routes/support.js';
 
 // Feature modules register their routes here as they are added.
 const FEATURES = [appRouter, authRouter, realtimeRouter, rtcRelay, signupRouter, googleRouter, chatRouter, callsRouter,
-  supportRouter, storiesRouter, accountsRouter, safetyRouter];
+  supportRouter, storiesRouter, accountsRouter, safetyRouter, chatMediaFeature];
 
 function ensureSecrets(dataDir) {
   const file = join(dataDir, 'secrets.json');

@@ -38,6 +38,20 @@ SharedMediaCounts SharedMediaCounts::fromJson(const QJsonObject &json)
     return counts;
 }
 
+SharedMediaCounts SharedMediaCounts::of(
+    qint64 images, qint64 videos, qint64 files, qint64 links, qint64 audio, qint64 locations, qint64 contacts)
+{
+    SharedMediaCounts counts;
+    counts.m_images = images;
+    counts.m_videos = videos;
+    counts.m_files = files;
+    counts.m_links = links;
+    counts.m_audio = audio;
+    counts.m_locations = locations;
+    counts.m_contacts = contacts;
+    return counts;
+}
+
 SharedMediaPage SharedMediaPage::fromJson(const QJsonObject &data)
 {
     SharedMediaPage page;
@@ -66,5 +80,27 @@ SharedMediaPage SharedMediaPage::empty(const QString &conversationId)
 {
     SharedMediaPage page;
     page.m_conversationId = conversationId;
+    return page;
+}
+
+SharedMediaPage SharedMediaPage::fromParts(Parts parts)
+{
+    SharedMediaPage page;
+    page.m_conversationId = std::move(parts.conversationId);
+    page.m_category = std::move(parts.category);
+    page.m_items = std::move(parts.items);
+    page.m_images = std::move(parts.images);
+    page.m_videos = std::move(parts.videos);
+    page.m_files = std::move(parts.files);
+    page.m_links = std::move(parts.links);
+    page.m_audio = std::move(parts.audio);
+    page.m_locations = std::move(parts.locations);
+    page.m_contacts = std::move(parts.contacts);
+    page.m_counts = parts.counts;
+    page.m_totalCount = parts.totalCount;
+    page.m_offset = parts.offset;
+    page.m_limit = parts.limit;
+    page.m_nextOffset = parts.nextOffset;
+    page.m_hasMore = parts.hasMore;
     return page;
 }

@@ -88,6 +88,9 @@ class SharedMediaCounts
 public:
     SharedMediaCounts() = default;
     static SharedMediaCounts fromJson(const QJsonObject &json);
+    // The seven counts in the order of the getters.
+    static SharedMediaCounts of(
+        qint64 images, qint64 videos, qint64 files, qint64 links, qint64 audio, qint64 locations, qint64 contacts);
 
     qint64 images() const { return m_images; }
     qint64 videos() const { return m_videos; }
@@ -119,6 +122,21 @@ public:
     // raises JsonTypeError.
     static SharedMediaPage fromJson(const QJsonObject &data);
     static SharedMediaPage empty(const QString &conversationId);
+
+    // Every field, for a page put together from others (the see-all merge).
+    struct Parts
+    {
+        QString conversationId;
+        QString category;
+        QList<SharedMediaItem> items, images, videos, files, links, audio, locations, contacts;
+        SharedMediaCounts counts;
+        qint64 totalCount = 0;
+        qint64 offset = 0;
+        qint64 limit = 0;
+        std::optional<qint64> nextOffset;
+        bool hasMore = false;
+    };
+    static SharedMediaPage fromParts(Parts parts);
 
     const QString &conversationId() const { return m_conversationId; }
     const QString &category() const { return m_category; }

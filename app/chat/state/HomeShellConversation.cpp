@@ -275,6 +275,11 @@ void HomeShellState::startLoadOlderMessages()
     start(loadOlderMessages(), "loadOlderMessages");
 }
 
+void HomeShellState::startLoadSharedMedia()
+{
+    start(loadSharedMedia(), "loadSharedMedia");
+}
+
 QCoro::Task<void> HomeShellState::loadOlderMessages()
 {
     if (m_loadingOlderMessages || !m_olderMessagesHasMore || !m_olderMessagesOffset || !m_openThread

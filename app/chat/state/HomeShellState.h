@@ -135,6 +135,7 @@ class HomeShellState : public QObject, public NoticePresenter
     Q_PROPERTY(ConversationThread openThread READ openThreadValue NOTIFY conversationChanged)
     Q_PROPERTY(bool loadingSharedMedia READ loadingSharedMedia NOTIFY conversationChanged)
     Q_PROPERTY(QString sharedMediaError READ sharedMediaErrorValue NOTIFY conversationChanged)
+    Q_PROPERTY(bool loadingSharedMediaPage READ loadingSharedMediaPage NOTIFY conversationChanged)
     Q_PROPERTY(AppCapabilities capabilities READ capabilities NOTIFY capabilitiesChanged)
     // The view side of the chat state: the rail's unread count, the sidebar's
     // highlighted entry, the pane's action labels and gates.
@@ -155,6 +156,12 @@ class HomeShellState : public QObject, public NoticePresenter
     // Calls can be started (the calls subsystem is set); call buttons show
     // disabled until then.
     Q_PROPERTY(bool callsAvailable READ callsAvailable NOTIFY hooksChanged)
+    // The user-safety subsystem's actions on the open conversation's peer;
+    // the contact panel's controls show disabled until they are set.
+    Q_PROPERTY(bool profileActionAvailable READ profileActionAvailable NOTIFY hooksChanged)
+    Q_PROPERTY(bool reportActionAvailable READ reportActionAvailable NOTIFY hooksChanged)
+    Q_PROPERTY(bool blockActionAvailable READ blockActionAvailable NOTIFY hooksChanged)
+    Q_PROPERTY(bool blockBusy READ blockBusy NOTIFY conversationChanged)
     // Composer.
     Q_PROPERTY(QString composerText READ composerText WRITE setComposerText NOTIFY composerTextChanged)
     Q_PROPERTY(bool hasReplyTarget READ hasReplyTarget NOTIFY composerChanged)
@@ -217,6 +224,25 @@ public:
     void setErrorText(const QString &text);
     // The notice action "Open Settings" that runs the camera access action.
     NoticeAction cameraSettingsAction();
+
+    // The user-safety subsystem's actions on the open conversation's peer:
+    // its profile page, a report, a block or unblock. Each unset one leaves
+    // its control disabled.
+    struct UserSafetyActions
+    {
+        std::function<void()> openProfile;
+        std::function<void()> report;
+        std::function<void()> toggleBlock;
+    };
+    void setUserSafetyActions(UserSafetyActions actions);
+    bool profileActionAvailable() const { return bool(m_safetyActions.openProfile); }
+    bool reportActionAvailable() const { return bool(m_safetyActions.report); }
+    bool blockActionAvailable() const { return bool(m_safetyActions.toggleBlock); }
+    bool blockBusy() const { return m_neighbours.blocking; }
+    // The contact panel's entries (nothing while unset).
+    Q_INVOKABLE void requestOpenProfile();
+    Q_INVOKABLE void requestReport();
+    Q_INVOKABLE void requestToggleBlock();
 
     ChatApiClient *chatApi() const { return m_chatApi; }
     RealtimeClient *realtime() const { return m_realtime; }
@@ -305,6 +331,9 @@ public:
     void applyMessageChanges(const MessageChanges &changes);
     Q_INVOKABLE void startOpenConversation(const QString &conversationId, const QString &userId);
     Q_INVOKABLE void startLoadOlderMessages();
+    // The shared-content overview of the open conversation again (the
+    // contact panel's "Retry").
+    Q_INVOKABLE void startLoadSharedMedia();
 
     // ---- notifications ---------------------------------------------------
     void seedNotificationTracking(const QList<ConversationSummary> &conversations);
@@ -656,6 +685,8 @@ private:
         bool archiving = false;
         bool deletingConversation = false;
         bool callStarting = false;
+        bool loadingSharedMediaPage = false;
+        bool blocking = false;
         bool operator==(const ConversationGroup &) const = default;
     };
     struct ComposerGroup
@@ -795,6 +826,7 @@ private:
     std::function<QCoro::Task<void>()> m_incomingCallCheck;
     QPointer<StoryStripSource> m_storyStrip;
     CallStarter m_callStarter;
+    UserSafetyActions m_safetyActions;
     AppSettings m_appSettings;
     QString m_languageCode;
 

@@ -45,6 +45,30 @@ QVariantMap HomeShellState::actionLabelsFor(const AppCapabilities &capabilities)
 
 // ---- calls ------------------------------------------------------------------------
 
+void HomeShellState::setUserSafetyActions(UserSafetyActions actions)
+{
+    m_safetyActions = std::move(actions);
+    emit hooksChanged();
+}
+
+void HomeShellState::requestOpenProfile()
+{
+    if (isMounted() && m_safetyActions.openProfile)
+        m_safetyActions.openProfile();
+}
+
+void HomeShellState::requestReport()
+{
+    if (isMounted() && m_safetyActions.report)
+        m_safetyActions.report();
+}
+
+void HomeShellState::requestToggleBlock()
+{
+    if (isMounted() && !m_neighbours.blocking && m_safetyActions.toggleBlock)
+        m_safetyActions.toggleBlock();
+}
+
 void HomeShellState::setCallStarter(CallStarter starter)
 {
     m_callStarter = std::move(starter);

@@ -4,6 +4,7 @@
 // history is the call store's, calls.js).
 // Each change is broadcast to the conversation's members over the realtime
 // socket (state.broadcast, filled by the realtime module when it is loaded).
+import { inSharedCategory, sharedCounts, sharedItemsOf } from '../chatMedia.js';
 import express from 'express';
 import { ChatError, ChatStore } from '../chatStore.js';
 import { API_BASE, ENDPOINTS } from '../endpoints.js';
@@ -151,12 +152,13 @@ export function chatRouter(state) {
     const category = String(req.query.category || '').trim();
     const offset = offsetOf(req) || 0;
     const limit = optionalInt(req.query.limit) || 50;
-    const all = (fixture?.items || []).filter((item) => !category || category === 'all' || item.type === category
-      || `${item.type}s` === category);
+    const every = sharedItemsOf(conversationId, fixture?.items || []);
+    const all = every.filter((item) => inSharedCategory(item.type, category));
     const items = all.slice(offset, offset + limit);
     const hasMore = offset + items.length < all.length;
     answer(res, {
       ...(fixture || {}),
+      ...(fixture ? { counts: sharedCounts(every), total_count: all.length } : {}),
       conversation_id: conversationId,
       category: category || fixture?.category || 'all',
       items,

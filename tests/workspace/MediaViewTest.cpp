@@ -1,0 +1,254 @@
+// The media players and the contact panel in a real window (Xvfb) against
+// the devserver, with the tests' own sound server: a voice note and a video
+// play to their end while addresses that answer text show the fallback card;
+// the panel docks at 1320 px and opens as a dialog at 1319; see-all pages and
+// merges repeated ids; the preview and the audio viewer open, play and close;
+// screenshots in light, dark and Arabic.
+#include "WindowHarness.h"
+#include "core/ExternalUrl.h"
+#include "core/MediaFetcher.h"
+#include "i18n/AppTranslations.h"
+#include "support/PrivateSoundServer.h"
+#include "workspace/ContactInfoState.h"
+#include "workspace/MediaPlayerStates.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+
+class MediaViewTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    WindowHarness m_window;
+    std::unique_ptr<QQuickView> m_players;
+    PrivateSoundServer m_sound;
+    bool m_soundStarted = false;
+
+    QQuickItem *player(const QString &name) const { return WindowHarness::findIn(m_players->contentItem(), name); }
+    template<typename State>
+    State *stateOf(QQuickItem *item) const
+    {
+        return item ? item->property("player").value<State *>() : nullptr;
+    }
+    void clickIn(QQuickView *view, QQuickItem *target)
+    {
+        QVERIFY(target && target->isVisible());
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+    QQuickItem *within(QQuickItem *root, const QString &name) const { return WindowHarness::findIn(root, name); }
+
+    void openWindow(int innerWidth)
+    {
+        QVERIFY(m_window.open(m_dir.filePath(QStringLiteral("prefs.conf")), innerWidth + 32, 860));
+        QVERIFY(m_window.signIn(QStringLiteral("ada")));
+        QVERIFY(m_window.resizeTo(innerWidth, 860));
+        QVERIFY(m_window.openConversation(QStringLiteral("1")));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (const QString missing = viewTestMissing(); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        m_soundStarted = m_sound.start();
+        if (!m_soundStarted)
+            QSKIP(qPrintable(m_sound.skipReason()));
+        switchUiLocale(AppLocale{QStringLiteral("en"), QString()});
+    }
+
+    void init() { DevServer::control(QStringLiteral("reset")); }
+
+    void cleanup()
+    {
+        m_players.reset();
+        m_window.view.reset();
+        m_window.root = nullptr;
+        switchUiLocale(AppLocale{QStringLiteral("en"), QString()});
+        MediaFetcher::instance()->clear();
+    }
+
+    void playersPlayToTheEndOrShowTheirCard()
+    {
+        m_players = std::make_unique<QQuickView>();
+        m_players->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(m_players->engine());
+        const QByteArray origin = DevServer::origin().toUtf8();
+        component.setData("import QtQuick\nimport Parlohaus.Workspace\n"
+                          "Column { width: 360; spacing: 12; padding: 12\n"
+                          "  VoiceNoteBubble { objectName: 'voice'; url: '"
+                + origin
+                + "/media/voice/note-105.m4a' }\n"
+                  "  VoiceNoteBubble { objectName: 'textVoice'; url: '"
+                + origin
+                + "/media/broken/not-audio.m4a' }\n"
+                  "  VideoAttachmentBubble { objectName: 'video'; url: '"
+                + origin
+                + "/media/videos/waves.mp4' }\n"
+                  "  VideoAttachmentBubble { objectName: 'textVideo'; url: '"
+                + origin + "/media/broken/not-a-video.mp4' } }",
+            QUrl());
+        QObject *root = component.create();
+        QVERIFY2(root, qPrintable(component.errorString()));
+        m_players->setContent(QUrl(), &component, root);
+        m_players->resize(384, 760);
+        m_players->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_players.get()));
+
+        auto *voice = stateOf<AudioPlayerState>(player(QStringLiteral("voice")));
+        auto *video = stateOf<VideoPlayerState>(player(QStringLiteral("video")));
+        QVERIFY(voice && video);
+        QTRY_VERIFY_WITH_TIMEOUT(!voice->loading(), 60000);
+        QVERIFY(!voice->failed());
+        QTRY_VERIFY_WITH_TIMEOUT(voice->durationMs() > 1500, 10000);
+        clickIn(m_players.get(), within(player(QStringLiteral("voice")), QStringLiteral("voiceNotePlay")));
+        QTRY_VERIFY_WITH_TIMEOUT(voice->playing(), 10000);
+        // To its end: paused at the end position, the play icon back.
+        QTRY_VERIFY_WITH_TIMEOUT(!voice->playing() && voice->positionMs() == voice->durationMs(), 20000);
+
+        // Text in place of media: the tap-to-open cards.
+        QTRY_VERIFY_WITH_TIMEOUT(stateOf<AudioPlayerState>(player(QStringLiteral("textVoice")))->failed(), 30000);
+        QVERIFY(within(player(QStringLiteral("textVoice")), QStringLiteral("voiceNoteFallback"))->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(stateOf<VideoPlayerState>(player(QStringLiteral("textVideo")))->failed(), 30000);
+        QVERIFY(within(player(QStringLiteral("textVideo")), QStringLiteral("videoFallback"))->isVisible());
+
+        QTRY_VERIFY_WITH_TIMEOUT(video->ready(), 60000);
+        QTRY_VERIFY(video->duration() > 1000);
+        m_players->grabWindow();
+        clickIn(m_players.get(), within(player(QStringLiteral("video")), QStringLiteral("videoPlayPause")));
+        QTRY_VERIFY_WITH_TIMEOUT(video->playing(), 10000);
+        QVERIFY(!voice->playing());
+        QTRY_VERIFY_WITH_TIMEOUT(video->atEnd(), 20000);
+        const QString dir = QProcessEnvironment::systemEnvironment().value(QStringLiteral("PARLOHAUS_SCREENSHOT_DIR"));
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            QVERIFY(m_players->grabWindow().save(QDir(dir).filePath(QStringLiteral("media-players.png"))));
+        }
+    }
+
+    void panelDocksFrom1320()
+    {
+        openWindow(1320);
+        QVERIFY(m_window.shown(QStringLiteral("infoPanel")));
+        QVERIFY(m_window.resizeTo(1319, 860));
+        QTRY_VERIFY(!m_window.shown(QStringLiteral("infoPanel")));
+        m_window.workspace()->openInfoPanel();
+        QTRY_VERIFY(m_window.openPopup(QStringLiteral("contactInfoDialog")));
+        QTest::keyClick(m_window.view.get(), Qt::Key_Escape);
+        QTRY_VERIFY(m_window.popupGone(QStringLiteral("contactInfoDialog")));
+        QVERIFY(m_window.resizeTo(1320, 860));
+        QTRY_VERIFY(m_window.shown(QStringLiteral("infoPanel")));
+    }
+
+    void seeAllPagesAndMerges()
+    {
+        openWindow(1500);
+        QQuickItem *panel = m_window.shown(QStringLiteral("infoPanel"));
+        QVERIFY(panel);
+        QQuickItem *media = within(panel, QStringLiteral("infoMediaSection"));
+        QTRY_COMPARE(within(media, QStringLiteral("sectionCount"))->property("text").toString(), QStringLiteral("81"));
+        QVERIFY(m_window.click(within(media, QStringLiteral("sectionSeeAll"))));
+        QTRY_VERIFY(m_window.openPopup(QStringLiteral("sharedContentDialog")));
+        auto *dialog = m_window.view->rootObject()->findChild<QObject *>(QStringLiteral("sharedContentDialog"));
+        auto *seeAll = dialog->property("seeAllState").value<SharedContentDialogState *>();
+        QVERIFY(seeAll);
+        QTRY_VERIFY_WITH_TIMEOUT(!seeAll->loading() && seeAll->items().size() == 72, 20000);
+        QTRY_VERIFY(m_window.shown(QStringLiteral("sharedLoadMore")));
+        QVERIFY(m_window.saveShot(QStringLiteral("shared-see-all-en-light")));
+        // The button follows the 72 tiles: scroll the dialog's body to it.
+        QQuickItem *body = m_window.item(QStringLiteral("sharedDialogBody"));
+        QVERIFY(body);
+        body->setProperty("contentY", body->property("contentHeight").toDouble() - body->height());
+        QVERIFY(m_window.saveShot(QStringLiteral("shared-see-all-load-more")));
+        QVERIFY(m_window.click(QStringLiteral("sharedLoadMore")));
+        QTRY_VERIFY_WITH_TIMEOUT(!seeAll->hasMore() && !seeAll->loadingMore(), 20000);
+        QCOMPARE(seeAll->items().size(), 79);
+        QTRY_VERIFY(!m_window.shown(QStringLiteral("sharedLoadMore")));
+        QTest::keyClick(m_window.view.get(), Qt::Key_Escape);
+        QTRY_VERIFY(m_window.popupGone(QStringLiteral("sharedContentDialog")));
+    }
+
+    void previewAndAudioViewerOpenPlayAndClose()
+    {
+        QStringList opened;
+        const ExternalUrlOpener previous = setExternalUrlOpener([&opened](const QUrl &url) {
+            opened << url.toString();
+            return true;
+        });
+        openWindow(1500);
+        QQuickItem *panel = m_window.shown(QStringLiteral("infoPanel"));
+        // The video tile opens the preview, whose player starts by itself.
+        QQuickItem *mediaSection = within(panel, QStringLiteral("infoMediaSection"));
+        QVERIFY(mediaSection);
+        QList<QQuickItem *> tiles;
+        const std::function<void(QQuickItem *)> collect = [&](QQuickItem *at) {
+            if (at->objectName() == QLatin1String("sharedMediaTile"))
+                tiles << at;
+            for (QQuickItem *child : at->childItems())
+                collect(child);
+        };
+        collect(mediaSection);
+        QVERIFY(tiles.size() >= 2);
+        QVERIFY(m_window.click(tiles.at(1))); // 9002, the video
+        QTRY_VERIFY(m_window.openPopup(QStringLiteral("sharedMediaPreviewDialog")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_window.shown(QStringLiteral("sharedVideoPlayer")), 10000);
+        auto *video = stateOf<VideoPlayerState>(m_window.item(QStringLiteral("sharedVideoPlayer")));
+        QTRY_VERIFY_WITH_TIMEOUT(video->playing(), 60000);
+        QVERIFY(m_window.saveShot(QStringLiteral("shared-preview-video")));
+        QVERIFY(m_window.click(QStringLiteral("previewOpenExternally")));
+        QTRY_VERIFY(opened.contains(DevServer::origin() + QStringLiteral("/media/videos/waves.mp4")));
+        QVERIFY(m_window.click(QStringLiteral("previewClose")));
+        QTRY_VERIFY(m_window.popupGone(QStringLiteral("sharedMediaPreviewDialog")));
+        QTRY_VERIFY(!m_window.item(QStringLiteral("sharedVideoPlayer"))); // released with the dialog
+
+        // The audio row opens the audio viewer; it plays, and Escape closes it.
+        QQuickItem *files = within(panel, QStringLiteral("infoFilesSection"));
+        QVERIFY(files);
+        QQuickItem *audioRow = nullptr;
+        const std::function<void(QQuickItem *)> findAudio = [&](QQuickItem *at) {
+            if (at->objectName() == QLatin1String("sharedItemRow") && at->property("glyph").toString() == "music")
+                audioRow = at;
+            for (QQuickItem *child : at->childItems())
+                findAudio(child);
+        };
+        findAudio(files);
+        QVERIFY(m_window.click(audioRow));
+        QTRY_VERIFY(m_window.openPopup(QStringLiteral("attachmentViewerDialog")));
+        auto *viewer = m_window.view->rootObject()->findChild<QObject *>(QStringLiteral("attachmentViewerDialog"));
+        auto *audio = viewer->property("player").value<AudioPlayerState *>();
+        QTRY_VERIFY_WITH_TIMEOUT(!audio->loading(), 60000);
+        QVERIFY(!audio->failed());
+        QVERIFY(m_window.click(QStringLiteral("viewerPlay")));
+        QTRY_VERIFY_WITH_TIMEOUT(audio->playing(), 10000);
+        QVERIFY(m_window.saveShot(QStringLiteral("shared-audio-viewer")));
+        QTRY_VERIFY_WITH_TIMEOUT(!audio->playing() && audio->positionMs() == audio->durationMs(), 20000);
+        QTest::keyClick(m_window.view.get(), Qt::Key_Escape);
+        QTRY_VERIFY(m_window.popupGone(QStringLiteral("attachmentViewerDialog")));
+        setExternalUrlOpener(previous);
+    }
+
+    void panelScreenshots()
+    {
+        openWindow(1500);
+        m_window.root->changeThemeMode(QStringLiteral("light"));
+        QVERIFY(m_window.saveShot(QStringLiteral("contact-panel-en-light")));
+        m_window.root->changeThemeMode(QStringLiteral("dark"));
+        QVERIFY(m_window.saveShot(QStringLiteral("contact-panel-en-dark")));
+        m_window.root->changeLanguage(QStringLiteral("ar"));
+        m_window.view->grabWindow();
+        // Right to left, the panel docks at the left.
+        QTRY_VERIFY(m_window.item(QStringLiteral("infoPanel"))->mapToScene(QPointF(0, 0)).x() < 400);
+        QVERIFY(m_window.saveShot(QStringLiteral("contact-panel-ar-dark")));
+        m_window.root->changeThemeMode(QStringLiteral("light"));
+        QVERIFY(m_window.saveShot(QStringLiteral("contact-panel-ar-light")));
+        // A group: no dot, no More, the group fallback.
+        QVERIFY(m_window.openConversation(QStringLiteral("3")));
+        QVERIFY(!m_window.shown(QStringLiteral("infoMore")));
+        QVERIFY(!m_window.shown(QStringLiteral("infoPresenceDot")));
+        QVERIFY(m_window.saveShot(QStringLiteral("contact-panel-group-ar-light")));
+    }
+};
+
+PARLOHAUS_TEST_ALONE(MediaViewTest)
+#include "MediaViewTest.moc"
