@@ -65,6 +65,23 @@ WorkspaceController::WorkspaceController(QObject *parent)
     m_state->setDialogs(this);
     m_state->setStoryStrip(m_stories);
     m_calls->install();
+    // The contact panel's profile, report and block entries run the
+    // workspace's own user-safety actions on the open conversation's peer.
+    {
+        const QPointer<HomeShellState> state(m_state);
+        m_state->setUserSafetyActions({[state] {
+                                           if (state)
+                                               state->openActiveProfilePage();
+                                       },
+            [state] {
+                if (state)
+                    state->startReportActiveUser();
+            },
+            [state] {
+                if (state)
+                    state->startToggleBlockActiveUser();
+            }});
+    }
     m_noticeTimer.setSingleShot(true);
     connect(&m_noticeTimer, &QTimer::timeout, this, &WorkspaceController::hideNotice);
     connect(m_state, &HomeShellState::viewChanged, this, &WorkspaceController::updateLayout);
