@@ -71,8 +71,12 @@ Popup {
             visible: running
         }
 
-        // A click outside the painted photo closes the box.
+        // A click outside the painted photo closes the box. The handler takes
+        // the press for itself (a passive grab would let it through to the
+        // window below, where the bubble's photo would open a second box);
+        // dragging the zoomed photo still takes it over.
         TapHandler {
+            gesturePolicy: TapHandler.ReleaseWithinBounds
             onTapped: eventPoint => {
                 const p = picture.mapFromItem(stage, eventPoint.position);
                 const left = (picture.width - picture.paintedWidth) / 2;

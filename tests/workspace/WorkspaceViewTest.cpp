@@ -1171,11 +1171,9 @@ private slots:
         QTest::mouseClick(
             m_view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(m_view->width() / 2, m_view->height() / 2));
         QVERIFY(lightboxOf(attachment));
+        // The press stays in the box: the photo below it opens no second one.
+        QCOMPARE(attachment->findChildren<QObject *>(QStringLiteral("photoLightbox")).size(), 1);
         QTest::keyClick(m_view.get(), Qt::Key_Escape);
-        QEXPECT_FAIL("",
-            "Known fault, not mended yet: after a press on the photo the box takes no more Escape or "
-            "press beside it",
-            Continue);
         QTRY_VERIFY(goneFrom(attachment));
     }
 
