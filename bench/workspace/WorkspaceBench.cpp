@@ -4,7 +4,9 @@
 // content kind of the devserver fixtures (text, HTML, photo, video, voice
 // note, sticker, file, call, story reply, reply quote, edited, locked, with
 // reactions). Each list is scrolled from end to end with wheel events of a
-// fixed step, one per frame.
+// fixed step, one per frame: 120 px for the conversation list, and for the
+// message list the step that crosses it in about 1,500 frames (its bare
+// counterpart takes the same step), so that a run ends in minutes.
 //
 // Per list: frame times from frameSwapped (median, p95, max) and the
 // delegates alive (peak and at the end); private memory (Private_Clean +
@@ -58,6 +60,7 @@
 #include <QCoroTask>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -78,7 +81,9 @@ constexpr int kConversations = 1000;
 constexpr int kMessages = 10'000;
 constexpr int kFirstPage = 20;
 constexpr int kOlderPage = 500;
-constexpr int kWheelStep = 120; // pixels per wheel event
+constexpr int kWheelStep = 120; // pixels per wheel event, at the least
+constexpr int kFramesPerList = 1500; // about, for a list longer than that many wheel steps
+constexpr qint64 kScrollLimitMs = 180'000; // per list; a list not ended by then reports how far it got
 constexpr int kWidth = 1280;
 constexpr int kHeight = 800;
 constexpr double kFrameTarget = 1.5;
@@ -340,6 +345,8 @@ private:
 
 struct ScrollFigures
 {
+    int step = 0;
+    double covered = 0; // the share of the list's height scrolled through
     int frames = 0;
     double median = 0;
     double p95 = 0;
@@ -357,30 +364,45 @@ int delegatesOf(QQuickItem *list)
     return int(content->childItems().size());
 }
 
+// The wheel step that crosses a list in about kFramesPerList frames, in
+// whole multiples of the least step.
+int stepFor(QQuickItem *list)
+{
+    const double height = list->property("contentHeight").toDouble();
+    const int steps = int(std::ceil(height / kFramesPerList / kWheelStep));
+    return kWheelStep * std::max(1, steps);
+}
+
 // Scrolls a list from its beginning to its end with wheel events of a fixed
-// step, one per frame.
-ScrollFigures scroll(QQuickWindow *window, FrameClock &frames, QQuickItem *list)
+// step, one per frame, within kScrollLimitMs.
+ScrollFigures scroll(QQuickWindow *window, FrameClock &frames, QQuickItem *list, int step)
 {
     ScrollFigures figures;
+    figures.step = step;
     QMetaObject::invokeMethod(list, "positionViewAtBeginning");
     const size_t settledAt = frames.count();
     window->update();
     spinUntil([&] { return frames.count() > settledAt + 2; }, 5000);
 
     const QPointF centre = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+    const auto position
+        = [list] { return list->property("contentY").toDouble() - list->property("originY").toDouble(); };
+    const double start = position();
     const size_t first = frames.count();
     QElapsedTimer limit;
     limit.start();
-    while (!list->property("atYEnd").toBool() && limit.elapsed() < 600'000) {
+    while (!list->property("atYEnd").toBool() && limit.elapsed() < kScrollLimitMs) {
         const size_t before = frames.count();
-        QWheelEvent wheel(centre, window->mapToGlobal(centre), QPoint(0, -kWheelStep), QPoint(0, -kWheelStep),
-            Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate, false, Qt::MouseEventSynthesizedByApplication);
+        QWheelEvent wheel(centre, window->mapToGlobal(centre), QPoint(0, -step), QPoint(0, -step), Qt::NoButton,
+            Qt::NoModifier, Qt::ScrollUpdate, false, Qt::MouseEventSynthesizedByApplication);
         QGuiApplication::sendEvent(window, &wheel);
         figures.peakDelegates = std::max(figures.peakDelegates, delegatesOf(list));
         if (!spinUntil([&] { return frames.count() > before; }, 2000))
             window->update();
     }
     figures.reachedEnd = list->property("atYEnd").toBool();
+    const double travel = list->property("contentHeight").toDouble() - list->height();
+    figures.covered = figures.reachedEnd ? 1.0 : std::clamp((position() - start) / std::max(travel, 1.0), 0.0, 1.0);
     const std::vector<double> intervals = frames.intervalsFrom(first + 1);
     figures.frames = int(intervals.size());
     figures.median = percentile(intervals, 0.5);
@@ -511,8 +533,11 @@ int main(int argc, char **argv)
     spinUntil([&] { return frames.count() > 0; }, 2000);
     const double memoryLoaded = privateMiB();
 
-    const ScrollFigures realConversations = scroll(&view, frames, conversationList);
-    const ScrollFigures realMessages = scroll(&view, frames, messageList);
+    std::fprintf(stderr, "scrolling the conversation list\n");
+    const ScrollFigures realConversations = scroll(&view, frames, conversationList, kWheelStep);
+    const int messageStep = stepFor(messageList);
+    std::fprintf(stderr, "scrolling the message list, %d px a step\n", messageStep);
+    const ScrollFigures realMessages = scroll(&view, frames, messageList, messageStep);
     const double memoryScrolled = privateMiB();
     view.hide();
 
@@ -533,8 +558,10 @@ int main(int argc, char **argv)
     FrameClock bareFrames(&bare);
     spinUntil([&] { return bareFrames.count() > 2; }, 5000);
     const double bareLoaded = privateMiB();
-    const ScrollFigures bareConversations = scroll(&bare, bareFrames, findItem(bare, "bareConversations"));
-    const ScrollFigures bareMessages = scroll(&bare, bareFrames, findItem(bare, "bareMessages"));
+    std::fprintf(stderr, "scrolling the bare lists\n");
+    const ScrollFigures bareConversations
+        = scroll(&bare, bareFrames, findItem(bare, "bareConversations"), realConversations.step);
+    const ScrollFigures bareMessages = scroll(&bare, bareFrames, findItem(bare, "bareMessages"), realMessages.step);
     const double bareScrolled = privateMiB();
 
     // ---- report --------------------------------------------------------------------
@@ -542,12 +569,17 @@ int main(int argc, char **argv)
     const auto report = [&](const char *name, const ScrollFigures &real, const ScrollFigures &plain) {
         const bool medianMet = real.median <= kFrameTarget * plain.median;
         const bool p95Met = real.p95 <= kFrameTarget * plain.p95;
-        out << name << ": " << real.frames << " frames" << (real.reachedEnd ? "" : " (the end was NOT reached)")
+        const auto reach = [&](const ScrollFigures &f) {
+            return f.reachedEnd
+                ? QString()
+                : QStringLiteral(" (the end was NOT reached: %1% scrolled)").arg(fixed(100 * f.covered, 0));
+        };
+        out << name << ": wheel step " << real.step << " px, " << real.frames << " frames" << reach(real)
             << ", frame time median " << fixed(real.median, 2) << " ms, p95 " << fixed(real.p95, 2) << " ms, max "
             << fixed(real.max, 2) << " ms; delegates alive: peak " << real.peakDelegates << ", at the end "
             << real.endDelegates << "\n";
-        out << "  bare list: " << plain.frames << " frames, median " << fixed(plain.median, 2) << " ms, p95 "
-            << fixed(plain.p95, 2) << " ms, max " << fixed(plain.max, 2) << " ms; delegates: peak "
+        out << "  bare list: " << plain.frames << " frames" << reach(plain) << ", median " << fixed(plain.median, 2)
+            << " ms, p95 " << fixed(plain.p95, 2) << " ms, max " << fixed(plain.max, 2) << " ms; delegates: peak "
             << plain.peakDelegates << ", at the end " << plain.endDelegates << "\n";
         out << "  median " << fixed(real.median / std::max(plain.median, 1e-9), 2) << "x, p95 "
             << fixed(real.p95 / std::max(plain.p95, 1e-9), 2) << "x the bare list's (target at most "
@@ -556,7 +588,7 @@ int main(int argc, char **argv)
     };
     out << "workspace window (" << PARLOHAUS_BUILD_TYPE << " build, " << kWidth << "x" << kHeight
         << "): " << state->conversations().size() << " conversations, " << loaded << " messages loaded in "
-        << fixed(loadMs / 1000.0, 1) << " s; wheel step " << kWheelStep << " px, one per frame\n";
+        << fixed(loadMs / 1000.0, 1) << " s; one wheel step per frame\n";
     report("conversation list", realConversations, bareConversations);
     report("message list", realMessages, bareMessages);
     const bool memoryMet = memoryScrolled <= kMemoryTargetMiB;
