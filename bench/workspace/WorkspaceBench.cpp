@@ -393,8 +393,11 @@ ScrollFigures scroll(QQuickWindow *window, FrameClock &frames, QQuickItem *list,
     limit.start();
     while (!list->property("atYEnd").toBool() && limit.elapsed() < kScrollLimitMs) {
         const size_t before = frames.count();
+        // A plain mouse wheel's event, with no scroll phase.
         QWheelEvent wheel(centre, window->mapToGlobal(centre), QPoint(0, -step), QPoint(0, -step), Qt::NoButton,
-            Qt::NoModifier, Qt::ScrollUpdate, false, Qt::MouseEventSynthesizedByApplication);
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+        // Flickable takes its speed from the time between wheel events.
+        wheel.setTimestamp(ulong(limit.elapsed()) + 1);
         QGuiApplication::sendEvent(window, &wheel);
         figures.peakDelegates = std::max(figures.peakDelegates, delegatesOf(list));
         if (!spinUntil([&] { return frames.count() > before; }, 2000))
