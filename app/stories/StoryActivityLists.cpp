@@ -1,5 +1,6 @@
 #include "stories/StoryActivityLists.h"
 
+#include "chat/model/ReactionEmoji.h"
 #include "core/AppException.h"
 #include "core/DetachedTask.h"
 
@@ -80,6 +81,8 @@ QVariant StoryActivityList::data(const QModelIndex &index, int role) const
         return row.reaction;
     case ReactionImageUrlRole:
         return row.reactionImageUrl;
+    case ReactionEmojiRole:
+        return reactionEmoji(row.reaction);
     default:
         return QVariant();
     }
@@ -88,7 +91,8 @@ QVariant StoryActivityList::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> StoryActivityList::roleNames() const
 {
     return {{NameRole, "name"}, {PhotoRole, "photo"}, {TimeAgoRole, "timeAgo"}, {ShowTimeRole, "showTime"},
-        {HasReactionRole, "hasReaction"}, {ReactionRole, "reaction"}, {ReactionImageUrlRole, "reactionImageUrl"}};
+        {HasReactionRole, "hasReaction"}, {ReactionRole, "reaction"}, {ReactionImageUrlRole, "reactionImageUrl"},
+        {ReactionEmojiRole, "reactionEmoji"}};
 }
 
 // ---- both lists ----------------------------------------------------------------------------

@@ -44,6 +44,7 @@ public:
         HasReactionRole,
         ReactionRole,
         ReactionImageUrlRole,
+        ReactionEmojiRole,
     };
 
     StoryActivityList(QString emptyText, QObject *parent = nullptr);

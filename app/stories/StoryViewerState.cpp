@@ -1,6 +1,7 @@
 #include "stories/StoryViewerState.h"
 
 #include "chat/model/JsonRead.h"
+#include "chat/model/ReactionEmoji.h"
 #include "core/AppException.h"
 #include "core/DetachedTask.h"
 #include "i18n/AppTranslations.h"
@@ -212,7 +213,9 @@ QVariantList StoryViewerState::chipTypes() const
     for (const ReactionType &type : m_reactionTypes) {
         if (out.size() == chipLimit)
             break;
-        out.append(QVariant::fromValue(type));
+        out.append(QVariantMap{{QStringLiteral("key"), type.key()}, {QStringLiteral("tooltip"), chipTooltip(type)},
+            {QStringLiteral("imageUrl"), type.imageUrlText().trimmed()},
+            {QStringLiteral("emoji"), reactionEmoji(type.key())}});
     }
     return out;
 }
@@ -262,6 +265,15 @@ QString StoryViewerState::mediaKind() const
 QString StoryViewerState::mediaUrl() const
 {
     return currentItem().mediaUrl().trimmed();
+}
+
+QString StoryViewerState::mediaKey() const
+{
+    const QString kind = mediaKind();
+    if (kind == QLatin1String("video") || kind == QLatin1String("image"))
+        return kind + QLatin1Char(':') + mediaUrl();
+    return kind + QLatin1Char(':') + QString::number(currentItem().storyMediaId()) + QLatin1Char(':')
+        + QString::number(m_index);
 }
 
 QString StoryViewerState::storyText() const

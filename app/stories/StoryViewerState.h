@@ -83,7 +83,8 @@ class StoryViewerState : public QObject, public NoticePresenter
     Q_PROPERTY(QString title READ title NOTIFY inputsChanged)
     Q_PROPERTY(QString avatarUrl READ avatarUrl NOTIFY inputsChanged)
     Q_PROPERTY(int count READ count NOTIFY inputsChanged)
-    // The first reaction types offered as chips (at most chipLimit).
+    // The first reaction types offered as chips (at most chipLimit): {key,
+    // tooltip, imageUrl (trimmed), emoji}.
     Q_PROPERTY(QVariantList chipTypes READ chipTypes NOTIFY inputsChanged)
     // Where the navigation zone ends above the bottom, and where the caption
     // box's lower edge is: higher over the reply bar of others' stories.
@@ -99,6 +100,9 @@ class StoryViewerState : public QObject, public NoticePresenter
     // Which media view shows the item: "document", "text", "video" or "image".
     Q_PROPERTY(QString mediaKind READ mediaKind NOTIFY currentChanged)
     Q_PROPERTY(QString mediaUrl READ mediaUrl NOTIFY currentChanged)
+    // Names the media view: a new key builds a new view (a document by its
+    // item, a video or an image by its address).
+    Q_PROPERTY(QString mediaKey READ mediaKey NOTIFY currentChanged)
     // The gradient text view's text: the item's text, "Story" when blank.
     Q_PROPERTY(QString storyText READ storyText NOTIFY currentChanged)
     Q_PROPERTY(bool showCaption READ showCaption NOTIFY currentChanged)
@@ -172,6 +176,7 @@ public:
     bool hasDocument() const;
     QString mediaKind() const;
     QString mediaUrl() const;
+    QString mediaKey() const;
     QString storyText() const;
     bool showCaption() const;
     bool showSubtitle() const;
@@ -179,7 +184,7 @@ public:
     bool showReplyField() const;
     QVariantList menuItems() const;
     // The chip's tooltip: the title as stored, else the key when it is blank.
-    Q_INVOKABLE static QString chipTooltip(const ReactionType &type);
+    static QString chipTooltip(const ReactionType &type);
     Q_INVOKABLE bool chipSelected(const QString &key) const;
     Q_INVOKABLE bool chipPending(const QString &key) const;
 
