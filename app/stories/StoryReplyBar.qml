@@ -30,7 +30,6 @@ Column {
         clip: true
         interactive: contentWidth > width
         boundsBehavior: Flickable.StopAtBounds
-        layoutDirection: I18n.rtl ? Qt.RightToLeft : Qt.LeftToRight
         model: bar.viewer.chipTypes
         activeFocusOnTab: false
 

@@ -93,10 +93,8 @@ Popup {
     Material.theme: Material.Dark
     Material.accent: Theme.brand
     font.family: Theme.fontFamily
-    Component.onCompleted: {
-        returnFocus = box.Window.activeFocusItem;
-        open();
-    }
+    Component.onCompleted: open()
+    onAboutToShow: returnFocus = box.Window.activeFocusItem
     onOpened: box.forceActiveFocus()
     onClosed: {
         if (returnFocus)
@@ -174,7 +172,14 @@ Popup {
             objectName: "storyMedia"
             anchors.fill: parent
 
+            property string shownKey
+
+            // A new key builds a new view; leaving an item releases its
+            // players.
             function reload() {
+                if (shownKey === viewerState.mediaKey)
+                    return;
+                shownKey = viewerState.mediaKey;
                 sourceComponent = undefined;
                 const kind = viewerState.mediaKind;
                 sourceComponent = kind === "document" ? documentView : kind === "video" ? videoView : kind === "image"
@@ -441,6 +446,7 @@ Popup {
             width: parent.width
             height: Math.max(0, parent.height - 92 - viewerState.navigationBottomInset)
             LayoutMirroring.enabled: I18n.rtl
+            LayoutMirroring.childrenInherit: true
 
             StoryNavHalf {
                 objectName: "storyPreviousHalf"
