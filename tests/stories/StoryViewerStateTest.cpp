@@ -23,11 +23,11 @@ QJsonObject storyJson(const QString &owner = QStringLiteral("1003"), const QStri
     return parse(QStringLiteral(R"({'story_id': 33, 'user_id': '%1', 'name': 'Chiara',
         'author': {'user_id': '%1', 'display_name': 'Chiara Ferri'},
         'items': [
-          {'id': '331', 'story_media_id': 331, 'type': 'photo', 'url': 'https://site.test/331.png',
+          {'id': '331', 'story_id': 33, 'story_media_id': 331, 'type': 'photo', 'url': 'https://site.test/331.png',
            'text': 'Harbour', 'time_ago': '2 hours ago', 'reactions_count': 4},
-          {'id': '332', 'story_media_id': 332, 'type': 'text', 'text': '  ', 'current_user_reaction': 'love',
+          {'id': '332', 'story_id': 33, 'story_media_id': 332, 'type': 'text', 'text': '  ', 'current_user_reaction': 'love',
            'reactions_count': 2},
-          {'id': '333', 'story_media_id': 333, 'type': 'native', 'native_story': %2}]})")
+          {'id': '333', 'story_id': 33, 'story_media_id': 333, 'type': 'native', 'native_story': %2}]})")
                      .arg(owner, document)
                      .toUtf8());
 }
@@ -315,7 +315,8 @@ private slots:
         for (int i = 0; i < item; ++i)
             viewer.state->showNext();
         viewer.state->react(key);
-        QCOMPARE(viewer.state->pendingReaction(), std::optional<QString>(key));
+        QVERIFY(viewer.state->reactionPending());
+        QCOMPARE(viewer.state->pendingReactionText(), key);
         QVERIFY(viewer.state->chipPending(key));
         QTEST(viewer.state->currentItem().currentUserReactionText(), "shownKey");
         QTEST(viewer.state->currentItem().reactionsCount(), "shownCount");
@@ -506,9 +507,9 @@ private slots:
         QTEST(viewer.workspace.requests, "requests");
         if (!body.isEmpty())
             QCOMPARE(viewer.workspace.bodies.last(), parse(body.toUtf8()));
-        QCOMPARE(closes.count() == 1 ? QStringLiteral("closed")
-                                     : viewer.state->noticeText() + viewer.state->transientNotice(),
-            shown);
+        const QString outcome = closes.count() == 1 ? QStringLiteral("closed")
+                                                    : viewer.state->noticeText() + viewer.state->transientNotice();
+        QCOMPARE(outcome, shown);
         QCOMPARE(viewer.state->index(), 2); // the viewer stays on the item
         if (viewer.member.kinds.value(0) == QLatin1String("chooseHighlight")) {
             const QVariantList offered = viewer.member.inputs.at(0).value("highlights").toList();
