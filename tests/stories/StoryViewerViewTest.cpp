@@ -83,11 +83,10 @@ public:
         QVariantList types;
         for (const ReactionType &type : request.reactionTypes + extraTypes)
             types.append(QVariant::fromValue(type));
-        QObject *shown = component.createWithInitialProperties(
-            {{"story", QVariant::fromValue(request.story)}, {"sessionToken", request.token},
-                {"currentUserId", request.currentUserId}, {"reactionTypes", types},
-                {"stories", QVariant::fromValue<QObject *>(request.stories)},
-                {"parent", QVariant::fromValue<QObject *>(view->rootObject())}});
+        QObject *shown = component.createWithInitialProperties({{"story", QVariant::fromValue(request.story)},
+            {"sessionToken", request.token}, {"currentUserId", request.currentUserId}, {"reactionTypes", types},
+            {"stories", QVariant::fromValue<QObject *>(request.stories)},
+            {"parent", QVariant::fromValue<QObject *>(view->rootObject())}});
         if (!shown) {
             qWarning().noquote() << component.errorString();
             co_return;
@@ -323,8 +322,8 @@ private slots:
             if (QQuickItem *focused = m_view->activeFocusItem())
                 reached.append(focused->objectName());
         }
-        QVERIFY2(reached.contains("storyChip-0") && reached.contains("storyReplyField")
-                && reached.contains("storySend"),
+        QVERIFY2(
+            reached.contains("storyChip-0") && reached.contains("storyReplyField") && reached.contains("storySend"),
             qPrintable(reached.join(QLatin1Char(' '))));
         // Escape closes; the focus comes back to the tile.
         item(QStringLiteral("storyViewerBox"))->forceActiveFocus();
@@ -339,8 +338,8 @@ private slots:
     {
         open(QStringLiteral("1001"));
         for (int i = 0; i < 4; ++i)
-            m_dialogs.extraTypes.append(ReactionType::fromJson(QJsonObject{
-                {"key", QStringLiteral("extra%1").arg(i)}, {"title", ""}, {"enabled", true}}));
+            m_dialogs.extraTypes.append(ReactionType::fromJson(
+                QJsonObject{{"key", QStringLiteral("extra%1").arg(i)}, {"title", ""}, {"enabled", true}}));
         openStory(QStringLiteral("39"));
         QTRY_VERIFY(item(QStringLiteral("storyChip-6")));
         QVERIFY(!item(QStringLiteral("storyChip-7")));
@@ -380,7 +379,8 @@ private slots:
         QCOMPARE(textOf(QStringLiteral("storyReplyField")), QString());
         QVERIFY(!shown(QStringLiteral("storyNotice")));
         QCOMPARE(seen(QStringLiteral("/stories/reply")).size(), 1);
-        QCOMPARE(seen(QStringLiteral("/stories/reply")).last().value("message").toString(), QStringLiteral("Lovely light"));
+        QCOMPARE(
+            seen(QStringLiteral("/stories/reply")).last().value("message").toString(), QStringLiteral("Lovely light"));
         saveShot(QStringLiteral("story-viewer-reply-sent"));
     }
 
@@ -437,8 +437,7 @@ private slots:
         click(QStringLiteral("storyActivityButton"));
         QTRY_VERIFY(popup(QStringLiteral("storyActivitySheet")));
         QQuickItem *viewers = item(QStringLiteral("storyViewersList"));
-        QTRY_COMPARE(
-            findVisual(viewers, QStringLiteral("storyActivityNotice"))->property("text").toString(),
+        QTRY_COMPARE(findVisual(viewers, QStringLiteral("storyActivityNotice"))->property("text").toString(),
             QStringLiteral("Viewers are unavailable."));
         saveShot(QStringLiteral("story-activity-failed"));
         click(QStringLiteral("storyActivityClose"));
