@@ -75,8 +75,12 @@ Popup {
         sheet.open();
     }
 
-    // The arrow keys run the chevrons by where they are on the screen.
+    // The arrow keys run the chevrons by where they are on the screen (in
+    // the reply field they only move the cursor).
     function arrow(towardsLeft) {
+        const focused = box.Window.activeFocusItem;
+        if (focused && focused.objectName === "storyReplyField")
+            return;
         if (towardsLeft !== I18n.rtl)
             viewerState.showPrevious();
         else

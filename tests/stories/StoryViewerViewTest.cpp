@@ -370,6 +370,10 @@ private slots:
         // A reply by keyboard: Enter sends it.
         click(QStringLiteral("storyReplyField"));
         type(QStringLiteral("Lovely light"));
+        // In the field the arrows move the cursor, not the story.
+        key(Qt::Key_Home);
+        key(Qt::Key_Left);
+        QCOMPARE(viewer()->index(), 0);
         delayNext(QStringLiteral("/stories/reply"), 700);
         key(Qt::Key_Return);
         QTRY_VERIFY(shown(QStringLiteral("storySendSpinner")));
