@@ -13,6 +13,8 @@
 //
 // Run under a display with the default OpenGL renderer:
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build-bench/bench/stories/bench_story_viewer
+// With --photos-only it shows only the photo of each story (to tell the
+// pictures' share of the growth from the players').
 #include "core/ApiConfig.h"
 #include "stories/Story.h"
 #include "stories/StoryViewerState.h"
@@ -221,6 +223,7 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QTemporaryDir dir;
+    const bool photosOnly = app.arguments().contains(QStringLiteral("--photos-only"));
 
     Site site;
     site.video = videoBytes(dir);
@@ -265,6 +268,15 @@ int main(int argc, char **argv)
             QQuickItem *picture = find("storyPicture");
             return picture && picture->property("status").toInt() == 1;
         });
+        if (photosOnly) {
+            QMetaObject::invokeMethod(dialog, "close");
+            spinUntil([&] { return !dialog->property("visible").toBool(); });
+            delete dialog;
+            settle(100);
+            after.append(residentMiB());
+            out << QStringLiteral("after story %1: %2 MiB\n").arg(n + 1).arg(after.last(), 0, 'f', 1);
+            continue;
+        }
         state->showNext();
         const bool music = spinUntil([&] {
             QQuickItem *layered = find("nativeStoryView");
