@@ -138,7 +138,7 @@ Column {
             Component {
                 id: photoView
                 PhotoAttachmentTile {
-                    url: entry.address
+                    url: entry.address // qmllint disable unqualified
                     tint: parts.mutedColor // qmllint disable unqualified
                     backdrop: parts.backdrop // qmllint disable unqualified
                 }
@@ -146,8 +146,8 @@ Column {
             Component {
                 id: videoBubble
                 VideoAttachmentBubble {
-                    width: Math.min(implicitWidth, entry.maxWidth)
-                    url: entry.address
+                    width: Math.min(implicitWidth, entry.maxWidth) // qmllint disable unqualified
+                    url: entry.address // qmllint disable unqualified
                     tint: parts.mine ? "white" : parts.mutedColor // qmllint disable unqualified
                     noticeArea: parts.noticeArea // qmllint disable unqualified
                 }
@@ -155,16 +155,16 @@ Column {
             Component {
                 id: videoPreview
                 NetworkVideoPreview {
-                    width: Math.min(implicitWidth, entry.maxWidth)
-                    url: entry.address
+                    width: Math.min(implicitWidth, entry.maxWidth) // qmllint disable unqualified
+                    url: entry.address // qmllint disable unqualified
                     noticeArea: parts.noticeArea // qmllint disable unqualified
                 }
             }
             Component {
                 id: voiceNote
                 VoiceNoteBubble {
-                    width: Math.min(implicitWidth, entry.maxWidth)
-                    url: entry.address
+                    width: Math.min(implicitWidth, entry.maxWidth) // qmllint disable unqualified
+                    url: entry.address // qmllint disable unqualified
                     mine: parts.mine // qmllint disable unqualified
                     tint: parts.mine ? "white" : parts.mutedColor // qmllint disable unqualified
                     noticeArea: parts.noticeArea // qmllint disable unqualified
@@ -173,7 +173,7 @@ Column {
             Component {
                 id: audioButton
                 AudioPlayButton {
-                    url: entry.address
+                    url: entry.address // qmllint disable unqualified
                     tint: parts.textColor // qmllint disable unqualified
                     noticeArea: parts.noticeArea // qmllint disable unqualified
                 }
@@ -181,12 +181,12 @@ Column {
             Component {
                 id: fileCard
                 AttachmentCard {
-                    width: Math.min(260, entry.maxWidth)
+                    width: Math.min(260, entry.maxWidth) // qmllint disable unqualified
                     glyph: "document"
-                    title: entry.title
+                    title: entry.title // qmllint disable unqualified
                     tint: parts.mine ? "white" : parts.mutedColor // qmllint disable unqualified
                     titleColor: parts.textColor // qmllint disable unqualified
-                    onTapped: ExternalUrls.open(entry.address)
+                    onTapped: ExternalUrls.open(entry.address) // qmllint disable unqualified
                 }
             }
         }
