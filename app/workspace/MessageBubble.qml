@@ -146,22 +146,30 @@ Item {
                     tint: row.mine ? "white" : Tones.muted
                     backdrop: row.fill
                 }
-                VideoAttachmentBubble {
-                    objectName: "videoCard"
-                    visible: row.view.videoUrl !== ""
-                    width: Math.min(implicitWidth, row.innerMax)
-                    url: row.view.videoUrl
-                    tint: row.mine ? "white" : Tones.muted
-                    noticeArea: row.noticeArea
+                // The players are made only for a message that has their
+                // media: each video output sets up a graphics context.
+                Loader {
+                    active: row.view.videoUrl !== ""
+                    visible: active
+                    sourceComponent: VideoAttachmentBubble {
+                        objectName: "videoCard"
+                        width: Math.min(implicitWidth, row.innerMax) // qmllint disable unqualified
+                        url: row.view.videoUrl // qmllint disable unqualified
+                        tint: row.mine ? "white" : Tones.muted // qmllint disable unqualified
+                        noticeArea: row.noticeArea // qmllint disable unqualified
+                    }
                 }
-                VoiceNoteBubble {
-                    objectName: "voiceNoteCard"
-                    visible: row.view.voiceNoteUrl !== ""
-                    width: Math.min(implicitWidth, row.innerMax)
-                    url: row.view.voiceNoteUrl
-                    mine: row.mine
-                    tint: row.mine ? "white" : Tones.muted
-                    noticeArea: row.noticeArea
+                Loader {
+                    active: row.view.voiceNoteUrl !== ""
+                    visible: active
+                    sourceComponent: VoiceNoteBubble {
+                        objectName: "voiceNoteCard"
+                        width: Math.min(implicitWidth, row.innerMax) // qmllint disable unqualified
+                        url: row.view.voiceNoteUrl // qmllint disable unqualified
+                        mine: row.mine // qmllint disable unqualified
+                        tint: row.mine ? "white" : Tones.muted // qmllint disable unqualified
+                        noticeArea: row.noticeArea // qmllint disable unqualified
+                    }
                 }
                 AttachmentCard {
                     objectName: "fileCard"
