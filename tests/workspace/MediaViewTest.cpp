@@ -172,7 +172,7 @@ private slots:
     // starting the video pauses the voice note.
     void conversationBubblesPlayInPlace()
     {
-        openWindow(1320);
+        openWindow(1100);
         QQuickItem *voiceBubble = within(messageBubble(QStringLiteral("105")), QStringLiteral("voiceNoteCard"));
         auto *voice = stateOf<AudioPlayerState>(voiceBubble);
         QVERIFY(voice);
