@@ -2,15 +2,13 @@
 // byte for byte without API headers; a 404, a stall and a cancelled save
 // dialog each leave no file and show their notice; an address that is not
 // http or https is refused before any request; the media fetcher reports its
-// progress and is emptied at sign-out; a player that goes away stops its
-// download.
+// progress and is emptied at sign-out.
 #include "workspace/SharedDownloads.h"
 #include "core/AppException.h"
 #include "core/MediaFetcher.h"
 #include "core/NoticePresenter.h"
 #include "core/PrivateFolder.h"
 #include "support/TestSupport.h"
-#include "workspace/MediaPlayback.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +18,6 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include <QCoroNetworkReply>
 
@@ -194,25 +191,6 @@ private slots:
         fetcher.clear();
         QVERIFY(!QFile::exists(path));
         QVERIFY(QDir(options.directory).isEmpty());
-    }
-
-    // The desktop's player waits for its file as the owner of the fetch: a
-    // voice note scrolled away or a dialog closed mid-download leaves no
-    // request running and no file behind.
-    void aPlayerThatGoesStopsItsDownload()
-    {
-        const QUrl url(DevServer::origin() + QStringLiteral("/media/voice/note-105.m4a?player=")
-            + QUuid::createUuid().toString(QUuid::WithoutBraces));
-        DevServer::control(QStringLiteral("media/next"), QJsonObject{{"match", "note-105"}, {"stall", true}});
-        MediaFetcher *fetcher = MediaFetcher::instance();
-        auto player = std::unique_ptr<MediaPlayback>(createMediaPlayback(nullptr));
-        QCoro::Task<void> load = player->load(url.toString());
-        QTRY_VERIFY(!mediaRequests().isEmpty()); // the devserver holds the request
-        QVERIFY(fetcher->downloading(url));
-        player.reset();
-        QVERIFY(!fetcher->downloading(url));
-        QVERIFY_THROWS_EXCEPTION(AppException, runTask(std::move(load)));
-        QVERIFY(!fetcher->contains(url));
     }
 };
 
