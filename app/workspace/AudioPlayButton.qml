@@ -12,6 +12,7 @@ ToolButton {
     property string url
     property QtObject noticeArea: null
     property color tint: Tones.title
+    readonly property AudioButtonState player: buttonState
 
     implicitWidth: 40
     implicitHeight: 40

@@ -206,7 +206,7 @@ Item {
                     width: actions.buttonWidth
                     glyph: "more"
                     label: I18n.languageCode, qsTr("more")
-                    enabled: !panel.shellState.blockBusy
+                    enabled: !panel.shellState.blockActionBusy
                     ToolTip.visible: hovered
                     ToolTip.delay: Theme.tooltipDelay
                     ToolTip.text: I18n.languageCode, qsTr("more")
@@ -234,7 +234,7 @@ Item {
                             id: blockRow
                             objectName: "infoToggleBlock"
                             height: 48
-                            enabled: panel.shellState.blockActionAvailable && !panel.shellState.blockBusy
+                            enabled: panel.shellState.blockActionAvailable && !panel.shellState.blockActionBusy
                             text: I18n.languageCode, panel.thread.blockedByMe ? qsTr("unblock") : qsTr("block")
                             icon.source: "qrc:/qt/qml/Parlohaus/Workspace/icons/" + (panel.thread.blockedByMe ? "unblock" : "block") + ".svg"
                             icon.color: panel.thread.blockedByMe ? Theme.brand : Theme.error
@@ -247,7 +247,7 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: 20
                                 height: 20
-                                running: panel.shellState.blockBusy
+                                running: panel.shellState.blockActionBusy
                                 visible: running
                             }
                         }

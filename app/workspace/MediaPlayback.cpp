@@ -53,7 +53,9 @@ public:
             });
         QString path;
         try {
-            path = co_await MediaFetcher::instance()->fetch(address);
+            // A player that goes away stops waiting, and the download stops
+            // unless another player waits for the same address.
+            path = co_await MediaFetcher::instance()->fetch(address, this);
         } catch (...) {
             if (self)
                 disconnect(progress);

@@ -33,6 +33,8 @@ Item {
     readonly property color metaColor: row.mine ? WorkspaceRules.withAlpha("white", 0.72) : Tones.muted
     readonly property real maxBubbleWidth: Math.max(120, Math.min(row.view.maxWidth, row.width))
     readonly property real innerMax: row.maxBubbleWidth - 24
+    // Where the players' notices go.
+    readonly property QtObject noticeArea: row.actions ? row.actions.workspace : null
 
     implicitWidth: 480
     implicitHeight: column.implicitHeight
@@ -119,6 +121,8 @@ Item {
                     textColor: row.bodyColor
                     backdrop: row.fill
                     maxWidth: row.innerMax
+                    inBubble: true
+                    noticeArea: row.noticeArea
                 }
                 StoryReferenceCard {
                     visible: row.view.hasStory
@@ -142,27 +146,30 @@ Item {
                     tint: row.mine ? "white" : Tones.muted
                     backdrop: row.fill
                 }
-                AttachmentCard {
-                    objectName: "videoCard"
-                    visible: row.view.videoUrl !== ""
-                    width: Math.min(implicitWidth, row.innerMax)
-                    glyph: "videocam"
-                    title: I18n.languageCode, qsTr("video_attachment")
-                    subtitle: I18n.languageCode, qsTr("tap_to_open_video")
-                    tint: row.mine ? "white" : Tones.muted
-                    titleColor: row.bodyColor
-                    onTapped: ExternalUrls.open(row.view.videoUrl)
+                // The players are made only for a message that has their
+                // media: each video output sets up a graphics context.
+                Loader {
+                    active: row.view.videoUrl !== ""
+                    visible: active
+                    sourceComponent: VideoAttachmentBubble {
+                        objectName: "videoCard"
+                        width: Math.min(implicitWidth, row.innerMax) // qmllint disable unqualified
+                        url: row.view.videoUrl // qmllint disable unqualified
+                        tint: row.mine ? "white" : Tones.muted // qmllint disable unqualified
+                        noticeArea: row.noticeArea // qmllint disable unqualified
+                    }
                 }
-                AttachmentCard {
-                    objectName: "voiceNoteCard"
-                    visible: row.view.voiceNoteUrl !== ""
-                    width: Math.min(implicitWidth, row.innerMax)
-                    glyph: "audio"
-                    title: I18n.languageCode, qsTr("voice_note")
-                    subtitle: I18n.languageCode, qsTr("tap_to_open_audio")
-                    tint: row.mine ? "white" : Tones.muted
-                    titleColor: row.bodyColor
-                    onTapped: ExternalUrls.open(row.view.voiceNoteUrl)
+                Loader {
+                    active: row.view.voiceNoteUrl !== ""
+                    visible: active
+                    sourceComponent: VoiceNoteBubble {
+                        objectName: "voiceNoteCard"
+                        width: Math.min(implicitWidth, row.innerMax) // qmllint disable unqualified
+                        url: row.view.voiceNoteUrl // qmllint disable unqualified
+                        mine: row.mine // qmllint disable unqualified
+                        tint: row.mine ? "white" : Tones.muted // qmllint disable unqualified
+                        noticeArea: row.noticeArea // qmllint disable unqualified
+                    }
                 }
                 AttachmentCard {
                     objectName: "fileCard"

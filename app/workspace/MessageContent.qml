@@ -3,10 +3,10 @@ import Parlohaus.Core
 import Parlohaus.I18n
 import Parlohaus.Workspace
 
-// What a message carries besides its body, in a bubble: the locked notice
-// alone, or the quoted reply, the call record and the attachments (photos as
-// tiles; videos, voice notes and audio as cards that open them outside the
-// app; any other kind as a file card).
+// What a message carries besides its body: the locked notice alone, or the
+// quoted reply, the call record and the attachments (photos as tiles; videos
+// and audio played in place, in a bubble by its own players; any other kind
+// as a file card).
 Column {
     id: parts
     objectName: "messageContent"
@@ -18,6 +18,11 @@ Column {
     // The bubble's fill, behind rounded pictures.
     property color backdrop: Tones.canvas
     property real maxWidth: 360
+    // Inside a message bubble, videos and audio play in the bubble's own
+    // players; elsewhere in the small preview and the play button.
+    property bool inBubble: false
+    // Where the players' notices go (the workspace), or nothing.
+    property QtObject noticeArea: null
 
     spacing: 6
 
@@ -115,34 +120,74 @@ Column {
     Repeater {
         model: parts.view.locked ? [] : parts.view.attachments // qmllint disable unqualified
 
-        delegate: Item {
+        // Each attachment gets only the view of its kind, so a player is made
+        // only for media that is one.
+        delegate: Loader {
             id: entry
 
             required property var modelData
-            readonly property bool photo: entry.modelData.kind === "photo"
             readonly property string kind: entry.modelData.kind
+            readonly property string address: entry.modelData.url
+            readonly property string title: entry.modelData.title
+            readonly property bool inBubble: parts.inBubble // qmllint disable unqualified
+            readonly property real maxWidth: parts.maxWidth // qmllint disable unqualified
 
             objectName: "attachment-" + entry.kind
-            width: entry.photo ? tile.implicitWidth : card.width
-            height: entry.photo ? tile.implicitHeight : card.implicitHeight
+            sourceComponent: entry.kind === "photo" ? photoView : entry.kind === "video" ? (entry.inBubble ? videoBubble : videoPreview) : entry.kind === "audio" ? (entry.inBubble ? voiceNote : audioButton) : fileCard
 
-            PhotoAttachmentTile {
-                id: tile
-                visible: entry.photo
-                url: entry.photo ? entry.modelData.url : ""
-                tint: parts.mutedColor // qmllint disable unqualified
-                backdrop: parts.backdrop // qmllint disable unqualified
+            Component {
+                id: photoView
+                PhotoAttachmentTile {
+                    url: entry.address // qmllint disable unqualified
+                    tint: parts.mutedColor // qmllint disable unqualified
+                    backdrop: parts.backdrop // qmllint disable unqualified
+                }
             }
-            AttachmentCard {
-                id: card
-                visible: !entry.photo
-                width: Math.min(260, parts.maxWidth) // qmllint disable unqualified
-                glyph: entry.kind === "video" ? "videocam" : entry.kind === "audio" ? "audio" : "document"
-                title: I18n.languageCode, entry.kind === "video" ? qsTr("video_attachment") : entry.kind === "audio" ? qsTr("voice_note") : entry.modelData.title
-                subtitle: I18n.languageCode, entry.kind === "video" ? qsTr("tap_to_open_video") : entry.kind === "audio" ? qsTr("tap_to_open_audio") : ""
-                tint: parts.mine ? "white" : parts.mutedColor // qmllint disable unqualified
-                titleColor: parts.textColor // qmllint disable unqualified
-                onTapped: ExternalUrls.open(entry.modelData.url)
+            Component {
+                id: videoBubble
+                VideoAttachmentBubble {
+                    width: Math.min(implicitWidth, entry.maxWidth) // qmllint disable unqualified
+                    url: entry.address // qmllint disable unqualified
+                    tint: parts.mine ? "white" : parts.mutedColor // qmllint disable unqualified
+                    noticeArea: parts.noticeArea // qmllint disable unqualified
+                }
+            }
+            Component {
+                id: videoPreview
+                NetworkVideoPreview {
+                    width: Math.min(implicitWidth, entry.maxWidth) // qmllint disable unqualified
+                    url: entry.address // qmllint disable unqualified
+                    noticeArea: parts.noticeArea // qmllint disable unqualified
+                }
+            }
+            Component {
+                id: voiceNote
+                VoiceNoteBubble {
+                    width: Math.min(implicitWidth, entry.maxWidth) // qmllint disable unqualified
+                    url: entry.address // qmllint disable unqualified
+                    mine: parts.mine // qmllint disable unqualified
+                    tint: parts.mine ? "white" : parts.mutedColor // qmllint disable unqualified
+                    noticeArea: parts.noticeArea // qmllint disable unqualified
+                }
+            }
+            Component {
+                id: audioButton
+                AudioPlayButton {
+                    url: entry.address // qmllint disable unqualified
+                    tint: parts.textColor // qmllint disable unqualified
+                    noticeArea: parts.noticeArea // qmllint disable unqualified
+                }
+            }
+            Component {
+                id: fileCard
+                AttachmentCard {
+                    width: Math.min(260, entry.maxWidth) // qmllint disable unqualified
+                    glyph: "document"
+                    title: entry.title // qmllint disable unqualified
+                    tint: parts.mine ? "white" : parts.mutedColor // qmllint disable unqualified
+                    titleColor: parts.textColor // qmllint disable unqualified
+                    onTapped: ExternalUrls.open(entry.address) // qmllint disable unqualified
+                }
             }
         }
     }

@@ -77,7 +77,7 @@ Popup {
                 DragHandler {}
             }
         }
-        MediaErrorText {
+        ImageLoadError {
             objectName: "previewError"
             anchors.centerIn: parent
             width: parent.width - 48

@@ -34,7 +34,7 @@ FocusScope {
         visible: playerState.loading
         Material.accent: "white"
     }
-    MediaErrorText {
+    ImageLoadError {
         objectName: "sharedVideoError"
         anchors.centerIn: parent
         width: parent.width - 48

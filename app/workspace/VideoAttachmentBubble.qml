@@ -20,7 +20,7 @@ FocusScope {
     readonly property VideoPlayerState player: playerState
 
     implicitWidth: 320
-    implicitHeight: playerState.ready ? Math.round(320 / playerState.aspectRatio) : playerState.loading ? 180 : card.implicitHeight
+    implicitHeight: playerState.ready ? Math.round(bubble.width / playerState.aspectRatio) : playerState.loading ? 180 : card.implicitHeight
     activeFocusOnTab: true
 
     VideoPlayerState {
@@ -36,11 +36,13 @@ FocusScope {
     Keys.onLeftPressed: playerState.seekBy(-5000)
     Keys.onRightPressed: playerState.seekBy(5000)
 
-    VideoLoadingBox {
+    MediaLoadingLabel {
+        objectName: "videoLoading"
         anchors.fill: parent
         visible: playerState.loading
         label: "Loading video..."
         tint: bubble.tint
+        showsProgress: true
         progress: playerState.downloadFraction
     }
 
@@ -93,7 +95,7 @@ FocusScope {
         }
     }
 
-    MediaFallbackCard {
+    AttachmentCard {
         id: card
         objectName: "videoFallback"
         width: parent.width
@@ -102,6 +104,7 @@ FocusScope {
         title: I18n.languageCode, qsTr("video_attachment")
         subtitle: I18n.languageCode, qsTr("tap_to_open_video")
         tint: bubble.tint
+        titleColor: bubble.tint
         onTapped: playerState.openExternally()
     }
 

@@ -120,7 +120,7 @@ FocusScope {
         }
     }
 
-    MediaFallbackCard {
+    AttachmentCard {
         id: card
         objectName: "voiceNoteFallback"
         width: parent.width
@@ -129,6 +129,7 @@ FocusScope {
         title: I18n.languageCode, qsTr("voice_note")
         subtitle: I18n.languageCode, qsTr("tap_to_open_audio")
         tint: bubble.tint
+        titleColor: bubble.tint
         onTapped: playerState.openExternally()
     }
 }

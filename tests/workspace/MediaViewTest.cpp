@@ -1,6 +1,7 @@
 // The media players and the contact panel in a real window (Xvfb) against
 // the devserver, with the tests' own sound server: a voice note and a video
 // play to their end while addresses that answer text show the fallback card;
+// a conversation's bubbles and a message's attachments play in place;
 // the panel docks at 1320 px and opens as a dialog at 1319; see-all pages and
 // merges repeated ids; the preview and the audio viewer open, play and close;
 // screenshots in light, dark and Arabic.
@@ -11,7 +12,9 @@
 #include "support/PrivateSoundServer.h"
 #include "workspace/ContactInfoState.h"
 #include "workspace/MediaPlayerStates.h"
+#include "workspace/MessageBubbleRules.h"
 
+#include <QJsonArray>
 #include <QQmlComponent>
 #include <QQmlEngine>
 
@@ -38,6 +41,58 @@ class MediaViewTest : public QObject
         QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     }
     QQuickItem *within(QQuickItem *root, const QString &name) const { return WindowHarness::findIn(root, name); }
+
+    // A small window of our own views, for players outside the messenger.
+    void showPlayers(const QByteArray &qml, QSize size)
+    {
+        m_players = std::make_unique<QQuickView>();
+        m_players->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(m_players->engine());
+        component.setData("import QtQuick\nimport Parlohaus.Workspace\n" + qml, QUrl());
+        QObject *root = component.create();
+        QVERIFY2(root, qPrintable(component.errorString()));
+        m_players->setContent(QUrl(), &component, root);
+        m_players->resize(size);
+        m_players->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_players.get()));
+    }
+    void savePlayersShot(const QString &name)
+    {
+        const QString dir = QProcessEnvironment::systemEnvironment().value(QStringLiteral("PARLOHAUS_SCREENSHOT_DIR"));
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        QVERIFY(m_players->grabWindow().save(QDir(dir).filePath(name + QStringLiteral(".png"))));
+    }
+
+    // The open conversation's bubble of a message, scrolled into the middle.
+    QQuickItem *messageBubble(const QString &messageId)
+    {
+        const MessageListModel *model = m_window.state()->messageModel();
+        int row = -1;
+        for (int i = 0; i < model->rowCount(); ++i) {
+            if (model->data(model->index(i, 0), MessageListModel::MessageIdRole).toString() == messageId)
+                row = i;
+        }
+        QQuickItem *list = m_window.item(QStringLiteral("messageList"));
+        if (row < 0 || !list)
+            return nullptr;
+        QQuickItem *found = nullptr;
+        QTest::qWaitFor(
+            [&] {
+                QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row), Q_ARG(int, 1 /* Center */));
+                m_window.view->grabWindow();
+                const auto rows = list->property("contentItem").value<QQuickItem *>()->childItems();
+                for (QQuickItem *at : rows) {
+                    if (at->objectName() == QLatin1String("messageBubble")
+                        && at->property("messageId").toString() == messageId)
+                        found = at;
+                }
+                return found != nullptr;
+            },
+            10000);
+        return found;
+    }
 
     void openWindow(int innerWidth)
     {
@@ -71,13 +126,9 @@ private slots:
 
     void playersPlayToTheEndOrShowTheirCard()
     {
-        m_players = std::make_unique<QQuickView>();
-        m_players->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(m_players->engine());
         const QByteArray origin = DevServer::origin().toUtf8();
-        component.setData("import QtQuick\nimport Parlohaus.Workspace\n"
-                          "Column { width: 360; spacing: 12; padding: 12\n"
-                          "  VoiceNoteBubble { objectName: 'voice'; url: '"
+        showPlayers("Column { width: 360; spacing: 12; padding: 12\n"
+                    "  VoiceNoteBubble { objectName: 'voice'; url: '"
                 + origin
                 + "/media/voice/note-105.m4a' }\n"
                   "  VoiceNoteBubble { objectName: 'textVoice'; url: '"
@@ -88,13 +139,7 @@ private slots:
                 + "/media/videos/waves.mp4' }\n"
                   "  VideoAttachmentBubble { objectName: 'textVideo'; url: '"
                 + origin + "/media/broken/not-a-video.mp4' } }",
-            QUrl());
-        QObject *root = component.create();
-        QVERIFY2(root, qPrintable(component.errorString()));
-        m_players->setContent(QUrl(), &component, root);
-        m_players->resize(384, 760);
-        m_players->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_players.get()));
+            QSize(384, 760));
 
         auto *voice = stateOf<AudioPlayerState>(player(QStringLiteral("voice")));
         auto *video = stateOf<VideoPlayerState>(player(QStringLiteral("video")));
@@ -120,11 +165,80 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(video->playing(), 10000);
         QVERIFY(!voice->playing());
         QTRY_VERIFY_WITH_TIMEOUT(video->atEnd(), 20000);
-        const QString dir = QProcessEnvironment::systemEnvironment().value(QStringLiteral("PARLOHAUS_SCREENSHOT_DIR"));
-        if (!dir.isEmpty()) {
-            QDir().mkpath(dir);
-            QVERIFY(m_players->grabWindow().save(QDir(dir).filePath(QStringLiteral("media-players.png"))));
+        savePlayersShot(QStringLiteral("media-players"));
+    }
+
+    // The open conversation's voice note and video play in their bubbles;
+    // starting the video pauses the voice note.
+    void conversationBubblesPlayInPlace()
+    {
+        openWindow(1100);
+        QQuickItem *voiceBubble = within(messageBubble(QStringLiteral("105")), QStringLiteral("voiceNoteCard"));
+        auto *voice = stateOf<AudioPlayerState>(voiceBubble);
+        QVERIFY(voice);
+        QTRY_VERIFY_WITH_TIMEOUT(!voice->loading(), 60000);
+        QVERIFY(!voice->failed());
+        QVERIFY(m_window.click(within(voiceBubble, QStringLiteral("voiceNotePlay"))));
+        QTRY_VERIFY_WITH_TIMEOUT(voice->playing(), 10000);
+        QVERIFY(m_window.saveShot(QStringLiteral("bubble-voice-note-playing")));
+
+        QQuickItem *videoBubble = within(messageBubble(QStringLiteral("104")), QStringLiteral("videoCard"));
+        auto *video = stateOf<VideoPlayerState>(videoBubble);
+        QVERIFY(video);
+        QTRY_VERIFY_WITH_TIMEOUT(video->ready(), 60000);
+        QVERIFY(!within(videoBubble, QStringLiteral("videoFallback"))->isVisible());
+        QVERIFY(m_window.click(within(videoBubble, QStringLiteral("videoPlayPause"))));
+        QTRY_VERIFY_WITH_TIMEOUT(video->playing(), 10000);
+        QTRY_VERIFY(!voice->playing());
+        QVERIFY(m_window.saveShot(QStringLiteral("bubble-video-playing")));
+        QTRY_VERIFY_WITH_TIMEOUT(video->atEnd(), 20000);
+    }
+
+    // A message's own video and audio attachments: in a bubble its players,
+    // elsewhere the small preview and the play button; each plays.
+    void contentPlaysAttachmentsInPlace()
+    {
+        showPlayers("Column { width: 440; spacing: 16; padding: 12\n"
+                    "  MessageContent { objectName: 'inBubble'; inBubble: true; maxWidth: 416 }\n"
+                    "  MessageContent { objectName: 'elsewhere'; maxWidth: 416 } }",
+            QSize(464, 900));
+        const QString origin = DevServer::origin();
+        const ChatMessage message = ChatMessage::fromJson(QJsonObject{{"message_id", "7"}, {"can_get_details", true},
+            {"native_attachments",
+                QJsonArray{QJsonObject{{"kind", "video"}, {"url", origin + "/media/videos/waves.mp4"}},
+                    QJsonObject{{"kind", "audio"}, {"url", origin + "/media/audio/harbour-bells.m4a"}}}}});
+        const QVariant view = QVariant::fromValue(BubbleView::of(message, false, {}));
+        QQuickItem *inBubble = player(QStringLiteral("inBubble"));
+        QQuickItem *elsewhere = player(QStringLiteral("elsewhere"));
+        inBubble->setProperty("view", view);
+        elsewhere->setProperty("view", view);
+        m_players->grabWindow();
+
+        for (const char *name : {"videoAttachmentBubble", "voiceNoteBubble"}) {
+            QVERIFY2(within(inBubble, QLatin1String(name)), name);
+            QVERIFY2(!within(elsewhere, QLatin1String(name)), name);
         }
+        for (const char *name : {"networkVideoPreview", "audioPlayButton"}) {
+            QVERIFY2(within(elsewhere, QLatin1String(name)), name);
+            QVERIFY2(!within(inBubble, QLatin1String(name)), name);
+        }
+        auto *voiceNote = stateOf<AudioPlayerState>(within(inBubble, QStringLiteral("voiceNoteBubble")));
+        auto *bubbleVideo = stateOf<VideoPlayerState>(within(inBubble, QStringLiteral("videoAttachmentBubble")));
+        QTRY_VERIFY_WITH_TIMEOUT(!voiceNote->loading() && bubbleVideo->ready(), 60000);
+        QVERIFY(!voiceNote->failed());
+
+        QQuickItem *button = within(elsewhere, QStringLiteral("audioPlayButton"));
+        auto *audio = stateOf<AudioButtonState>(button);
+        clickIn(m_players.get(), button);
+        QTRY_VERIFY_WITH_TIMEOUT(audio->playing() && !audio->busy(), 60000);
+
+        QQuickItem *preview = within(elsewhere, QStringLiteral("networkVideoPreview"));
+        auto *previewVideo = stateOf<VideoPlayerState>(preview);
+        QTRY_VERIFY_WITH_TIMEOUT(previewVideo->ready(), 60000);
+        clickIn(m_players.get(), within(preview, QStringLiteral("previewPlayPause")));
+        QTRY_VERIFY_WITH_TIMEOUT(previewVideo->playing(), 10000);
+        savePlayersShot(QStringLiteral("message-content-players"));
+        QTRY_VERIFY_WITH_TIMEOUT(previewVideo->atEnd(), 20000);
     }
 
     void panelDocksFrom1320()

@@ -570,10 +570,9 @@ HomeShellState::Announced HomeShellState::current() const
         = ViewGroup{m_section, m_conversationFilter, m_listRequested, m_infoPanelOpen, m_doNotDisturb, m_statusText};
     now.lists = ListsGroup{m_loadingConversations, m_loadingMoreConversations, m_loadingMoreContacts,
         m_conversationsHasMore, m_contactsHasMore, m_refreshing, m_listError, m_searchQuery, m_unreadCount};
-    now.conversation
-        = ConversationGroup{m_openingConversation, m_loadingOlderMessages, m_olderMessagesHasMore, m_openConversationId,
-            m_openUserId, m_threadRevision, m_loadingSharedMedia, m_sharedMediaError, m_pinning, m_archiving,
-            m_deletingConversation, m_neighbours.callStarting, m_loadingSharedMediaPage, m_neighbours.blocking};
+    now.conversation = ConversationGroup{m_openingConversation, m_loadingOlderMessages, m_olderMessagesHasMore,
+        m_openConversationId, m_openUserId, m_threadRevision, m_loadingSharedMedia, m_sharedMediaError, m_pinning,
+        m_archiving, m_deletingConversation, m_neighbours.callStarting, m_loadingSharedMediaPage};
     now.composer = ComposerGroup{m_replyTarget, m_editTarget, m_sending, m_uploading};
     now.recording = RecordingGroup{m_recording, recordingSeconds()};
     now.capabilities = CapabilitiesGroup{m_capabilities, actionGates(), m_languageCode};

@@ -161,7 +161,6 @@ class HomeShellState : public QObject, public NoticePresenter
     Q_PROPERTY(bool profileActionAvailable READ profileActionAvailable NOTIFY hooksChanged)
     Q_PROPERTY(bool reportActionAvailable READ reportActionAvailable NOTIFY hooksChanged)
     Q_PROPERTY(bool blockActionAvailable READ blockActionAvailable NOTIFY hooksChanged)
-    Q_PROPERTY(bool blockBusy READ blockBusy NOTIFY conversationChanged)
     // Composer.
     Q_PROPERTY(QString composerText READ composerText WRITE setComposerText NOTIFY composerTextChanged)
     Q_PROPERTY(bool hasReplyTarget READ hasReplyTarget NOTIFY composerChanged)
@@ -238,7 +237,6 @@ public:
     bool profileActionAvailable() const { return bool(m_safetyActions.openProfile); }
     bool reportActionAvailable() const { return bool(m_safetyActions.report); }
     bool blockActionAvailable() const { return bool(m_safetyActions.toggleBlock); }
-    bool blockBusy() const { return m_neighbours.blocking; }
     // The contact panel's entries (nothing while unset).
     Q_INVOKABLE void requestOpenProfile();
     Q_INVOKABLE void requestReport();
@@ -686,7 +684,6 @@ private:
         bool deletingConversation = false;
         bool callStarting = false;
         bool loadingSharedMediaPage = false;
-        bool blocking = false;
         bool operator==(const ConversationGroup &) const = default;
     };
     struct ComposerGroup
