@@ -858,9 +858,13 @@ void StoryRenderer::applyColorMatrix(QImage &image, const StoryColorMatrix &matr
     if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
         image.convertTo(QImage::Format_RGB32);
     const ColorFilter filter(matrix);
+    // Each row from a copy: a row read and written in place keeps the
+    // compiler from its vector loop.
+    std::vector<quint32> row(static_cast<size_t>(image.width()));
     for (int y = 0; y < image.height(); ++y) {
         auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
-        filterRow(filter, line, line, image.width(), 0xff000000u, 0);
+        std::copy(line, line + image.width(), row.begin());
+        filterRow(filter, row.data(), line, image.width(), 0xff000000u, 0);
     }
 }
 
