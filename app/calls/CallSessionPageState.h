@@ -60,6 +60,8 @@ public:
     QString localTileText() const;
     bool remoteVideoLive() const { return m_remoteVideoLive; }
     bool closing() const { return m_closing; }
+    // The page's close is due when the delay after the end runs out.
+    bool closePending() const { return m_closeTimer.isActive(); }
 
     // Escape and every back request: cancels, declines or ends by phase; the
     // page stays until the call has ended.

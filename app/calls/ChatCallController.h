@@ -160,6 +160,8 @@ public:
     bool isDisposed() const { return m_disposed; }
     bool pollBusy() const { return m_pollBusy; }
     bool joinBusy() const { return m_joinBusy; }
+    // A hang-up (end, decline or cancel) is waiting for the server.
+    bool hangingUp() const { return m_hangingUp; }
     bool pollRunning() const { return m_pollTimer.isActive(); }
     bool durationTickerRunning() const { return m_durationTicker.isActive(); }
     const CallDurations &durations() const { return m_options.durations; }

@@ -15,6 +15,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr double chipPixelSize = 16;
@@ -181,6 +185,191 @@ QRectF fitted(QSizeF image, QSizeF box)
         return QRectF();
     const QSizeF size = image.scaled(box, Qt::KeepAspectRatio);
     return QRectF(QPointF((box.width() - size.width()) / 2, (box.height() - size.height()) / 2), size);
+}
+
+// ---- the base picture's pixels --------------------------------------------------------------
+//
+// A video frame is fitted and filtered once per frame (about a million
+// pixels at the viewer's largest size), so scaling and filtering run as one
+// pass over rows that stay in the cache. Where the processor has AVX2 the
+// loops are built a second time for it and picked when the library loads.
+#if defined(__x86_64__) && defined(__linux__) && defined(__clang__) && __clang_major__ >= 14
+#define STORY_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define STORY_PIXEL_LOOP
+#endif
+
+// The colour matrix for opaque pixels: float arithmetic on unpacked
+// channels, written so the compiler turns each row into vector instructions.
+struct ColorFilter
+{
+    explicit ColorFilter(const StoryColorMatrix &m) : identity(isIdentityColorMatrix(m))
+    {
+        for (int row = 0; row < 3; ++row) {
+            for (int col = 0; col < 3; ++col)
+                k[row * 3 + col] = float(m[row * 5 + col]);
+            // The pixels are opaque: the alpha column adds its share of 255.
+            offset[row] = float(m[row * 5 + 3] * 255 + m[row * 5 + 4]) + 0.5f;
+        }
+    }
+    quint32 apply(quint32 pixel) const;
+
+    bool identity;
+    float k[9];
+    float offset[3];
+};
+
+// Runs `count` pixels through the filter. The alpha byte of the result is
+// the input's under `keepAlpha`, ored with `setAlpha`.
+STORY_PIXEL_LOOP void filterRow(
+    const ColorFilter &f, const quint32 *in, quint32 *out, int count, quint32 keepAlpha, quint32 setAlpha)
+{
+    if (f.identity) {
+        for (int x = 0; x < count; ++x)
+            out[x] = (in[x] & (0x00ffffffu | keepAlpha)) | setAlpha;
+        return;
+    }
+    for (int x = 0; x < count; ++x) {
+        const quint32 p = in[x];
+        const float r = float(int((p >> 16) & 0xff));
+        const float g = float(int((p >> 8) & 0xff));
+        const float b = float(int(p & 0xff));
+        const float nr = std::clamp(f.k[0] * r + f.k[1] * g + f.k[2] * b + f.offset[0], 0.0f, 255.0f);
+        const float ng = std::clamp(f.k[3] * r + f.k[4] * g + f.k[5] * b + f.offset[1], 0.0f, 255.0f);
+        const float nb = std::clamp(f.k[6] * r + f.k[7] * g + f.k[8] * b + f.offset[2], 0.0f, 255.0f);
+        out[x] = (p & keepAlpha) | setAlpha | (quint32(int(nr)) << 16) | (quint32(int(ng)) << 8) | quint32(int(nb));
+    }
+}
+
+quint32 ColorFilter::apply(quint32 pixel) const
+{
+    quint32 out = 0;
+    filterRow(*this, &pixel, &out, 1, 0, 0xff000000u);
+    return out;
+}
+
+// Where an output pixel samples a source axis: the first of the two source
+// pixels it blends and the second one's weight out of 256. The pair always
+// lies inside the source, which is at least two pixels long.
+struct Sample
+{
+    int index;
+    int weight;
+};
+
+Sample sampleAt(int pixel, double start, double step, int sourceLength)
+{
+    const double at = (pixel + 0.5 - start) * step - 0.5;
+    const double first = std::floor(at);
+    if (!(first >= 0)) // also NaN
+        return {0, 0};
+    if (first > sourceLength - 2)
+        return {sourceLength - 2, 256};
+    return {int(first), int(std::lround((at - first) * 256))};
+}
+
+// The pixels of `rowA` and `rowB` blended with `weight` out of 256 for the second,
+// four bytes a pixel.
+STORY_PIXEL_LOOP void blendRows(const uchar *rowA, const uchar *rowB, uchar *out, int bytes, int weight)
+{
+    const auto b = quint16(weight);
+    const auto a = quint16(256 - weight);
+    for (int i = 0; i < bytes; ++i)
+        out[i] = uchar((quint16(rowA[i]) * a + quint16(rowB[i]) * b) >> 8);
+}
+
+// `source` (RGB32 or premultiplied ARGB32, at least 2 x 2) sampled
+// bilinearly into the pixels of `base` whose centre lies inside `target`,
+// then filtered; the rest of `base` is `black` (the filtered backdrop).
+STORY_PIXEL_LOOP void scaleAndFilter(
+    QImage &base, const QImage &source, const QRectF &target, const ColorFilter &filter, quint32 black)
+{
+    const int width = base.width();
+    const int height = base.height();
+    const int sourceWidth = source.width();
+    const int sourceHeight = source.height();
+    const int left = std::clamp(int(std::ceil(target.left() - 0.5)), 0, width);
+    const int right = std::clamp(int(std::ceil(target.right() - 0.5)), left, width);
+    const int top = std::clamp(int(std::ceil(target.top() - 0.5)), 0, height);
+    const int bottom = std::clamp(int(std::ceil(target.bottom() - 0.5)), top, height);
+    const int count = right - left;
+    const double stepX = sourceWidth / target.width();
+    const double stepY = sourceHeight / target.height();
+
+    std::vector<int> columns(static_cast<size_t>(count));
+#if defined(__SSE2__)
+    // Per column the weights of its two source pixels, one per channel.
+    std::vector<__m128i> weights(static_cast<size_t>(count));
+#else
+    std::vector<int> weights(static_cast<size_t>(count));
+#endif
+    for (int i = 0; i < count; ++i) {
+        const Sample s = sampleAt(left + i, target.left(), stepX, sourceWidth);
+        columns[size_t(i)] = s.index;
+#if defined(__SSE2__)
+        const auto b = short(s.weight);
+        const auto a = short(256 - s.weight);
+        weights[size_t(i)] = _mm_setr_epi16(a, a, a, a, b, b, b, b);
+#else
+        weights[size_t(i)] = s.weight;
+#endif
+    }
+    std::vector<quint32> blended(static_cast<size_t>(sourceWidth));
+    std::vector<quint32> sampled(static_cast<size_t>(count));
+
+    for (int y = 0; y < height; ++y) {
+        auto *out = reinterpret_cast<quint32 *>(base.scanLine(y));
+        if (y < top || y >= bottom || count == 0) {
+            std::fill(out, out + width, black);
+            continue;
+        }
+        std::fill(out, out + left, black);
+        std::fill(out + right, out + width, black);
+        const Sample s = sampleAt(y, target.top(), stepY, sourceHeight);
+        const quint32 *row = nullptr;
+        if (s.weight == 0 || s.weight == 256) {
+            row = reinterpret_cast<const quint32 *>(source.constScanLine(s.index + s.weight / 256));
+        } else {
+            blendRows(source.constScanLine(s.index), source.constScanLine(s.index + 1),
+                reinterpret_cast<uchar *>(blended.data()), sourceWidth * 4, s.weight);
+            row = blended.data();
+        }
+        int i = 0;
+#if defined(__SSE2__)
+        // Four output pixels at a time: each one's source pair read as eight
+        // bytes, widened, weighted, and the two halves added.
+        const __m128i zero = _mm_setzero_si128();
+        const auto weighted = [&](int j) {
+            const __m128i pair = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + columns[size_t(j)]));
+            return _mm_mullo_epi16(_mm_unpacklo_epi8(pair, zero), weights[size_t(j)]);
+        };
+        for (; i + 4 <= count; i += 4) {
+            const __m128i m0 = weighted(i);
+            const __m128i m1 = weighted(i + 1);
+            const __m128i m2 = weighted(i + 2);
+            const __m128i m3 = weighted(i + 3);
+            const __m128i first
+                = _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(m0, m1), _mm_unpackhi_epi64(m0, m1)), 8);
+            const __m128i second
+                = _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(m2, m3), _mm_unpackhi_epi64(m2, m3)), 8);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(sampled.data() + i), _mm_packus_epi16(first, second));
+        }
+        for (; i < count; ++i) {
+            const int w = _mm_extract_epi16(weights[size_t(i)], 4);
+#else
+        for (; i < count; ++i) {
+            const int w = weights[size_t(i)];
+#endif
+            const quint32 p = row[columns[size_t(i)]];
+            const quint32 q = row[columns[size_t(i)] + 1];
+            const auto wq = quint32(w);
+            const quint32 wp = 256 - wq;
+            const quint32 rb = (((p & 0xff00ffu) * wp + (q & 0xff00ffu) * wq) >> 8) & 0xff00ffu;
+            const quint32 ag = (((p >> 8) & 0xff00ffu) * wp + ((q >> 8) & 0xff00ffu) * wq) & 0xff00ff00u;
+            sampled[size_t(i)] = rb | ag;
+        }
+        filterRow(filter, sampled.data(), out + left, count, 0, 0xff000000u);
+    }
 }
 
 void drawBrokenImageIcon(QPainter *painter, QSizeF canvas)
@@ -642,65 +831,40 @@ void StoryRenderer::filterBaseInto(QImage &base, const QImage &media, QSize pixe
     // the last one when it is ours alone.
     if (base.size() != pixelSize || base.format() != QImage::Format_RGB32 || !base.isDetached())
         base = QImage(pixelSize, QImage::Format_RGB32);
-    const QRectF target = media.isNull() ? QRectF() : fitted(QSizeF(media.size()), QSizeF(pixelSize));
-    // Black goes only where opaque media leaves the canvas uncovered (and
-    // under its partly covered edge pixels).
-    const QRect covered = media.hasAlphaChannel() ? QRect()
-                                                  : QRect(QPoint(qCeil(target.left()), qCeil(target.top())),
-                                                      QPoint(qFloor(target.right()) - 1, qFloor(target.bottom()) - 1));
-    if (covered.isEmpty()) {
-        base.fill(Qt::black);
-    } else {
-        QPainter p(&base);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        const int w = pixelSize.width();
-        const int h = pixelSize.height();
-        p.fillRect(QRect(0, 0, w, covered.top()), Qt::black);
-        p.fillRect(QRect(0, covered.bottom() + 1, w, h - covered.bottom() - 1), Qt::black);
-        p.fillRect(QRect(0, covered.top(), covered.left(), covered.height()), Qt::black);
-        p.fillRect(QRect(covered.right() + 1, covered.top(), w - covered.right() - 1, covered.height()), Qt::black);
+    if (base.isNull())
+        return;
+    const ColorFilter filter(matrix);
+    const quint32 black = filter.apply(0xff000000u);
+    QRectF target = media.isNull() ? QRectF() : fitted(QSizeF(media.size()), QSizeF(pixelSize));
+    if (target.isEmpty()) {
+        base.fill(black);
+        return;
     }
-    if (!media.isNull()) {
-        const QSize scaledSize = target.size().toSize();
-        QPainter p(&base);
-        if (scaledSize == media.size()) {
-            p.drawImage(target.topLeft(), media);
-        } else {
-            p.setRenderHint(QPainter::SmoothPixmapTransform);
-            p.drawImage(target, media);
-        }
-    }
-    if (!isIdentityColorMatrix(matrix))
-        applyColorMatrix(base, matrix);
+    // Media of the canvas's own size lands on whole pixels, unblurred.
+    if (target.size().toSize() == media.size())
+        target = QRectF(QPointF(qRound(target.left()), qRound(target.top())), QSizeF(media.size()));
+    // The sampler reads RGB32 or premultiplied ARGB32 (over black, a
+    // premultiplied pixel is its own colour) of at least 2 x 2 pixels.
+    QImage source = media;
+    if (source.format() != QImage::Format_RGB32 && source.format() != QImage::Format_ARGB32_Premultiplied)
+        source.convertTo(source.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (source.width() < 2 || source.height() < 2)
+        source = source.scaled(qMax(2, source.width()), qMax(2, source.height()));
+    scaleAndFilter(base, source, target, filter, black);
 }
 
-void StoryRenderer::applyColorMatrix(QImage &image, const StoryColorMatrix &m)
+void StoryRenderer::applyColorMatrix(QImage &image, const StoryColorMatrix &matrix)
 {
     if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
         image.convertTo(QImage::Format_RGB32);
-    // Plain float arithmetic on unpacked channels, written so the compiler
-    // turns each row into vector instructions (about 1 ns a pixel).
-    float k[9];
-    float offset[3];
-    for (int row = 0; row < 3; ++row) {
-        for (int col = 0; col < 3; ++col)
-            k[row * 3 + col] = float(m[row * 5 + col]);
-        // The pixels are opaque: the alpha column adds its share of 255.
-        offset[row] = float(m[row * 5 + 3] * 255 + m[row * 5 + 4]) + 0.5f;
-    }
-    const int width = image.width();
+    const ColorFilter filter(matrix);
+    // Each row from a copy: a row read and written in place keeps the
+    // compiler from its vector loop.
+    std::vector<quint32> row(static_cast<size_t>(image.width()));
     for (int y = 0; y < image.height(); ++y) {
         auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const quint32 p = line[x];
-            const float r = float(int((p >> 16) & 0xff));
-            const float g = float(int((p >> 8) & 0xff));
-            const float b = float(int(p & 0xff));
-            const float nr = std::clamp(k[0] * r + k[1] * g + k[2] * b + offset[0], 0.0f, 255.0f);
-            const float ng = std::clamp(k[3] * r + k[4] * g + k[5] * b + offset[1], 0.0f, 255.0f);
-            const float nb = std::clamp(k[6] * r + k[7] * g + k[8] * b + offset[2], 0.0f, 255.0f);
-            line[x] = (p & 0xff000000u) | (quint32(int(nr)) << 16) | (quint32(int(ng)) << 8) | quint32(int(nb));
-        }
+        std::copy(line, line + image.width(), row.begin());
+        filterRow(filter, row.data(), line, image.width(), 0xff000000u, 0);
     }
 }
 

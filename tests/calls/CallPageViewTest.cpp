@@ -6,6 +6,7 @@
 #include "CallTestSupport.h"
 #include "FakeRtcEngine.h"
 
+#include "calls/CallSessionPageState.h"
 #include "calls/CallSignalling.h"
 #include "calls/ChatCallController.h"
 #include "calls/RtcEngineProvider.h"
@@ -204,8 +205,16 @@ private slots:
         QTRY_COMPARE(text("callStatus"), QStringLiteral("Call ended"));
         QCOMPARE(finished.size(), 0);
         QTRY_COMPARE(finished.size(), 1);
+        // A further Escape hangs up once more (the call is over): once that
+        // has run, no second close is due.
+        auto *pageState = view->rootObject()->property("pageState").value<CallSessionPageState *>();
+        QVERIFY(pageState);
+        QVERIFY(!pageState->closePending());
         QTest::keyClick(view.get(), Qt::Key_Escape);
-        QTest::qWait(500);
+        QVERIFY(controller->hangingUp());
+        QTRY_VERIFY(!controller->hangingUp());
+        QVERIFY(pageState->closing());
+        QVERIFY(!pageState->closePending());
         QCOMPARE(finished.size(), 1);
         QTRY_COMPARE(serverStatus(session.callId()), QStringLiteral("ended"));
     }

@@ -178,6 +178,91 @@ private slots:
         COMPARE_PIXEL(got, QPoint(side / 2, size.height() - top / 2), filtered(qRgb(0, 0, 0), m), 2);
     }
 
+    // The base picture (a photo, or a video frame after frame) against Qt's
+    // own smooth drawing of the media into a black canvas, filtered pixel by
+    // pixel: every pixel within 2, so the edges fall on the same pixels.
+    void baseMatchesASmoothDrawThenFilter_data()
+    {
+        QTest::addColumn<QSize>("mediaSize");
+        QTest::addColumn<QSize>("canvas");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("video frame, fewer pixels")
+            << QSize(1080, 1920) << QSize(1000, 1480) << int(QImage::Format_RGB32) << "vivid";
+        QTest::newRow("wide photo, more pixels")
+            << QSize(300, 120) << QSize(360, 640) << int(QImage::Format_RGB32) << "warm";
+        QTest::newRow("premultiplied, half transparent")
+            << QSize(400, 400) << QSize(360, 640) << int(QImage::Format_ARGB32_Premultiplied) << "noir";
+        QTest::newRow("plain ARGB32, unfiltered")
+            << QSize(500, 900) << QSize(360, 640) << int(QImage::Format_ARGB32) << "";
+        QTest::newRow("RGB888") << QSize(640, 480) << QSize(360, 640) << int(QImage::Format_RGB888) << "fade";
+        QTest::newRow("canvas size, odd offset")
+            << QSize(359, 640) << QSize(360, 640) << int(QImage::Format_RGB32) << "cool";
+        QTest::newRow("one pixel wide") << QSize(1, 64) << QSize(36, 64) << int(QImage::Format_RGB32) << "mono";
+    }
+    void baseMatchesASmoothDrawThenFilter()
+    {
+        QFETCH(QSize, mediaSize);
+        QFETCH(QSize, canvas);
+        QFETCH(int, format);
+        QFETCH(QString, filter);
+        // Smooth colours (a sampler's rounding stays small), opaque or half transparent.
+        const bool translucent = format == QImage::Format_ARGB32_Premultiplied;
+        QImage media(mediaSize, QImage::Format_ARGB32_Premultiplied);
+        {
+            media.fill(Qt::transparent);
+            QPainter p(&media);
+            QLinearGradient across(0, 0, mediaSize.width(), 0);
+            across.setColorAt(0, QColor(20, 200, 90));
+            across.setColorAt(1, QColor(240, 40, 160));
+            p.fillRect(media.rect(), across);
+            QLinearGradient down(0, 0, 0, mediaSize.height());
+            down.setColorAt(0, QColor(0, 0, 255, 0));
+            down.setColorAt(1, QColor(0, 0, 255, 160));
+            p.fillRect(media.rect(), down);
+            if (translucent) {
+                p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+                p.fillRect(media.rect(), QColor(0, 0, 0, 128));
+            }
+        }
+        media.convertTo(QImage::Format(format));
+        const StoryColorMatrix m = storyFilterMatrix(filter);
+
+        QImage reference(canvas, QImage::Format_RGB32);
+        reference.fill(Qt::black);
+        {
+            QPainter p(&reference);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            const QSizeF fitted = QSizeF(mediaSize).scaled(QSizeF(canvas), Qt::KeepAspectRatio);
+            QRectF target(
+                QPointF((canvas.width() - fitted.width()) / 2, (canvas.height() - fitted.height()) / 2), fitted);
+            if (fitted.toSize() == mediaSize)
+                target.moveTopLeft(QPointF(qRound(target.left()), qRound(target.top())));
+            p.drawImage(target, media);
+        }
+        QImage got(10, 10, QImage::Format_ARGB32); // a stale buffer of another kind is replaced
+        StoryRenderer::filterBaseInto(got, media, canvas, m);
+        QCOMPARE(got.size(), canvas);
+        QCOMPARE(got.format(), QImage::Format_RGB32);
+        QPoint worst;
+        int worstDistance = -1;
+        for (int y = 0; y < canvas.height(); ++y) {
+            for (int x = 0; x < canvas.width(); ++x) {
+                const int d = distance(got.pixel(x, y), filtered(reference.pixel(x, y), m));
+                if (d > worstDistance) {
+                    worstDistance = d;
+                    worst = QPoint(x, y);
+                }
+            }
+        }
+        COMPARE_PIXEL(got, worst, filtered(reference.pixel(worst), m), 2);
+        // The pixels are opaque, and the same input gives the same pixels again.
+        QCOMPARE(qAlpha(got.pixel(canvas.width() / 2, canvas.height() / 2)), 255);
+        QImage again;
+        StoryRenderer::filterBaseInto(again, media, canvas, m);
+        QCOMPARE(again, got);
+    }
+
     void drawingIsStretched()
     {
         QImage drawing(2, 2, QImage::Format_ARGB32);

@@ -1,5 +1,6 @@
 #include "chat/state/HomeShellSendFixture.h"
 
+#include "core/ApiLogger.h"
 #include "core/AppException.h"
 #include "core/ExternalUrl.h"
 
@@ -31,6 +32,17 @@ QString brunoSends(const QString &text)
         return error.message();
     }
     return QString();
+}
+
+// Answers of the blocked list the client has read (the API log's response records).
+int blockedListAnswers(const LogCapture &log)
+{
+    int n = 0;
+    for (const QString &record : log.records()) {
+        if (record.contains(QLatin1String("[API RESPONSE]")) && record.contains(QLatin1String("/user/blocked")))
+            ++n;
+    }
+    return n;
 }
 
 } // namespace
@@ -183,6 +195,9 @@ private slots:
     {
         Shell shell;
         QVERIFY(shell.settle());
+        ApiLogger::setEnabled(true);
+        const auto quiet = qScopeGuard([] { ApiLogger::setEnabled(false); });
+        const LogCapture log;
         delayNext(QStringLiteral("/user/blocked"), 500);
         shell.state->startLoadBlockedUsers();
         QVERIFY(shell.state->blockedUsersLoading());
@@ -190,7 +205,8 @@ private slots:
         shell.session.token = DevServer::sessionFor(QStringLiteral("1002"));
         shell.state->sessionChanged();
         QVERIFY(!shell.state->blockedUsersLoading());
-        QTest::qWait(800);
+        // The first account's answer arrives and changes nothing.
+        QTRY_VERIFY(blockedListAnswers(log) == 1);
         QCOMPARE(shell.state->blockedUsersModel()->count(), 0);
         QVERIFY(!shell.state->blockedUsersLoading());
     }
