@@ -16,10 +16,10 @@ import { API_BASE, ENDPOINTS } from '../endpoints.js';
 import { fail, ok } from '../envelope.js';
 
 const rel = (key) => ENDPOINTS[key].slice(API_BASE.length);
-const clone = (value) => JSON.parse(JSON.stringify(value));
-const idText = (value) => (value === null || value === undefined ? '' : String(value).trim());
+export const clone = (value) => JSON.parse(JSON.stringify(value));
+export const idText = (value) => (value === null || value === undefined ? '' : String(value).trim());
 
-class StoryError extends Error {
+export class StoryError extends Error {
   constructor(status, message) {
     super(message);
     this.status = status;
@@ -27,7 +27,7 @@ class StoryError extends Error {
 }
 
 // A positive whole number from a JSON number or decimal text, else null.
-function positiveId(value) {
+export function positiveId(value) {
   const text = idText(value);
   if (!/^\d+$/.test(text)) return null;
   const n = Number(text);
@@ -41,7 +41,7 @@ function offsetOf(value) {
   return Number(text);
 }
 
-function withOrigin(value, origin) {
+export function withOrigin(value, origin) {
   return JSON.parse(JSON.stringify(value).replaceAll('{origin}', origin));
 }
 
@@ -279,8 +279,8 @@ export class StoryStore {
     return found;
   }
 
-  // Adds the items to the member's own story (made when there is none).
-  publish(member, caption, media, origin) {
+  // The member's own story, made when there is none.
+  ownStory(member) {
     const userId = String(member.user_id);
     let story = this.stories.find((s) => this.ownerOf(s) === userId);
     if (!story) {
@@ -290,6 +290,22 @@ export class StoryStore {
         photo: person.photo, author: person, items: [] };
       this.stories.push(story);
     }
+    return story;
+  }
+
+  // Adds one item to the member's own story; the item gets its media id.
+  addItem(member, makeItem) {
+    const story = this.ownStory(member);
+    const mediaId = this.nextMediaId++;
+    const item = makeItem(mediaId, story);
+    story.items.push(item);
+    story.lastUpdated = Math.floor(Date.now() / 1000) + ++this.clock;
+    return { story, item };
+  }
+
+  // Adds the items to the member's own story (made when there is none).
+  publish(member, caption, media, origin) {
+    const story = this.ownStory(member);
     for (const { kind, url, source } of media) {
       const mediaId = this.nextMediaId++;
       story.items.push({
@@ -353,6 +369,8 @@ export function storiesRouter(state) {
       fail(res, 500, `Internal error: ${error.message}`);
     }
   };
+  // The other stories features answer and refuse the same way.
+  state.storyRoutes = { answer, handle };
 
   router.get(rel('storiesList'), handle((req, res, member, userId) => answer(res, store.feed(userId))));
 
