@@ -55,6 +55,8 @@ class StoryComposerState : public QObject
     Q_PROPERTY(bool musicOffered READ musicOffered CONSTANT)
     // The layer kinds offered as chips: maps with "id" and "label".
     Q_PROPERTY(QVariantList layerKinds READ layerKinds CONSTANT)
+    // The colours a text layer offers.
+    Q_PROPERTY(QStringList swatches READ swatchList CONSTANT)
 
     // The frame.
     Q_PROPERTY(QString type READ type NOTIFY frameChanged)
@@ -130,6 +132,7 @@ public:
     bool videoModeOffered() const;
     bool musicOffered() const;
     QVariantList layerKinds() const;
+    QStringList swatchList() const { return swatches; }
 
     const QString &type() const { return m_type; }
     bool textMode() const { return m_type == QLatin1String("text"); }

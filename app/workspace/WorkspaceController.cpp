@@ -1,11 +1,14 @@
 #include "workspace/WorkspaceController.h"
 
+#include "stories/StoryComposerState.h"
+
 #include "auth/AuthController.h"
 #include "chat/api/ChatApiClient.h"
 #include "core/AppPreferences.h"
 #include "core/AppRootState.h"
 #include "core/DetachedTask.h"
 #include "stories/CreateStoryState.h"
+#include "stories/StoryComposerState.h"
 #include "stories/WorkspaceStories.h"
 #include "workspace/ConnectedAccountsOpener.h"
 #include "workspace/EmojiCatalog.h"
@@ -676,11 +679,16 @@ bool WorkspaceController::hasLayeredComposer() const
 QCoro::Task<bool> WorkspaceController::showStoryComposer(QString token, AppCapabilities capabilities)
 {
     const QUrl view = featurePage(QStringLiteral("Stories"), QStringLiteral("StoryComposer"));
-    if (view.isEmpty())
+    if (view.isEmpty() || m_disposed)
         co_return false;
-    const QVariant published = co_await openModal(view,
-        QVariantMap{{QStringLiteral("sessionToken"), token},
-            {QStringLiteral("capabilities"), QVariant::fromValue(capabilities)}});
+    // The composer's state lives as long as its dialog; its pickers are the
+    // window's.
+    QPointer<StoryComposerState> state
+        = new StoryComposerState(m_state->chatApi(), std::move(token), std::move(capabilities), this, this);
+    const QVariant published = co_await openModal(
+        view, QVariantMap{{QStringLiteral("composerState"), QVariant::fromValue(static_cast<QObject *>(state))}});
+    if (state)
+        state->deleteLater();
     co_return published.toBool();
 }
 
