@@ -16,8 +16,10 @@ QCoro::Task<std::optional<QString>> StoryTextPrompt::promptText(QString title, Q
     m_open = true;
     m_title = std::move(title);
     m_initial = std::move(initial);
+    // Listening before the view hears of it, so no answer can slip past.
+    auto answer = qCoro(this, &StoryTextPrompt::answered);
     emit changed();
-    const auto [accepted, text] = co_await qCoro(this, &StoryTextPrompt::answered);
+    const auto [accepted, text] = co_await std::move(answer);
     if (!accepted)
         co_return std::nullopt;
     co_return text;

@@ -1,6 +1,7 @@
 #include "workspace/WorkspaceController.h"
 
 #include "stories/StoryComposerState.h"
+#include "stories/StoryManagementState.h"
 
 #include "auth/AuthController.h"
 #include "chat/api/ChatApiClient.h"
@@ -119,6 +120,13 @@ void WorkspaceController::start()
     if (m_auth) {
         if (!m_openAccounts)
             setAccountsDialog(connectedAccountsOpener(m_auth));
+    }
+    if (!m_panels.contains(int(WorkspacePanel::storyManager))
+        && !featurePage(QStringLiteral("Stories"), QStringLiteral("StoryManagementPage")).isEmpty()) {
+        setPanel(WorkspacePanel::storyManager,
+            [this](QString token, std::optional<ConversationThread>) { return openStoryManagement(std::move(token)); });
+    }
+    if (m_auth) {
         connect(m_auth, &SessionController::changed, this, &WorkspaceController::onSessionChanged);
         if (m_auth->status() != AuthStatus::authenticated) {
             dispose();
@@ -610,6 +618,21 @@ QCoro::Task<void> WorkspaceController::showPanel(
     if (!open || m_disposed)
         co_return;
     co_await open(std::move(token), std::move(thread));
+}
+
+QCoro::Task<void> WorkspaceController::openStoryManagement(QString token)
+{
+    const QUrl view = featurePage(QStringLiteral("Stories"), QStringLiteral("StoryManagementPage"));
+    if (view.isEmpty() || m_disposed)
+        co_return;
+    // The page's state lives as long as the page, over the workspace's
+    // client and the capabilities of the moment.
+    QPointer<StoryManagementState> state
+        = new StoryManagementState(m_state->chatApi(), std::move(token), m_state->capabilities(), this);
+    co_await openModal(
+        view, QVariantMap{{QStringLiteral("pageState"), QVariant::fromValue(static_cast<QObject *>(state))}});
+    if (state)
+        state->deleteLater();
 }
 
 QCoro::Task<void> WorkspaceController::showStoryManager(QString token)
