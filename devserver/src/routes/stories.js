@@ -183,8 +183,10 @@ export class StoryStore {
         if (item && typeof item === 'object' && Number(this.storyIdOf(story, item)) === sid) found.push({ story, item });
       }
     }
-    if (!found.length) throw new StoryError(404, 'Story not found.');
-    const own = this.ownerOf(found[0].story) === viewerId;
+    // A story that has left the feed lives on in its owner's archive.
+    const archived = found.length ? null : (this.archived || []).find((a) => Number(idText(a.story_id)) === sid);
+    if (!found.length && !archived) throw new StoryError(404, 'Story not found.');
+    const own = (archived ? idText(archived.user_id) : this.ownerOf(found[0].story)) === viewerId;
     if (owner === true && !own) throw new StoryError(403, 'Only the owner of this story can do that.');
     if (owner === false && own) throw new StoryError(403, 'You cannot report your own story.');
     return { sid, found };
@@ -205,7 +207,7 @@ export class StoryStore {
     let sid = null;
     if (idText(storyId) !== '') sid = this.requireStory(storyId, viewerId, { owner: true }).sid;
     return { items: own.map((h) => ({ highlight_id: h.highlight_id, title: h.title, stories_count: h.story_ids.length,
-      has_story: sid !== null && h.story_ids.includes(sid) })) };
+      has_story: sid !== null && h.story_ids.includes(sid), contains_story: sid !== null && h.story_ids.includes(sid) })) };
   }
 
   createHighlight(viewerId, storyId, title) {
