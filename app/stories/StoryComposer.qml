@@ -109,7 +109,9 @@ Dialog {
         // it at 0.4 of the height.
         Item {
             id: previewArea
-            x: body.wide ? 16 : 0
+            // Explicit places are not mirrored by themselves: the panel goes
+            // to the left in a right-to-left language.
+            x: body.wide ? (I18n.rtl ? 360 + 16 : 16) : 0
             y: body.wide ? 16 : 0
             width: body.wide ? body.width - 360 - 32 : body.width
             height: body.wide ? body.height - 32 : body.height * 0.4
@@ -261,7 +263,7 @@ Dialog {
 
         StoryComposerPanel {
             objectName: "storyComposerPanel"
-            x: body.wide ? body.width - width : 0
+            x: body.wide && !I18n.rtl ? body.width - width : 0
             y: body.wide ? 0 : previewArea.height
             width: body.wide ? 360 : body.width
             height: body.wide ? body.height : body.height - previewArea.height
