@@ -154,7 +154,7 @@ Dialog {
                         required property int index
                         required property real layerX
                         required property real layerY
-                        required property bool selected
+                        required property bool layerSelected
                         required property string layerType
                         property point lastTranslation: Qt.point(0, 0)
 
@@ -195,7 +195,7 @@ Dialog {
                             radius: 8
                             color: handle.activeFocus ? Qt.rgba(1, 1, 1, 0.18) : "transparent"
                             border.width: handle.activeFocus ? 2 : 1
-                            border.color: handle.selected || handle.activeFocus ? "white" : "transparent"
+                            border.color: handle.layerSelected || handle.activeFocus ? "white" : "transparent"
                         }
                         StoryIcon {
                             anchors.centerIn: parent

@@ -183,8 +183,9 @@ ScrollView {
                     delegate: StoryChip {
                         required property int index
                         required property string layerType
-                        required property bool selected
+                        required property bool layerSelected
                         objectName: "storyLayerChoice_" + index
+                        selected: layerSelected
                         enabled: !panel.busy
                         text: (I18n.languageCode, (index + 1) + " · " + qsTr("desktop_" + layerType))
                         onClicked: panel.composer.selectLayer(index)

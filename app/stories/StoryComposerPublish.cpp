@@ -44,11 +44,10 @@ QString StoryComposerState::writeDrawing(const QImage &image)
 {
     if (image.isNull())
         throw AppException(drawingFailedText());
-    const qint64 micros = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::system_clock::now().time_since_epoch())
-                              .count();
-    const QString path
-        = QDir(drawingFolder()).filePath(QStringLiteral("tessaryn-story-%1.png").arg(micros));
+    const qint64 micros
+        = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+              .count();
+    const QString path = QDir(drawingFolder()).filePath(QStringLiteral("tessaryn-story-%1.png").arg(micros));
     QFile file(path);
     // A name that is already taken is never written through (or removed).
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))

@@ -15,9 +15,9 @@
 #include <algorithm>
 #include <cmath>
 
-const QStringList StoryComposerState::swatches = {QStringLiteral("#ffffff"), QStringLiteral("#000000"),
-    QStringLiteral("#ef4444"), QStringLiteral("#f59e0b"), QStringLiteral("#22c55e"), QStringLiteral("#3b82f6"),
-    QStringLiteral("#a855f7")};
+const QStringList StoryComposerState::swatches
+    = {QStringLiteral("#ffffff"), QStringLiteral("#000000"), QStringLiteral("#ef4444"), QStringLiteral("#f59e0b"),
+        QStringLiteral("#22c55e"), QStringLiteral("#3b82f6"), QStringLiteral("#a855f7")};
 
 namespace {
 
@@ -301,9 +301,9 @@ QCoro::Task<void> StoryComposerState::addLayerOfType(QString kind)
                 co_return;
             answers.append(*answer);
         }
-        self->addLayer(QJsonObject{{QStringLiteral("type"), QStringLiteral("poll")},
-            {QStringLiteral("question"), answers.at(0)},
-            {QStringLiteral("options"), QJsonArray{answers.at(1), answers.at(2)}}});
+        self->addLayer(
+            QJsonObject{{QStringLiteral("type"), QStringLiteral("poll")}, {QStringLiteral("question"), answers.at(0)},
+                {QStringLiteral("options"), QJsonArray{answers.at(1), answers.at(2)}}});
         co_return;
     }
     const bool emoji = kind == QLatin1String("emoji");
@@ -388,8 +388,7 @@ void StoryComposerState::setSelectedValue(const QString &key, const QVariant &va
             return;
         layer.insert(key, value.toString());
     } else if (key == QLatin1String("align")) {
-        static const QStringList aligns{
-            QStringLiteral("start"), QStringLiteral("center"), QStringLiteral("end")};
+        static const QStringList aligns{QStringLiteral("start"), QStringLiteral("center"), QStringLiteral("end")};
         if (!aligns.contains(value.toString()))
             return;
         layer.insert(key, value.toString());
@@ -415,10 +414,9 @@ QCoro::Task<void> StoryComposerState::pickMusic()
     if (m_publishing || !m_pickers)
         co_return;
     QPointer<StoryComposerState> self(this);
-    const std::optional<QJsonObject> track = co_await m_pickers->pickFromMediaLibrary(
-        MediaLibraryRequest{musicPath, desktopText(QStringLiteral("music")), m_token,
-            m_capabilities.isEnabled(QStringLiteral("story_music_library")),
-            m_capabilities.isEnabled(QStringLiteral("story_music_itunes"))});
+    const std::optional<QJsonObject> track = co_await m_pickers->pickFromMediaLibrary(MediaLibraryRequest{musicPath,
+        desktopText(QStringLiteral("music")), m_token, m_capabilities.isEnabled(QStringLiteral("story_music_library")),
+        m_capabilities.isEnabled(QStringLiteral("story_music_itunes"))});
     if (!self || !track || self->m_publishing)
         co_return;
     self->m_music = *track;
@@ -429,8 +427,8 @@ QCoro::Task<void> StoryComposerState::pickMusic()
     const bool hasMusicLayer = std::any_of(all.cbegin(), all.cend(),
         [](const QJsonObject &layer) { return layer.value(u"type").toString() == QLatin1String("music"); });
     if (!hasMusicLayer)
-        self->addLayer(
-            QJsonObject{{QStringLiteral("type"), QStringLiteral("music")}, {QStringLiteral("style"), QStringLiteral("pill")}});
+        self->addLayer(QJsonObject{
+            {QStringLiteral("type"), QStringLiteral("music")}, {QStringLiteral("style"), QStringLiteral("pill")}});
 }
 
 void StoryComposerState::removeMusic()
@@ -481,8 +479,8 @@ QCoro::Task<void> StoryComposerState::pickMedia(QString kind)
             if (self && total > 0)
                 self->setProgress(double(sent) / double(total), false);
         };
-        const UploadResult upload
-            = video ? co_await api->uploadVideo(path, token, progress) : co_await api->uploadPhoto(path, token, progress);
+        const UploadResult upload = video ? co_await api->uploadVideo(path, token, progress)
+                                          : co_await api->uploadPhoto(path, token, progress);
         source = upload.url().trimmed();
         if (source.isEmpty())
             source = upload.source().trimmed();

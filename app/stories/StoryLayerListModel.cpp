@@ -30,7 +30,7 @@ QVariant StoryLayerListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> StoryLayerListModel::roleNames() const
 {
-    return {{TypeRole, "layerType"}, {XRole, "layerX"}, {YRole, "layerY"}, {SelectedRole, "selected"},
+    return {{TypeRole, "layerType"}, {XRole, "layerX"}, {YRole, "layerY"}, {SelectedRole, "layerSelected"},
         {LayerRole, "layer"}};
 }
 

@@ -458,8 +458,8 @@ QCoro::Task<void> StoryManagementState::addToHighlight(int row)
     const QJsonValue storyId = rowId(archive, *entry);
     QList<QJsonObject> owned;
     try {
-        const QJsonObject listed = co_await data(
-            highlights, {{QStringLiteral("story_id"), JsonRead::textForm(storyId)}});
+        const QJsonObject listed
+            = co_await data(highlights, {{QStringLiteral("story_id"), JsonRead::textForm(storyId)}});
         owned = readRows(listed.value(u"items"));
     } catch (...) {
         // Without the list there is nothing to choose from; nothing is said.
@@ -475,8 +475,8 @@ QCoro::Task<void> StoryManagementState::addToHighlight(int row)
                 const bool holds = highlight.value(u"added") == QJsonValue(true)
                     || highlight.value(u"contains_story") == QJsonValue(true);
                 const QString title = JsonRead::textForm(highlight.value(u"title"));
-                choices.append({holds ? QStringLiteral("✓ ") + title : title,
-                    JsonRead::textForm(rowId(highlights, highlight))});
+                choices.append(
+                    {holds ? QStringLiteral("✓ ") + title : title, JsonRead::textForm(rowId(highlights, highlight))});
             }
             const std::optional<QString> chosen = co_await self->dialogs()->chooseHighlight(choices);
             if (!self || !chosen)
@@ -484,8 +484,7 @@ QCoro::Task<void> StoryManagementState::addToHighlight(int row)
             answer = *chosen;
         }
         if (answer != QLatin1String("new")) {
-            const qint64 highlightId
-                = numberOr(answer, QStringLiteral("The highlight's id is not a number."));
+            const qint64 highlightId = numberOr(answer, QStringLiteral("The highlight's id is not a number."));
             co_await self->post(QStringLiteral("toggle-highlight"),
                 QJsonObject{{QStringLiteral("highlight_id"), highlightId}, {QStringLiteral("story_id"), storyId}});
             co_return;
@@ -512,7 +511,8 @@ QCoro::Task<void> StoryManagementState::openPreview(int row)
     try {
         const QJsonObject answer = section == highlights
             ? co_await data(QStringLiteral("highlight"), {{QStringLiteral("highlight_id"), id}})
-            : co_await data(QStringLiteral("frame"), {{QStringLiteral("id"), id}, {QStringLiteral("archived"), QStringLiteral("1")}});
+            : co_await data(QStringLiteral("frame"),
+                {{QStringLiteral("id"), id}, {QStringLiteral("archived"), QStringLiteral("1")}});
         if (!self)
             co_return;
         co_await self->dialogs()->showPreview(readRows(answer.value(u"items")));

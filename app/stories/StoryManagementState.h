@@ -152,8 +152,7 @@ public:
     static inline const QString invalidAnswerText = QStringLiteral("The server returned an invalid stories answer.");
 
     // The API client is not owned. The dialogs default to the view's prompts.
-    StoryManagementState(
-        ChatApiClient *api, QString token, AppCapabilities capabilities, QObject *parent = nullptr);
+    StoryManagementState(ChatApiClient *api, QString token, AppCapabilities capabilities, QObject *parent = nullptr);
 
     void setDialogs(StoryManagementDialogs *dialogs) { m_dialogs = dialogs; }
 

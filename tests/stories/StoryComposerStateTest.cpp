@@ -2,9 +2,9 @@
 // server's capabilities offer, the layer limit, the prompted layers (mentions,
 // links, polls), stickers and music, moving and editing layers, the
 // selection, strokes, and a photo upload against the devserver.
+#include "stories/StoryComposerState.h"
 #include "StoriesTestSupport.h"
 #include "i18n/AppTranslations.h"
-#include "stories/StoryComposerState.h"
 
 #include <QSignalSpy>
 
@@ -101,9 +101,8 @@ private slots:
 
         QTest::newRow("no story_options") << QByteArray("{'story_text': true, 'story_music': true}") << QStringList()
                                           << QStringList() << "text" << true;
-        QTest::newRow("options not an object")
-            << QByteArray("{'story_options': [1], 'story_music': 'true'}") << QStringList() << QStringList() << "photo"
-            << false;
+        QTest::newRow("options not an object") << QByteArray("{'story_options': [1], 'story_music': 'true'}")
+                                               << QStringList() << QStringList() << "photo" << false;
         QTest::newRow("group not a list, entries not objects skipped, ids as text")
             << QByteArray("{'story_text': 1, 'story_options': {'privacy': {'id': 'x'},"
                           " 'layer_types': [7, {'id': 5, 'label': 'Five'}, 'text', {'id': 'emoji'}]}}")
@@ -163,10 +162,10 @@ private slots:
             keys.insert(base);
             return keys;
         };
-        QTest::newRow("text, trimmed")
-            << "text" << QVariant("  Hello  ")
-            << with({{"type", "text"}, {"text", "Hello"}, {"color", "#ffffff"}, {"font", "modern"}, {"align", "center"}})
-            << false;
+        QTest::newRow("text, trimmed") << "text" << QVariant("  Hello  ")
+                                       << with({{"type", "text"}, {"text", "Hello"}, {"color", "#ffffff"},
+                                              {"font", "modern"}, {"align", "center"}})
+                                       << false;
         QTest::newRow("emoji") << "emoji" << QVariant("🎉") << with({{"type", "emoji"}, {"emoji", "🎉"}}) << false;
         QTest::newRow("@@bob keeps one @")
             << "mention" << QVariant("@@bob") << with({{"type", "mention"}, {"user_name", "@bob"}}) << false;
@@ -182,7 +181,8 @@ private slots:
         QTest::newRow("link without scheme") << "link" << QVariant("a.test") << QVariantMap() << true;
         QTest::newRow("cancelled") << "text" << QVariant() << QVariantMap() << false;
         QTest::newRow("blank") << "mention" << QVariant("   ") << QVariantMap() << false;
-        QTest::newRow("another kind adds its type") << "drawing" << QVariant("x") << with({{"type", "drawing"}}) << false;
+        QTest::newRow("another kind adds its type")
+            << "drawing" << QVariant("x") << with({{"type", "drawing"}}) << false;
     }
     void promptedLayers()
     {
@@ -236,8 +236,9 @@ private slots:
     void stickers()
     {
         Composer c;
-        c.pickers.libraryAnswers = {parse("{'sticker_id': 501, 'id': 9, 'image': 'https://s.test/a.png', 'title': 'A'}"),
-            parse("{'id': '503', 'image': 'https://s.test/b.png'}"), std::nullopt};
+        c.pickers.libraryAnswers
+            = {parse("{'sticker_id': 501, 'id': 9, 'image': 'https://s.test/a.png', 'title': 'A'}"),
+                parse("{'id': '503', 'image': 'https://s.test/b.png'}"), std::nullopt};
         for (int i = 0; i < 3; ++i)
             runTask(c->addLayerOfType(QStringLiteral("sticker")));
         QCOMPARE(c->layers()->rowCount(), 2);
@@ -453,7 +454,8 @@ private slots:
         QCOMPARE(doc.value("background").toString(), QStringLiteral("ocean"));
         QCOMPARE(doc.value("layers").toList().size(), 1);
         QVERIFY(!doc.contains("music") && !doc.contains("privacy") && !doc.contains("drawing"));
-        c.pickers.libraryAnswers = {parse("{'provider': 'library', 'id': 't1', 'preview_url': 'https://m.test/1.ogg'}")};
+        c.pickers.libraryAnswers
+            = {parse("{'provider': 'library', 'id': 't1', 'preview_url': 'https://m.test/1.ogg'}")};
         runTask(c->pickMusic());
         doc = c->previewDocument();
         QCOMPARE(doc.value("music").toMap().value("preview_url").toString(), QStringLiteral("https://m.test/1.ogg"));

@@ -3,9 +3,9 @@
 // with and without a cursor, answers for another list dropped, the
 // highlight chain (chooser, "✓ " marks, title prompt), the audience add and
 // remove, the delete confirmation and the preview.
+#include "stories/StoryManagementState.h"
 #include "StoriesTestSupport.h"
 #include "i18n/AppTranslations.h"
-#include "stories/StoryManagementState.h"
 
 using namespace StoriesTest;
 
@@ -55,8 +55,8 @@ struct ScriptedDialogs : StoryManagementDialogs
 
 AppCapabilities everything()
 {
-    return AppCapabilities(
-        QJsonObject{{"story_archive", true}, {"story_highlights", true}, {"labels", QJsonObject{{"archive", " Archive "}}}});
+    return AppCapabilities(QJsonObject{
+        {"story_archive", true}, {"story_highlights", true}, {"labels", QJsonObject{{"archive", " Archive "}}}});
 }
 
 struct Page
@@ -145,10 +145,11 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::newRow("both") << everything().data() << QStringList{"archive", "highlights", "audience"} << "archive"
                               << "Archive";
-        QTest::newRow("only story_highlights")
-            << QJsonObject{{"story_highlights", true}, {"story_archive", "true"}} << QStringList{"highlights", "audience"}
-            << "highlights" << "Highlights";
-        QTest::newRow("neither") << QJsonObject() << QStringList{"audience"} << "audience" << "Audience";
+        QTest::newRow("only story_highlights") << QJsonObject{{"story_highlights", true}, {"story_archive", "true"}}
+                                               << QStringList{"highlights", "audience"} << "highlights"
+                                               << "Highlights";
+        QTest::newRow("neither") << QJsonObject() << QStringList{"audience"} << "audience"
+                                 << "Audience";
     }
     void sections()
     {
@@ -191,8 +192,7 @@ private slots:
         runTask(page->load(true));
         QCOMPARE(page.ids(), (QStringList{"31", "25", "24", "23", "22", "21"}));
         QVERIFY(!page->more());
-        QCOMPARE(storyCalls(),
-            (QStringList{"GET /stories/native/archive", "GET /stories/native/archive?before=23"}));
+        QCOMPARE(storyCalls(), (QStringList{"GET /stories/native/archive", "GET /stories/native/archive?before=23"}));
 
         // An answer without a cursor that says more follows.
         answerNext(QStringLiteral("/stories/native/archive"), 200,
@@ -327,7 +327,8 @@ private slots:
         QCOMPARE(page.ids(), QStringList{"1003"});
 
         // A contact whose id is not a number: the error line, nothing sent.
-        answerNext(QStringLiteral("/chat/contacts"), 200, success(parse("{'items': [{'user_id': 'abc', 'user_name': 'x'}]}")));
+        answerNext(
+            QStringLiteral("/chat/contacts"), 200, success(parse("{'items': [{'user_id': 'abc', 'user_name': 'x'}]}")));
         page.dialogs.contactAnswers = {0};
         storyCalls();
         runTask(page->addAudienceMember());
@@ -346,7 +347,8 @@ private slots:
         storyCalls();
         runTask(page->deleteHighlight(0));
         QCOMPARE(page.dialogs.confirmsAsked, 2);
-        QCOMPARE(storyCalls(), (QStringList{"POST /stories/native/delete-highlight", "GET /stories/native/highlights"}));
+        QCOMPARE(
+            storyCalls(), (QStringList{"POST /stories/native/delete-highlight", "GET /stories/native/highlights"}));
         QVERIFY(page.ids().isEmpty());
     }
 

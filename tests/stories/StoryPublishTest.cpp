@@ -160,8 +160,8 @@ private slots:
         Publisher p;
         p->addLayer(QJsonObject{{"type", "text"}, {"text", "Hello"}});
         p->setPrivacy(QStringLiteral("friends"));
-        p.pickers.libraryAnswers = {parse(
-            "{'provider': 'library', 'id': 'track-1', 'title': 'Harbour Lights', 'preview_url': 'https://x.test/a.ogg'}")};
+        p.pickers.libraryAnswers = {parse("{'provider': 'library', 'id': 'track-1', 'title': 'Harbour Lights', "
+                                          "'preview_url': 'https://x.test/a.ogg'}")};
         runTask(p->pickMusic());
         takeStoryRequests();
         runTask(p->publishStory());

@@ -139,8 +139,8 @@ private slots:
         QTRY_COMPARE(rowCount(), 2);
         QVERIFY(m_window.click(QStringLiteral("storyRowAction_0")));
         QTRY_COMPARE(rowCount(), 1);
-        QTRY_COMPARE(item(QStringLiteral("storyManagementRow_0"))->property("title").toString(),
-            QStringLiteral("Chiara Ferri"));
+        QTRY_COMPARE(
+            item(QStringLiteral("storyManagementRow_0"))->property("title").toString(), QStringLiteral("Chiara Ferri"));
 
         switchUiLocale(AppLocale{QStringLiteral("ar"), QString()});
         QVERIFY(m_window.saveShot(QStringLiteral("story-management-arabic")));
