@@ -156,7 +156,7 @@ Dialog {
                         required property real layerY
                         required property bool layerSelected
                         required property string layerType
-                        property point lastTranslation: Qt.point(0, 0)
+                        property vector2d lastTranslation: Qt.vector2d(0, 0)
 
                         objectName: "storyLayerHandle_" + index
                         // The canvas is not mirrored: positions are fractions from the left.
@@ -214,7 +214,7 @@ Dialog {
                         DragHandler {
                             target: null
                             onActiveChanged: {
-                                handle.lastTranslation = Qt.point(0, 0);
+                                handle.lastTranslation = Qt.vector2d(0, 0);
                                 if (active)
                                     handle.forceActiveFocus(Qt.MouseFocusReason);
                             }
