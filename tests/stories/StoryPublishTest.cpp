@@ -234,7 +234,9 @@ private slots:
         QCOMPARE(p->strokeCount(), 2);
         QCOMPARE(p->layers()->rowCount(), 1);
         QVERIFY(drawingFiles().isEmpty());
-        QCOMPARE(takeRequests(QStringLiteral("/chat/upload/photo")).size(), 1);
+        const QStringList first = takeRequests();
+        QCOMPARE(first.filter(QStringLiteral("/chat/upload/photo")).size(), 1);
+        QCOMPARE(first.filter(QStringLiteral("/stories/native/publish")).size(), 1);
 
         // A failed drawing upload fails the same way.
         answerNext(QStringLiteral("/chat/upload/photo"), 500,
@@ -242,7 +244,8 @@ private slots:
         runTask(p->publishStory());
         QCOMPARE(p->errorText(), QStringLiteral("Disk full."));
         QVERIFY(drawingFiles().isEmpty());
-        QVERIFY(publishBodies().size() == 1); // only the first attempt reached the publish
+        // The upload failed: no publish request this time.
+        QVERIFY(takeRequests(QStringLiteral("/stories/native/publish")).isEmpty());
 
         runTask(p->publishStory());
         QVERIFY(!p->hasError());
@@ -270,17 +273,22 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
             QVERIFY(drawingFiles().isEmpty());
         }
+        takeRequests();
+        takeStoryRequests();
         {
             auto p = std::make_unique<Publisher>();
             p->draw();
             delayNext(QStringLiteral("/stories/native/publish"), 1500);
             (*p)->publish();
-            QTRY_VERIFY_WITH_TIMEOUT(takeRequests(QStringLiteral("/chat/upload/photo")).size() == 1, 10000);
+            QStringList seen;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (seen += takeRequests(), seen.filter(QStringLiteral("/chat/upload/photo")).size() == 1), 10000);
             QCOMPARE(drawingFiles().size(), 1);
             p->state.reset(); // the dialog goes while the publish request runs
             QVERIFY(drawingFiles().isEmpty());
             // The request still reaches the server.
-            QTRY_COMPARE_WITH_TIMEOUT(publishBodies().size(), 1, 10000);
+            QList<QJsonObject> bodies;
+            QTRY_VERIFY_WITH_TIMEOUT((bodies += publishBodies(), bodies.size() == 1), 10000);
         }
     }
 
