@@ -55,7 +55,7 @@ Dialog {
     }
 
     Shortcut {
-        sequence: StandardKey.Undo
+        sequences: [StandardKey.Undo]
         enabled: dialog.opened && !dialog.composerState.prompt.open
         onActivated: dialog.composerState.undoStroke()
     }

@@ -91,6 +91,8 @@ Dialog {
     modal: true
     focus: true
     anchors.centerIn: parent
+    // 600 x 450 of content, inside the window.
+    width: Math.min(600 + leftPadding + rightPadding, (parent ? parent.width : 664) - 32)
     padding: 16
     font.family: Theme.fontFamily
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
@@ -157,7 +159,6 @@ Dialog {
     }
 
     contentItem: ColumnLayout {
-        implicitWidth: 600
         implicitHeight: 450
         spacing: 10
         LayoutMirroring.enabled: I18n.rtl

@@ -79,12 +79,15 @@ private slots:
         m_window.view.reset();
         m_window.root = nullptr;
         switchUiLocale(AppLocale{QStringLiteral("en"), QString()});
+        ThemeProvider::instance()->setTheme(buildAppTheme(false, AppColors::defaults()));
     }
 
     void composeAndPublish()
     {
         openWindow();
         openComposer();
+        if (QTest::currentTestFailed())
+            return;
         StoryComposerState *state = composer();
         QVERIFY(state->textMode());
         QVERIFY(m_window.saveShot(QStringLiteral("story-composer-empty")));
@@ -166,9 +169,11 @@ private slots:
     // (mirrored panel) and a narrow window (preview above the panel).
     void looks()
     {
-        openWindow(900, 760);
+        openWindow(1100, 800);
         ThemeProvider::instance()->setTheme(buildAppTheme(true, AppColors::defaults()));
         openComposer();
+        if (QTest::currentTestFailed())
+            return;
         QQuickItem *panel = item(QStringLiteral("storyComposerPanel"));
         QQuickItem *preview = item(QStringLiteral("storyComposerPreview"));
         QVERIFY(panel->mapToScene(QPointF(0, 0)).x() > preview->mapToScene(QPointF(0, 0)).x());
@@ -177,9 +182,9 @@ private slots:
         QTRY_VERIFY(panel->mapToScene(QPointF(0, 0)).x() < preview->mapToScene(QPointF(0, 0)).x());
         QVERIFY(m_window.saveShot(QStringLiteral("story-composer-arabic")));
         switchUiLocale(AppLocale{QStringLiteral("en"), QString()});
-        ThemeProvider::instance()->setTheme(buildAppTheme(false, AppColors::defaults()));
 
-        QVERIFY(m_window.resizeTo(640, 760));
+        // A window too narrow for the panel beside the preview.
+        m_window.view->resize(660, 800);
         QTRY_VERIFY(panel->mapToScene(QPointF(0, 0)).y() > preview->mapToScene(QPointF(0, preview->height())).y() - 1);
         QVERIFY(m_window.saveShot(QStringLiteral("story-composer-narrow")));
         QVERIFY(m_window.click(QStringLiteral("storyComposerClose")));

@@ -65,6 +65,8 @@ private slots:
     void manageStories()
     {
         openPage();
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(page()->tab(), QStringLiteral("archive"));
         QTRY_COMPARE(rowCount(), 4);
         QTRY_VERIFY(m_window.shown(QStringLiteral("storyLoadMore")));
