@@ -93,12 +93,13 @@ Dialog {
     anchors.centerIn: parent
     // 600 x 450 of content, inside the window.
     width: Math.min(600 + leftPadding + rightPadding, (parent ? parent.width : 664) - 32)
+    contentHeight: Math.min(450, (parent ? parent.height : 650) - 200)
     padding: 16
     font.family: Theme.fontFamily
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     Material.theme: Theme.dark ? Material.Dark : Material.Light
     Material.accent: Theme.brand
-    title: dialog.pageState.title
+    title: (I18n.languageCode, dialog.pageState.title)
     Component.onCompleted: {
         open();
         pageState.start();
@@ -159,7 +160,6 @@ Dialog {
     }
 
     contentItem: ColumnLayout {
-        implicitHeight: 450
         spacing: 10
         LayoutMirroring.enabled: I18n.rtl
         LayoutMirroring.childrenInherit: true
@@ -292,7 +292,7 @@ Dialog {
                                      + (row.section === "archive" ? "bookmark-add" : row.section === "highlights"
                                                                      ? "delete" : "person-remove") + ".svg"
                         icon.color: row.section === "highlights" ? Theme.error : Tones.title
-                        Accessible.name: row.section === "archive" ? dialog.pageState.highlightsLabel
+                        Accessible.name: row.section === "archive" ? (I18n.languageCode, dialog.pageState.highlightsLabel)
                                                                    : qsTr("desktop_remove")
                         ToolTip.visible: hovered
                         ToolTip.delay: Theme.tooltipDelay

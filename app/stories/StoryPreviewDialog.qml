@@ -23,6 +23,7 @@ Dialog {
     focus: true
     anchors.centerIn: parent
     padding: 0
+    topPadding: 0
     font.family: Theme.fontFamily
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     Material.theme: Theme.dark ? Material.Dark : Material.Light
@@ -55,6 +56,8 @@ Dialog {
                 required property var modelData
                 required property int index
                 objectName: "storyPreviewPage_" + index
+                width: pages.width
+                height: pages.height
                 document: modelData
                 api: dialog.api
                 sessionToken: dialog.sessionToken

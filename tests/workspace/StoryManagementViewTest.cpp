@@ -74,6 +74,7 @@ private slots:
         QVERIFY(m_window.saveShot(QStringLiteral("story-management-archive")));
 
         // A new highlight for story 24: the chooser's last option, then the title.
+        QTRY_VERIFY(m_window.shown(QStringLiteral("storyRowAction_2")));
         QVERIFY(m_window.click(QStringLiteral("storyRowAction_2")));
         QTRY_VERIFY(m_window.openPopup(QStringLiteral("highlightChooserDialog")));
         QVERIFY(m_window.click(QStringLiteral("storyChoice-1")));
@@ -91,6 +92,7 @@ private slots:
 
         // The preview of story 31: two pages; only the one shown plays music.
         QTRY_VERIFY(idle());
+        QTRY_VERIFY(m_window.shown(QStringLiteral("storyManagementRow_0")));
         QVERIFY(m_window.click(QStringLiteral("storyManagementRow_0")));
         QTRY_VERIFY(m_window.openPopup(QStringLiteral("storyPreviewDialog")));
         QTRY_COMPARE(item(QStringLiteral("storyPreviewPages"))->property("count").toInt(), 2);
@@ -100,6 +102,8 @@ private slots:
         QTRY_VERIFY(!item(QStringLiteral("storyPreviewPage_0"))->property("playMusic").toBool());
         QVERIFY(item(QStringLiteral("storyPreviewPage_1"))->property("playMusic").toBool());
         QVERIFY(m_window.saveShot(QStringLiteral("story-management-preview")));
+        // The page on screen fills the preview.
+        QCOMPARE(item(QStringLiteral("storyPreviewPage_1"))->size(), QSizeF(380, 560));
         QVERIFY(m_window.click(QStringLiteral("storyPreviewClose")));
         QTRY_VERIFY(m_window.popupGone(QStringLiteral("storyPreviewDialog")));
 
@@ -113,6 +117,7 @@ private slots:
             QStringLiteral("Highlights"));
 
         // Deleting "Markets" asks first.
+        QTRY_VERIFY(m_window.shown(QStringLiteral("storyRowAction_1")));
         QVERIFY(m_window.click(QStringLiteral("storyRowAction_1")));
         QTRY_VERIFY(m_window.openPopup(QStringLiteral("storyConfirmDialog")));
         QVERIFY(m_window.click(QStringLiteral("storyConfirmDelete")));
@@ -125,6 +130,7 @@ private slots:
         QTRY_COMPARE(page()->tab(), QStringLiteral("audience"));
         QTRY_VERIFY(idle());
         QTRY_COMPARE(rowCount(), 4);
+        QTRY_VERIFY(m_window.shown(QStringLiteral("storyLoadMore")));
         QVERIFY(m_window.click(QStringLiteral("storyLoadMore")));
         QTRY_COMPARE(rowCount(), 5);
         QTRY_VERIFY(!m_window.shown(QStringLiteral("storyLoadMore")));
@@ -135,10 +141,12 @@ private slots:
         QTRY_COMPARE(page()->audienceType(), QStringLiteral("hidden"));
         QTRY_VERIFY(idle());
         QTRY_COMPARE(rowCount(), 1);
+        QTRY_VERIFY(m_window.shown(QStringLiteral("storyAudienceAdd")));
         QVERIFY(m_window.click(QStringLiteral("storyAudienceAdd")));
         QTRY_VERIFY(m_window.openPopup(QStringLiteral("storyChoiceDialog")));
         QVERIFY(m_window.click(QStringLiteral("storyChoice-1")));
         QTRY_COMPARE(rowCount(), 2);
+        QTRY_VERIFY(m_window.shown(QStringLiteral("storyRowAction_0")));
         QVERIFY(m_window.click(QStringLiteral("storyRowAction_0")));
         QTRY_COMPARE(rowCount(), 1);
         QTRY_COMPARE(

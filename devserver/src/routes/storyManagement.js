@@ -94,7 +94,7 @@ export function storyManagementRouter(state) {
 
   // Newest first: the live stories, then the archived ones.
   router.get('/stories/native/archive', handle((req, res, member, userId) => {
-    const live = liveStories(userId).map(({ items, ...row }) => ({ ...row, title: '', frames_count: items.length }));
+    const live = liveStories(userId).map(({ items, ...row }) => ({ ...row, frames_count: items.length }));
     const archived = store.archived.filter((a) => idText(a.user_id) === userId)
       .map(({ frames, ...row }) => ({ ...row, frames_count: (frames || []).length }));
     const rows = [...live, ...archived].sort((a, b) => String(b.time).localeCompare(String(a.time)));
