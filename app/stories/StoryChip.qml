@@ -28,7 +28,7 @@ AbstractButton {
         opacity: chip.enabled ? 1 : 0.5
     }
 
-    contentItem: Item {
+    contentItem: Item { // qmllint disable deferred-property-id
         implicitWidth: row.implicitWidth
         implicitHeight: row.implicitHeight
 

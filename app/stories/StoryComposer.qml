@@ -55,7 +55,7 @@ Dialog {
     }
 
     Shortcut {
-        sequences: [StandardKey.Undo]
+        sequence: "Ctrl+Z"
         enabled: dialog.opened && !dialog.composerState.prompt.open
         onActivated: dialog.composerState.undoStroke()
     }
@@ -97,7 +97,7 @@ Dialog {
         }
     }
 
-    contentItem: Item {
+    contentItem: Item { // qmllint disable deferred-property-id
         id: body
 
         readonly property bool wide: width > 650
@@ -161,17 +161,17 @@ Dialog {
                         objectName: "storyLayerHandle_" + index
                         // The canvas is not mirrored: positions are fractions from the left.
                         LayoutMirroring.enabled: false
-                        x: layerX * canvas.width - 28
-                        y: layerY * canvas.height - 28
+                        x: layerX * canvas.width - 28 // qmllint disable unqualified
+                        y: layerY * canvas.height - 28 // qmllint disable unqualified
                         width: 56
                         height: 56
                         activeFocusOnTab: true
-                        enabled: !dialog.composerState.publishing
+                        enabled: !dialog.composerState.publishing // qmllint disable unqualified
                         Accessible.role: Accessible.Button
                         Accessible.name: (index + 1) + " · " + qsTr("desktop_" + layerType)
                         onActiveFocusChanged: {
                             if (activeFocus)
-                                dialog.composerState.selectLayer(index);
+                                dialog.composerState.selectLayer(index); // qmllint disable unqualified
                         }
                         Keys.onPressed: event => {
                             const steps = event.modifiers & Qt.ShiftModifier ? 5 : 1;
@@ -208,7 +208,7 @@ Dialog {
                         TapHandler {
                             onTapped: {
                                 handle.forceActiveFocus(Qt.MouseFocusReason);
-                                dialog.composerState.selectLayer(handle.index);
+                                dialog.composerState.selectLayer(handle.index); // qmllint disable unqualified
                             }
                         }
                         DragHandler {

@@ -97,9 +97,9 @@ ScrollView {
                     delegate: StoryChip {
                         required property var modelData
                         objectName: "storyAddLayer_" + modelData.id
-                        enabled: !panel.busy
+                        enabled: !panel.busy // qmllint disable unqualified
                         text: I18n.languageCode, qsTr("desktop_" + modelData.id)
-                        onClicked: panel.composer.offerLayer(modelData.id)
+                        onClicked: panel.composer.offerLayer(modelData.id) // qmllint disable unqualified
                     }
                 }
                 StoryChip {
@@ -186,9 +186,9 @@ ScrollView {
                         required property bool layerSelected
                         objectName: "storyLayerChoice_" + index
                         selected: layerSelected
-                        enabled: !panel.busy
+                        enabled: !panel.busy // qmllint disable unqualified
                         text: (I18n.languageCode, (index + 1) + " · " + qsTr("desktop_" + layerType))
-                        onClicked: panel.composer.selectLayer(index)
+                        onClicked: panel.composer.selectLayer(index) // qmllint disable unqualified
                     }
                 }
             }

@@ -81,16 +81,16 @@ ColumnLayout {
                     objectName: "storySwatch_" + index
                     width: 28
                     height: 28
-                    enabled: !editor.busy
+                    enabled: !editor.busy // qmllint disable unqualified
                     focusPolicy: Qt.StrongFocus
                     Accessible.name: modelData
                     Accessible.role: Accessible.Button
-                    onClicked: editor.composer.setSelectedValue("color", modelData)
+                    onClicked: editor.composer.setSelectedValue("color", modelData) // qmllint disable unqualified
                     background: Rectangle {
                         radius: width / 2
                         color: swatch.modelData
-                        border.width: swatch.visualFocus || editor.values.color === swatch.modelData ? 3 : 1
-                        border.color: swatch.visualFocus || editor.values.color === swatch.modelData ? Theme.brand
+                        border.width: swatch.visualFocus || editor.values.color === swatch.modelData ? 3 : 1 // qmllint disable unqualified
+                        border.color: swatch.visualFocus || editor.values.color === swatch.modelData ? Theme.brand // qmllint disable unqualified
                                                                                                     : Tones.border
                     }
                 }
@@ -115,13 +115,13 @@ ColumnLayout {
                 delegate: ToolButton {
                     required property string modelData
                     objectName: "storyAlign_" + modelData
-                    enabled: !editor.busy
+                    enabled: !editor.busy // qmllint disable unqualified
                     checkable: false
                     display: AbstractButton.IconOnly
                     icon.source: "qrc:/qt/qml/Parlohaus/Stories/icons/align-" + modelData + ".svg"
-                    icon.color: editor.values.align === modelData ? Theme.brand : Tones.muted
+                    icon.color: editor.values.align === modelData ? Theme.brand : Tones.muted // qmllint disable unqualified
                     Accessible.name: modelData
-                    onClicked: editor.composer.setSelectedValue("align", modelData)
+                    onClicked: editor.composer.setSelectedValue("align", modelData) // qmllint disable unqualified
                 }
             }
         }

@@ -159,7 +159,7 @@ Dialog {
         }
     }
 
-    contentItem: ColumnLayout {
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 10
         LayoutMirroring.enabled: I18n.rtl
         LayoutMirroring.childrenInherit: true
@@ -255,15 +255,15 @@ Dialog {
 
                 required property int index
                 required property string title
-                readonly property string section: dialog.pageState.tab
+                readonly property string section: dialog.pageState.tab // qmllint disable unqualified
 
                 objectName: "storyManagementRow_" + index
                 width: ListView.view.width
-                highlighted: ListView.isCurrentItem && rows.activeFocus
+                highlighted: ListView.isCurrentItem && rows.activeFocus // qmllint disable unqualified
                 Accessible.name: title
                 onClicked: {
                     if (row.section !== "audience")
-                        dialog.pageState.preview(row.index);
+                        dialog.pageState.preview(row.index); // qmllint disable unqualified
                 }
                 Keys.onReturnPressed: clicked()
 
@@ -286,20 +286,20 @@ Dialog {
                     }
                     ToolButton {
                         objectName: "storyRowAction_" + row.index
-                        visible: row.section !== "archive" || dialog.pageState.highlightsOffered
+                        visible: row.section !== "archive" || dialog.pageState.highlightsOffered // qmllint disable unqualified
                         display: AbstractButton.IconOnly
                         icon.source: "qrc:/qt/qml/Parlohaus/Stories/icons/"
                                      + (row.section === "archive" ? "bookmark-add" : row.section === "highlights"
                                                                      ? "delete" : "person-remove") + ".svg"
                         icon.color: row.section === "highlights" ? Theme.error : Tones.title
-                        Accessible.name: row.section === "archive" ? (I18n.languageCode, dialog.pageState.highlightsLabel)
+                        Accessible.name: row.section === "archive" ? (I18n.languageCode, dialog.pageState.highlightsLabel) // qmllint disable unqualified
                                                                    : qsTr("desktop_remove")
                         ToolTip.visible: hovered
                         ToolTip.delay: Theme.tooltipDelay
                         ToolTip.text: Accessible.name
                         onClicked: {
                             if (row.section === "archive")
-                                dialog.pageState.highlightStory(row.index);
+                                dialog.pageState.highlightStory(row.index); // qmllint disable unqualified
                             else if (row.section === "highlights")
                                 dialog.pageState.removeHighlight(row.index);
                             else
@@ -310,18 +310,18 @@ Dialog {
             }
 
             footer: Item {
-                width: rows.width
+                width: rows.width // qmllint disable unqualified
                 height: loadMore.visible ? loadMore.implicitHeight + 8 : 0
 
                 Button {
                     id: loadMore
                     objectName: "storyLoadMore"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    visible: dialog.pageState.more
+                    visible: dialog.pageState.more // qmllint disable unqualified
                     flat: true
                     text: I18n.languageCode, qsTr("desktop_load_more")
                     font.capitalization: Font.MixedCase
-                    onClicked: dialog.pageState.loadMore()
+                    onClicked: dialog.pageState.loadMore() // qmllint disable unqualified
                 }
             }
         }

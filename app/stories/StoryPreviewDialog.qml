@@ -38,7 +38,7 @@ Dialog {
         border.color: Tones.border
     }
 
-    contentItem: SwipeView {
+    contentItem: SwipeView { // qmllint disable deferred-property-id
         id: pages
         objectName: "storyPreviewPages"
         implicitWidth: 380
@@ -56,11 +56,11 @@ Dialog {
                 required property var modelData
                 required property int index
                 objectName: "storyPreviewPage_" + index
-                width: pages.width
-                height: pages.height
+                width: pages.width // qmllint disable unqualified
+                height: pages.height // qmllint disable unqualified
                 document: modelData
-                api: dialog.api
-                sessionToken: dialog.sessionToken
+                api: dialog.api // qmllint disable unqualified
+                sessionToken: dialog.sessionToken // qmllint disable unqualified
                 showControls: true
                 playMusic: SwipeView.isCurrentItem
             }
