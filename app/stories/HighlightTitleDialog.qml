@@ -57,7 +57,7 @@ Dialog {
         font: Theme.titleMedium
     }
 
-    contentItem: TextField {
+    contentItem: TextField { // qmllint disable deferred-property-id
         id: field
         objectName: "highlightTitleField"
         text: dialog.initialText

@@ -120,8 +120,8 @@ QCoro::Task<QList<Row>> reactionRows(StoryActivityLists::ReactionsLoad load, QLi
     const StoryReactionsPage page = co_await load();
     for (const StoryReactionEntry &entry : page.items()) {
         // The first offered type whose key is exactly the reaction's.
-        const auto type = std::find_if(types.cbegin(), types.cend(),
-            [&entry](const ReactionType &t) { return t.key() == entry.reaction(); });
+        const auto type = std::find_if(
+            types.cbegin(), types.cend(), [&entry](const ReactionType &t) { return t.key() == entry.reaction(); });
         const QString image = type != types.cend() ? type->imageUrlText().trimmed() : QString();
         rows.append(Row{entry.user(), entry.timeAgo(), entry.reaction(), image, true});
     }

@@ -7,10 +7,13 @@
 #include <QAbstractListModel>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
+
+#include <functional>
 
 // One list of the story activity sheet (viewers or reactions): pending
 // until its one load answers, then failed with a text or done with rows.

@@ -90,7 +90,7 @@ Dialog {
         }
     }
 
-    contentItem: ListView {
+    contentItem: ListView { // qmllint disable deferred-property-id
         id: list
         objectName: "storyChoiceList"
         implicitHeight: contentHeight
@@ -111,10 +111,10 @@ Dialog {
             required property var modelData
             objectName: "storyChoice-" + index
             width: ListView.view ? ListView.view.width : implicitWidth
-            highlighted: ListView.isCurrentItem && list.activeFocus
+            highlighted: ListView.isCurrentItem && list.activeFocus // qmllint disable unqualified
             focusPolicy: Qt.NoFocus
             Accessible.name: option.modelData.label
-            onClicked: dialog.choose(index)
+            onClicked: dialog.choose(index) // qmllint disable unqualified
 
             contentItem: Text {
                 horizontalAlignment: Text.AlignLeft

@@ -1,7 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Parlohaus.Core
-import Parlohaus.Stories
 
 // One half of the story viewer's navigation zone: a round chevron button at
 // its outer edge, fully transparent and deaf while inactive, and (for an item

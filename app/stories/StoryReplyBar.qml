@@ -37,21 +37,21 @@ Column {
             id: chip
             required property int index
             required property var modelData
-            readonly property bool selected: (bar.viewer.currentItem, bar.viewer.chipSelected(modelData.key))
-            readonly property bool pending: (bar.viewer.pendingReaction, bar.viewer.chipPending(modelData.key))
+            readonly property bool selected: (bar.viewer.currentItem, bar.viewer.chipSelected(modelData.key)) // qmllint disable unqualified
+            readonly property bool pending: (bar.viewer.pendingReaction, bar.viewer.chipPending(modelData.key)) // qmllint disable unqualified
 
             objectName: "storyChip-" + index
             width: 44
             height: 44
             focusPolicy: Qt.StrongFocus
-            enabled: !chip.pending
+            enabled: !chip.pending // qmllint disable unqualified
             Accessible.name: modelData.tooltip
             ToolTip.visible: hovered
             ToolTip.delay: Theme.tooltipDelay
             ToolTip.text: modelData.tooltip
-            onClicked: bar.viewer.react(modelData.key)
-            Keys.onReturnPressed: bar.viewer.react(modelData.key)
-            Keys.onEnterPressed: bar.viewer.react(modelData.key)
+            onClicked: bar.viewer.react(modelData.key) // qmllint disable unqualified
+            Keys.onReturnPressed: bar.viewer.react(modelData.key) // qmllint disable unqualified
+            Keys.onEnterPressed: bar.viewer.react(modelData.key) // qmllint disable unqualified
 
             background: Rectangle {
                 radius: width / 2

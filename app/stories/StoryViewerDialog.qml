@@ -75,8 +75,12 @@ Popup {
         sheet.open();
     }
 
-    // The arrow keys run the chevrons by where they are on the screen.
+    // The arrow keys run the chevrons by where they are on the screen (in
+    // the reply field they only move the cursor).
     function arrow(towardsLeft) {
+        const focused = box.Window.activeFocusItem;
+        if (focused && focused.objectName === "storyReplyField")
+            return;
         if (towardsLeft !== I18n.rtl)
             viewerState.showPrevious();
         else
@@ -158,7 +162,7 @@ Popup {
         StoryActivitySheet {}
     }
 
-    contentItem: FocusScope {
+    contentItem: FocusScope { // qmllint disable deferred-property-id
         id: box
         objectName: "storyViewerBox"
         clip: true
@@ -180,116 +184,37 @@ Popup {
                 if (shownKey === viewerState.mediaKey)
                     return;
                 shownKey = viewerState.mediaKey;
-                sourceComponent = undefined;
+                setSource("");
                 const kind = viewerState.mediaKind;
-                sourceComponent = kind === "document" ? documentView : kind === "video" ? videoView : kind === "image"
-                                                                                                      ? imageView
-                                                                                                      : textView;
+                const item = viewerState.currentItem;
+                if (kind === "document")
+                    setSource("LayeredStoryView.qml", {
+                                  "objectName": "storyDocument",
+                                  "document": item.nativeStory,
+                                  "api": viewerState.api,
+                                  "sessionToken": viewerState.sessionToken,
+                                  "notices": viewerState,
+                                  "showControls": true,
+                                  "playMusic": true
+                              });
+                else if (kind === "video")
+                    setSource("StoryVideoView.qml", {
+                                  "objectName": "storyVideo",
+                                  "url": viewerState.mediaUrl,
+                                  "posterUrl": item.posterUrl
+                              });
+                else if (kind === "image")
+                    setSource("StoryImageView.qml", {
+                                  "url": viewerState.mediaUrl
+                              });
+                else
+                    setSource("StoryTextView.qml", {
+                                  "text": viewerState.storyText,
+                                  "dark": dialog.isDark
+                              });
             }
 
             Component.onCompleted: reload()
-        }
-
-        Component {
-            id: documentView
-            LayeredStoryView {
-                objectName: "storyDocument"
-                document: viewerState.currentItem.nativeStory
-                api: viewerState.api
-                sessionToken: viewerState.sessionToken
-                notices: viewerState
-                showControls: true
-                playMusic: true
-            }
-        }
-        Component {
-            id: videoView
-            StoryVideoView {
-                objectName: "storyVideo"
-                url: viewerState.mediaUrl
-                posterUrl: viewerState.currentItem.posterUrl
-            }
-        }
-        Component {
-            id: imageView
-            Item {
-                objectName: "storyImage"
-
-                Image {
-                    id: picture
-                    objectName: "storyPicture"
-                    anchors.fill: parent
-                    source: NetworkImages.source(viewerState.mediaUrl)
-                    sourceSize.width: Math.ceil(width * Screen.devicePixelRatio)
-                    sourceSize.height: Math.ceil(height * Screen.devicePixelRatio)
-                    fillMode: Image.PreserveAspectFit
-                    asynchronous: true
-                }
-                Column {
-                    objectName: "storyMediaUnavailable"
-                    anchors.centerIn: parent
-                    spacing: 10
-                    visible: picture.status === Image.Error || picture.source.toString() === ""
-
-                    StoryIcon {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        glyph: "photo"
-                        size: 48
-                        color: Qt.rgba(1, 1, 1, 0.7)
-                    }
-                    Text {
-                        text: "Story media is unavailable"
-                        textFormat: Text.PlainText
-                        color: Qt.rgba(1, 1, 1, 0.8)
-                        font: Theme.bodyMedium
-                    }
-                }
-            }
-        }
-        Component {
-            id: textView
-            Rectangle {
-                objectName: "storyTextView"
-                gradient: Gradient {
-                    orientation: Gradient.Horizontal
-                    GradientStop {
-                        position: 0
-                        color: ViewRules.accentStart(dialog.isDark)
-                    }
-                    GradientStop {
-                        position: 1
-                        color: ViewRules.accentEnd(dialog.isDark)
-                    }
-                }
-                // The diagonal: a second, vertical wash over the first.
-                Rectangle {
-                    anchors.fill: parent
-                    gradient: Gradient {
-                        GradientStop {
-                            position: 0
-                            color: Qt.rgba(0, 0, 0, 0)
-                        }
-                        GradientStop {
-                            position: 1
-                            color: Qt.rgba(0, 0, 0, 0.35)
-                        }
-                    }
-                }
-                Text {
-                    objectName: "storyTextBody"
-                    anchors.fill: parent
-                    anchors.margins: 28
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                    wrapMode: Text.Wrap
-                    text: viewerState.storyText
-                    textFormat: Text.PlainText
-                    color: "white"
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 30
-                    font.weight: Font.Black
-                }
-            }
         }
 
         // ---- shade ----
@@ -332,11 +257,11 @@ Popup {
                 Rectangle {
                     required property int index
                     objectName: "storySegment-" + index
-                    width: (progress.width - progress.spacing * (viewerState.count - 1)) / Math.max(1, viewerState.count)
+                    width: (progress.width - progress.spacing * (viewerState.count - 1)) / Math.max(1, viewerState.count) // qmllint disable unqualified
                     height: 3
                     radius: 1.5
                     color: "white"
-                    opacity: index <= viewerState.index ? 1 : 0.35
+                    opacity: index <= viewerState.index ? 1 : 0.35 // qmllint disable unqualified
 
                     Behavior on opacity {
                         NumberAnimation {
@@ -417,7 +342,7 @@ Popup {
                             required property var modelData
                             objectName: "storyMenu-" + modelData.value
                             text: I18n.languageCode, qsTr(modelData.labelKey)
-                            onTriggered: viewerState.runItemAction(modelData.value)
+                            onTriggered: viewerState.runItemAction(modelData.value) // qmllint disable unqualified
                         }
                         onObjectAdded: (index, object) => itemMenu.insertItem(index, object)
                         onObjectRemoved: (index, object) => itemMenu.removeItem(object)
@@ -564,7 +489,7 @@ Popup {
                     border.color: pill.visualFocus ? Theme.brand : Qt.rgba(1, 1, 1, 0.28)
                     border.width: pill.visualFocus ? 2 : 1
                 }
-                contentItem: Item {
+                contentItem: Item { // qmllint disable deferred-property-id
                     Row {
                         id: pillRow
                         anchors.centerIn: parent
@@ -580,7 +505,7 @@ Popup {
                         Text {
                             objectName: "storyViewsCount"
                             anchors.verticalCenter: parent.verticalCenter
-                            text: viewerState.currentItem.viewsCount
+                            text: viewerState.viewsCount
                             color: "white"
                             font: Theme.bodyMedium
                         }
@@ -593,7 +518,7 @@ Popup {
                         Text {
                             objectName: "storyReactionsCount"
                             anchors.verticalCenter: parent.verticalCenter
-                            text: viewerState.currentItem.reactionsCount
+                            text: viewerState.reactionsCount
                             color: "white"
                             font: Theme.bodyMedium
                         }

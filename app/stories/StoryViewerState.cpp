@@ -39,7 +39,8 @@ void walkCategories(const QJsonArray &entries, QVariantList &out)
         if (!entry.isObject())
             continue;
         const QJsonObject category = entry.toObject();
-        const std::optional<qint64> id = JsonRead::parseDecimalInteger(JsonRead::textForm(category.value(u"category_id")));
+        const std::optional<qint64> id
+            = JsonRead::parseDecimalInteger(JsonRead::textForm(category.value(u"category_id")));
         out.append(QVariantMap{{QStringLiteral("label"), JsonRead::textForm(category.value(u"category_name"))},
             {QStringLiteral("value"), id ? QVariant(*id) : QVariant()}});
         const QJsonValue children = category.value(u"sub_categories");
@@ -444,8 +445,8 @@ QCoro::Task<void> StoryViewerState::sendReply(
 
 void StoryViewerState::react(const QString &key)
 {
-    const auto type = std::find_if(m_reactionTypes.cbegin(), m_reactionTypes.cend(),
-        [&key](const ReactionType &t) { return t.key() == key; });
+    const auto type = std::find_if(
+        m_reactionTypes.cbegin(), m_reactionTypes.cend(), [&key](const ReactionType &t) { return t.key() == key; });
     if (type != m_reactionTypes.cend())
         reactWith(*type);
 }
@@ -464,8 +465,8 @@ void StoryViewerState::reactWith(const ReactionType &type)
     setNotice(std::nullopt);
     emit reactionChanged();
     emit currentChanged();
-    startDetached(sendReaction(this, m_callbacks, item, type, previous, previousCount),
-        QStringLiteral("stories:viewer:react"));
+    startDetached(
+        sendReaction(this, m_callbacks, item, type, previous, previousCount), QStringLiteral("stories:viewer:react"));
 }
 
 QCoro::Task<void> StoryViewerState::sendReaction(QPointer<StoryViewerState> self, StoryViewerCallbacks callbacks,
@@ -505,8 +506,8 @@ StoryActivityLists *StoryViewerState::startActivity(QObject *owner)
     StoryActivityLists::ReactionsLoad reactions;
     if (m_callbacks.loadReactions)
         reactions = [load = m_callbacks.loadReactions, item] { return load(item); };
-    return new StoryActivityLists(item, m_reactionTypes, std::move(viewers), std::move(reactions),
-        owner ? owner : this);
+    return new StoryActivityLists(
+        item, m_reactionTypes, std::move(viewers), std::move(reactions), owner ? owner : this);
 }
 
 // ---- item actions ---------------------------------------------------------------------------------------------
@@ -526,7 +527,7 @@ QVariantList StoryViewerState::highlightOptions(const QJsonObject &answer)
             continue;
         const QJsonObject highlight = entry.toObject();
         const QJsonValue id = JsonRead::isPresent(highlight.value(u"highlight_id")) ? highlight.value(u"highlight_id")
-                                                                                      : highlight.value(u"id");
+                                                                                    : highlight.value(u"id");
         out.append(QVariantMap{{QStringLiteral("label"), JsonRead::textForm(highlight.value(u"title"))},
             {QStringLiteral("value"), JsonRead::textForm(id)}});
     }

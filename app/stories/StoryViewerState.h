@@ -94,6 +94,9 @@ class StoryViewerState : public QObject, public NoticePresenter
     // ---- the current item ----
     Q_PROPERTY(int index READ index NOTIFY currentChanged)
     Q_PROPERTY(StoryItem currentItem READ currentItem NOTIFY currentChanged)
+    // The current item's counts (the pill of the own story).
+    Q_PROPERTY(int viewsCount READ viewsCount NOTIFY currentChanged)
+    Q_PROPERTY(int reactionsCount READ reactionsCount NOTIFY currentChanged)
     Q_PROPERTY(bool hasPrevious READ hasPrevious NOTIFY currentChanged)
     Q_PROPERTY(bool hasNext READ hasNext NOTIFY currentChanged)
     Q_PROPERTY(bool hasDocument READ hasDocument NOTIFY currentChanged)
@@ -171,6 +174,8 @@ public:
     int index() const { return m_index; }
     // The item at the index with the reactions given here.
     StoryItem currentItem() const;
+    int viewsCount() const { return int(currentItem().viewsCount()); }
+    int reactionsCount() const { return int(currentItem().reactionsCount()); }
     bool hasPrevious() const { return m_index > 0; }
     bool hasNext() const { return m_index < count() - 1; }
     bool hasDocument() const;
@@ -246,8 +251,8 @@ signals:
 private:
     QCoro::Task<QVariant> ask(QString kind, QVariantMap input);
     static QCoro::Task<void> runAction(QPointer<StoryViewerState> self, QString key);
-    static QCoro::Task<void> sendReply(QPointer<StoryViewerState> self, StoryViewerCallbacks callbacks, StoryItem item,
-        QString text);
+    static QCoro::Task<void> sendReply(
+        QPointer<StoryViewerState> self, StoryViewerCallbacks callbacks, StoryItem item, QString text);
     static QCoro::Task<void> sendReaction(QPointer<StoryViewerState> self, StoryViewerCallbacks callbacks,
         StoryItem item, ReactionType type, QString previous, qint64 previousCount);
     void setNotice(std::optional<QString> notice);

@@ -138,9 +138,8 @@ struct Site
         if (port == 0)
             return false;
         origin = QStringLiteral("http://127.0.0.1:%1").arg(port);
-        server.route(QStringLiteral("/media/photo/<arg>"), [this](const QUrl &) {
-            return QHttpServerResponse("image/png", photo);
-        });
+        server.route(QStringLiteral("/media/photo/<arg>"),
+            [this](const QUrl &) { return QHttpServerResponse("image/png", photo); });
         server.route(QStringLiteral("/media/music.wav"), [this] { return QHttpServerResponse("audio/wav", music); });
         server.route(QStringLiteral("/media/clip.webm"), [this] { return QHttpServerResponse("video/webm", video); });
         return true;
@@ -155,17 +154,17 @@ Story storyOf(const Site &site, int n)
             QJsonObject{{"provider", "library"}, {"id", "bench"}, {"title", "Tone"},
                 {"preview_url", site.origin + QStringLiteral("/media/music.wav")}}},
         {"layers",
-            QJsonArray{QJsonObject{{"type", "text"}, {"text", QStringLiteral("Story %1").arg(n)}, {"x", 0.5},
-                           {"y", 0.4}},
+            QJsonArray{
+                QJsonObject{{"type", "text"}, {"text", QStringLiteral("Story %1").arg(n)}, {"x", 0.5}, {"y", 0.4}},
                 QJsonObject{{"type", "music"}, {"style", "pill"}, {"x", 0.5}, {"y", 0.8}}}}};
     const qint64 base = 10 * (n + 1);
-    return Story::fromJson(QJsonObject{{"id", QString::number(n + 1)}, {"story_id", n + 1}, {"user_id", "2"},
-        {"name", "Bench"},
-        {"items",
-            QJsonArray{QJsonObject{{"story_media_id", base + 1}, {"type", "photo"}, {"url", photo}},
-                QJsonObject{{"story_media_id", base + 2}, {"type", "native"}, {"native_story", document}},
-                QJsonObject{{"story_media_id", base + 3}, {"type", "video"},
-                    {"url", site.origin + QStringLiteral("/media/clip.webm")}}}}});
+    return Story::fromJson(
+        QJsonObject{{"id", QString::number(n + 1)}, {"story_id", n + 1}, {"user_id", "2"}, {"name", "Bench"},
+            {"items",
+                QJsonArray{QJsonObject{{"story_media_id", base + 1}, {"type", "photo"}, {"url", photo}},
+                    QJsonObject{{"story_media_id", base + 2}, {"type", "native"}, {"native_story", document}},
+                    QJsonObject{{"story_media_id", base + 3}, {"type", "video"},
+                        {"url", site.origin + QStringLiteral("/media/clip.webm")}}}}});
 }
 
 bool spinUntil(const std::function<bool()> &done, int ms = 20'000)
@@ -229,9 +228,10 @@ int main(int argc, char **argv)
         out << "cannot listen on the loopback address\n";
         return 1;
     }
-    ApiRuntimeConfig::install(ApiRuntimeConfig::fromJson(QJsonObject{{"origin", site.origin}, {"credential", "bench"},
-                                                             {"signatureSeed", "bench-seed"}, {"endpoints", QJsonObject()}},
-        QStringLiteral("bench")));
+    ApiRuntimeConfig::install(
+        ApiRuntimeConfig::fromJson(QJsonObject{{"origin", site.origin}, {"credential", "bench"},
+                                       {"signatureSeed", "bench-seed"}, {"endpoints", QJsonObject()}},
+            QStringLiteral("bench")));
 
     QQuickView view;
     view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -257,9 +257,8 @@ int main(int argc, char **argv)
     int musicMissed = 0;
     int videoMissed = 0;
     for (int n = 0; n < kStories; ++n) {
-        QObject *dialog = viewer.createWithInitialProperties(
-            {{"story", QVariant::fromValue(storyOf(site, n))}, {"currentUserId", "1"},
-                {"parent", QVariant::fromValue<QObject *>(view.rootObject())}});
+        QObject *dialog = viewer.createWithInitialProperties({{"story", QVariant::fromValue(storyOf(site, n))},
+            {"currentUserId", "1"}, {"parent", QVariant::fromValue<QObject *>(view.rootObject())}});
         auto *state = dialog->property("viewer").value<StoryViewerState *>();
         const auto find = [&view](const char *name) { return findVisual(view.contentItem(), QLatin1String(name)); };
         spinUntil([&] {

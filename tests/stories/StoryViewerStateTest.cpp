@@ -3,10 +3,10 @@
 // rollback, the reply rules, the chips and the reply field by the item's
 // document, the menu entries, the item actions (requests, dialogs, notices),
 // the category flattening, the layout numbers and the activity lists.
+#include "stories/StoryViewerState.h"
 #include "StoriesTestSupport.h"
 #include "i18n/AppTranslations.h"
 #include "stories/StoryActivityLists.h"
-#include "stories/StoryViewerState.h"
 
 #include <QSignalSpy>
 
@@ -23,11 +23,11 @@ QJsonObject storyJson(const QString &owner = QStringLiteral("1003"), const QStri
     return parse(QStringLiteral(R"({'story_id': 33, 'user_id': '%1', 'name': 'Chiara',
         'author': {'user_id': '%1', 'display_name': 'Chiara Ferri'},
         'items': [
-          {'id': '331', 'story_media_id': 331, 'type': 'photo', 'url': 'https://site.test/331.png',
+          {'id': '331', 'story_id': 33, 'story_media_id': 331, 'type': 'photo', 'url': 'https://site.test/331.png',
            'text': 'Harbour', 'time_ago': '2 hours ago', 'reactions_count': 4},
-          {'id': '332', 'story_media_id': 332, 'type': 'text', 'text': '  ', 'current_user_reaction': 'love',
+          {'id': '332', 'story_id': 33, 'story_media_id': 332, 'type': 'text', 'text': '  ', 'current_user_reaction': 'love',
            'reactions_count': 2},
-          {'id': '333', 'story_media_id': 333, 'type': 'native', 'native_story': %2}]})")
+          {'id': '333', 'story_id': 33, 'story_media_id': 333, 'type': 'native', 'native_story': %2}]})")
                      .arg(owner, document)
                      .toUtf8());
 }
@@ -278,8 +278,8 @@ private slots:
     {
         QFETCH(QString, document);
         QFETCH(int, types);
-        Viewer viewer(storyJson(QStringLiteral("1003"), document.isEmpty() ? QStringLiteral("{}") : document),
-            typesOf(types));
+        Viewer viewer(
+            storyJson(QStringLiteral("1003"), document.isEmpty() ? QStringLiteral("{}") : document), typesOf(types));
         if (!document.isEmpty()) {
             viewer.state->showNext();
             viewer.state->showNext();
@@ -315,7 +315,8 @@ private slots:
         for (int i = 0; i < item; ++i)
             viewer.state->showNext();
         viewer.state->react(key);
-        QCOMPARE(viewer.state->pendingReaction(), std::optional<QString>(key));
+        QVERIFY(viewer.state->reactionPending());
+        QCOMPARE(viewer.state->pendingReactionText(), key);
         QVERIFY(viewer.state->chipPending(key));
         QTEST(viewer.state->currentItem().currentUserReactionText(), "shownKey");
         QTEST(viewer.state->currentItem().reactionsCount(), "shownCount");
@@ -346,10 +347,16 @@ private slots:
         QTest::addColumn<QString>("fieldAfter");
         QTest::addColumn<QString>("transient");
         using Sent = QList<QPair<qint64, QString>>;
-        QTest::newRow("sent trimmed") << " See you \n" << false << Sent{{331, "See you"}} << "" << "" << "Reply sent.";
-        QTest::newRow("blank does nothing") << "   " << false << Sent{} << "" << "   " << "";
-        QTest::newRow("refused keeps the text")
-            << "See you" << true << Sent{{331, "See you"}} << "You cannot reply." << "See you" << "";
+        QTest::newRow("sent trimmed") << " See you \n"
+                                      << false << Sent{{331, "See you"}} << ""
+                                      << ""
+                                      << "Reply sent.";
+        QTest::newRow("blank does nothing") << "   " << false << Sent{} << ""
+                                            << "   "
+                                            << "";
+        QTest::newRow("refused keeps the text") << "See you" << true << Sent{{331, "See you"}} << "You cannot reply."
+                                                << "See you"
+                                                << "";
     }
     void replies()
     {
@@ -386,12 +393,16 @@ private slots:
         QTest::addColumn<QString>("owner");
         QTest::addColumn<QString>("document");
         QTest::addColumn<QStringList>("values");
-        QTest::newRow("own, can_highlight true")
-            << "1001" << "{'can_highlight': true}" << QStringList{"highlight", "delete"};
-        QTest::newRow("own, text true") << "1001" << "{'can_highlight': 'true'}" << QStringList{"delete"};
-        QTest::newRow("own, number 1") << "1001" << "{'can_highlight': 1}" << QStringList{"delete"};
-        QTest::newRow("own, absent") << "1001" << "{}" << QStringList{"delete"};
-        QTest::newRow("someone else's") << "1003" << "{'can_highlight': true}" << QStringList{"report"};
+        QTest::newRow("own, can_highlight true") << "1001"
+                                                 << "{'can_highlight': true}" << QStringList{"highlight", "delete"};
+        QTest::newRow("own, text true") << "1001"
+                                        << "{'can_highlight': 'true'}" << QStringList{"delete"};
+        QTest::newRow("own, number 1") << "1001"
+                                       << "{'can_highlight': 1}" << QStringList{"delete"};
+        QTest::newRow("own, absent") << "1001"
+                                     << "{}" << QStringList{"delete"};
+        QTest::newRow("someone else's") << "1003"
+                                        << "{'can_highlight': true}" << QStringList{"report"};
     }
     void menu()
     {
@@ -442,10 +453,12 @@ private slots:
         QTest::newRow("delete confirmed") << own << "delete" << QVariantList{true} << QStringList{"confirmDelete"}
                                           << QStringList{"POST /stories/native/delete"} << "{'story_id': 33}"
                                           << "closed";
-        QTest::newRow("delete cancelled") << own << "delete" << QVariantList{false} << QStringList{"confirmDelete"}
-                                          << QStringList{} << "" << "";
-        QTest::newRow("delete dismissed") << own << "delete" << QVariantList{QVariant()}
-                                          << QStringList{"confirmDelete"} << QStringList{} << "" << "";
+        QTest::newRow("delete cancelled")
+            << own << "delete" << QVariantList{false} << QStringList{"confirmDelete"} << QStringList{} << ""
+            << "";
+        QTest::newRow("delete dismissed")
+            << own << "delete" << QVariantList{QVariant()} << QStringList{"confirmDelete"} << QStringList{} << ""
+            << "";
         QTest::newRow("highlight by id only")
             << own << "highlight" << QVariantList{"5"} << QStringList{"chooseHighlight"}
             << QStringList{highlights, "POST /stories/native/toggle-highlight"} << "{'story_id': 33, 'highlight_id': 5}"
@@ -455,28 +468,31 @@ private slots:
             << "This highlight cannot be chosen.";
         QTest::newRow("new highlight") << own << "highlight" << QVariantList{"new", "  Summer  "} << chooseAndName
                                        << QStringList{highlights, "POST /stories/native/create-highlight"}
-                                       << "{'story_id': 33, 'title': 'Summer'}" << "Saved";
+                                       << "{'story_id': 33, 'title': 'Summer'}"
+                                       << "Saved";
         QTest::newRow("new highlight, 100 characters")
             << own << "highlight" << QVariantList{"new", QString(100, u'x')} << chooseAndName
             << QStringList{highlights, "POST /stories/native/create-highlight"}
             << QStringLiteral("{'story_id': 33, 'title': '%1'}").arg(QString(100, u'x')) << "Saved";
-        QTest::newRow("new highlight, 101 characters") << own << "highlight"
-                                                       << QVariantList{"new", QString(101, u'x')} << chooseAndName
-                                                       << QStringList{highlights} << "" << "";
-        QTest::newRow("new highlight, blank title") << own << "highlight" << QVariantList{"new", "   "}
-                                                    << chooseAndName << QStringList{highlights} << "" << "";
-        QTest::newRow("new highlight, closed") << own << "highlight" << QVariantList{"new", QVariant()}
-                                               << chooseAndName << QStringList{highlights} << "" << "";
+        QTest::newRow("new highlight, 101 characters") << own << "highlight" << QVariantList{"new", QString(101, u'x')}
+                                                       << chooseAndName << QStringList{highlights} << ""
+                                                       << "";
+        QTest::newRow("new highlight, blank title")
+            << own << "highlight" << QVariantList{"new", "   "} << chooseAndName << QStringList{highlights} << ""
+            << "";
+        QTest::newRow("new highlight, closed")
+            << own << "highlight" << QVariantList{"new", QVariant()} << chooseAndName << QStringList{highlights} << ""
+            << "";
         QTest::newRow("highlight chooser dismissed") << own << "highlight" << QVariantList{QVariant()}
-                                                     << QStringList{"chooseHighlight"} << QStringList{highlights}
-                                                     << "" << "";
+                                                     << QStringList{"chooseHighlight"} << QStringList{highlights} << ""
+                                                     << "";
         QTest::newRow("report, id given as text")
             << other << "report" << QVariantList{qint64(7)} << QStringList{"chooseReport"}
             << QStringList{categories, "POST /stories/native/report"} << "{'story_id': 33, 'category_id': 7}"
             << "Saved";
         QTest::newRow("report, category without id") << other << "report" << QVariantList{QVariant()}
-                                                      << QStringList{"chooseReport"} << QStringList{categories} << ""
-                                                      << "";
+                                                     << QStringList{"chooseReport"} << QStringList{categories} << ""
+                                                     << "";
     }
     void itemActions()
     {
@@ -486,8 +502,8 @@ private slots:
         QFETCH(QString, body);
         QFETCH(QString, shown);
         Viewer viewer(storyJson(owner, QStringLiteral("{'can_highlight': true}")));
-        viewer.workspace.answers.insert(QStringLiteral("/stories/native/highlights"),
-            parse(R"({'status': 'success', 'data': {'items': [
+        viewer.workspace.answers.insert(
+            QStringLiteral("/stories/native/highlights"), parse(R"({'status': 'success', 'data': {'items': [
                 {'title': 'Trips', 'highlight_id': 8}, {'title': 'Cats', 'id': 5}, {'id': 6}, {}, 'x']}})"));
         viewer.workspace.answers.insert(QStringLiteral("/reports/categories"),
             parse(R"({'status': 'success', 'data': {'items': [{'category_id': '7', 'category_name': 'Spam'},
@@ -506,9 +522,9 @@ private slots:
         QTEST(viewer.workspace.requests, "requests");
         if (!body.isEmpty())
             QCOMPARE(viewer.workspace.bodies.last(), parse(body.toUtf8()));
-        QCOMPARE(closes.count() == 1 ? QStringLiteral("closed")
-                                     : viewer.state->noticeText() + viewer.state->transientNotice(),
-            shown);
+        const QString outcome = closes.count() == 1 ? QStringLiteral("closed")
+                                                    : viewer.state->noticeText() + viewer.state->transientNotice();
+        QCOMPARE(outcome, shown);
         QCOMPARE(viewer.state->index(), 2); // the viewer stays on the item
         if (viewer.member.kinds.value(0) == QLatin1String("chooseHighlight")) {
             const QVariantList offered = viewer.member.inputs.at(0).value("highlights").toList();

@@ -83,11 +83,10 @@ public:
         QVariantList types;
         for (const ReactionType &type : request.reactionTypes + extraTypes)
             types.append(QVariant::fromValue(type));
-        QObject *shown = component.createWithInitialProperties(
-            {{"story", QVariant::fromValue(request.story)}, {"sessionToken", request.token},
-                {"currentUserId", request.currentUserId}, {"reactionTypes", types},
-                {"stories", QVariant::fromValue<QObject *>(request.stories)},
-                {"parent", QVariant::fromValue<QObject *>(view->rootObject())}});
+        QObject *shown = component.createWithInitialProperties({{"story", QVariant::fromValue(request.story)},
+            {"sessionToken", request.token}, {"currentUserId", request.currentUserId}, {"reactionTypes", types},
+            {"stories", QVariant::fromValue<QObject *>(request.stories)},
+            {"parent", QVariant::fromValue<QObject *>(view->rootObject())}});
         if (!shown) {
             qWarning().noquote() << component.errorString();
             co_return;
@@ -112,6 +111,7 @@ class StoryViewerViewTest : public QObject
     std::unique_ptr<QQuickView> m_view;
     WindowViewerDialogs m_dialogs;
     std::unique_ptr<Shell> m_shell;
+    QList<QJsonObject> m_seen;
 
     QQuickItem *item(const QString &name) const { return findVisual(m_view->contentItem(), name); }
     bool shown(const QString &name) const
@@ -132,8 +132,31 @@ class StoryViewerViewTest : public QObject
     // A popup the viewer opened (a prompt or the activity sheet), by name.
     QObject *popup(const QString &name) const
     {
-        QObject *found = m_view->rootObject()->findChild<QObject *>(name);
-        return found && found->property("opened").toBool() ? found : nullptr;
+        // A closed one may still wait for its deletion.
+        for (QObject *found : m_view->rootObject()->findChildren<QObject *>(name)) {
+            if (found->property("opened").toBool())
+                return found;
+        }
+        return nullptr;
+    }
+    // No popup of this name shows any more (its exit transition is over).
+    bool popupGone(const QString &name) const
+    {
+        for (QObject *found : m_view->rootObject()->findChildren<QObject *>(name)) {
+            if (found->property("visible").toBool())
+                return false;
+        }
+        return true;
+    }
+
+    // Runs an entry of the item menu once the menu has opened.
+    void chooseMenuEntry(const QString &value)
+    {
+        click(QStringLiteral("storyMenuButton"));
+        QObject *menu = m_dialogs.dialog->findChild<QObject *>(QStringLiteral("storyMenu"));
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        click(QStringLiteral("storyMenu-") + value);
     }
 
     void open(const QString &userId, bool dark = false)
@@ -190,21 +213,25 @@ class StoryViewerViewTest : public QObject
             QTest::keyClick(m_view.get(), ch.toLatin1());
     }
 
-    // The story requests since the last call: "path" per request, with
-    // the body of the last one whose path contains `match`.
-    QStringList storyRequests(const QString &match, QJsonObject *body = nullptr)
+    // Forgets the story requests seen so far.
+    void clearRequests()
     {
-        QStringList out;
-        for (const QJsonValue &value : takeStoryRequests()) {
-            const QJsonObject request = value.toObject();
-            const QString url = request.value("url").toString();
-            if (!url.contains(match))
-                continue;
-            out.append(url.section(QStringLiteral("/api-addon-parlohaus"), 1));
-            if (body)
-                *body = request.value("body").toObject();
+        takeStoryRequests();
+        m_seen.clear();
+    }
+
+    // The bodies of the story requests to this path (under the API base)
+    // since clearRequests(); calling it again gives the same and more.
+    QList<QJsonObject> seen(const QString &path)
+    {
+        for (const QJsonValue &value : takeStoryRequests())
+            m_seen.append(value.toObject());
+        QList<QJsonObject> bodies;
+        for (const QJsonObject &request : std::as_const(m_seen)) {
+            if (request.value("url").toString() == QStringLiteral("/api-addon-parlohaus") + path)
+                bodies.append(request.value("body").toObject());
         }
-        return out;
+        return bodies;
     }
 
     void saveShot(const QString &name)
@@ -244,7 +271,7 @@ private slots:
     void threeItems()
     {
         open(QStringLiteral("1001"));
-        takeStoryRequests();
+        clearRequests();
         openStory(QStringLiteral("39"));
         QCOMPARE(textOf(QStringLiteral("storyTitle")), QStringLiteral("Bruno Okafor"));
         QVERIFY(item(QStringLiteral("storySegment-2")) && !item(QStringLiteral("storySegment-3")));
@@ -254,9 +281,8 @@ private slots:
         QVERIFY(!item(QStringLiteral("storyPrevious"))->isEnabled());
         QVERIFY(item(QStringLiteral("storyNext"))->isEnabled());
         // The first item is reported viewed once the viewer has been drawn.
-        QJsonObject body;
-        QTRY_COMPARE(storyRequests(QStringLiteral("/stories/view"), &body), QStringList{"/stories/view"});
-        QCOMPARE(body.value("story_media_id").toInt(), 391);
+        QTRY_COMPARE(seen(QStringLiteral("/stories/view")).size(), 1);
+        QCOMPARE(seen(QStringLiteral("/stories/view")).last().value("story_media_id").toInt(), 391);
         QTRY_COMPARE(item(QStringLiteral("storyPicture"))->property("status").toInt(), 1); // Image.Ready
         QVERIFY(shown(QStringLiteral("storyCaption")));
         QVERIFY(!shown(QStringLiteral("storyMenuButton")));
@@ -266,8 +292,8 @@ private slots:
         key(Qt::Key_Right);
         QTRY_VERIFY(item(QStringLiteral("storyVideo")));
         QVERIFY(!item(QStringLiteral("storyPicture")));
-        QTRY_COMPARE(storyRequests(QStringLiteral("/stories/view"), &body), QStringList{"/stories/view"});
-        QCOMPARE(body.value("story_media_id").toInt(), 392);
+        QTRY_COMPARE(seen(QStringLiteral("/stories/view")).size(), 2);
+        QCOMPARE(seen(QStringLiteral("/stories/view")).last().value("story_media_id").toInt(), 392);
         QTRY_COMPARE(item(QStringLiteral("storySegment-1"))->opacity(), 1.0);
 
         // Right: the layered item; the next chevron goes, a press on the
@@ -296,8 +322,8 @@ private slots:
             if (QQuickItem *focused = m_view->activeFocusItem())
                 reached.append(focused->objectName());
         }
-        QVERIFY2(reached.contains("storyChip-0") && reached.contains("storyReplyField")
-                && reached.contains("storySend"),
+        QVERIFY2(
+            reached.contains("storyChip-0") && reached.contains("storyReplyField") && reached.contains("storySend"),
             qPrintable(reached.join(QLatin1Char(' '))));
         // Escape closes; the focus comes back to the tile.
         item(QStringLiteral("storyViewerBox"))->forceActiveFocus();
@@ -312,24 +338,24 @@ private slots:
     {
         open(QStringLiteral("1001"));
         for (int i = 0; i < 4; ++i)
-            m_dialogs.extraTypes.append(ReactionType::fromJson(QJsonObject{
-                {"key", QStringLiteral("extra%1").arg(i)}, {"title", ""}, {"enabled", true}}));
+            m_dialogs.extraTypes.append(ReactionType::fromJson(
+                QJsonObject{{"key", QStringLiteral("extra%1").arg(i)}, {"title", ""}, {"enabled", true}}));
         openStory(QStringLiteral("39"));
         QTRY_VERIFY(item(QStringLiteral("storyChip-6")));
         QVERIFY(!item(QStringLiteral("storyChip-7")));
         // A type without a title shows its key.
         QCOMPARE(item(QStringLiteral("storyChip-6"))->property("modelData").toMap().value("tooltip"),
             QVariant(QStringLiteral("extra0")));
-        takeStoryRequests();
+        clearRequests();
 
         // "love": selected at once, the spinner while the site answers.
         delayNext(QStringLiteral("/stories/react"), 700);
         click(QStringLiteral("storyChip-1"));
-        QTRY_VERIFY(shown(QStringLiteral("storyChipSpinner")));
+        QQuickItem *spinner = findVisual(item(QStringLiteral("storyChip-1")), QStringLiteral("storyChipSpinner"));
+        QTRY_VERIFY(spinner->isVisible());
         QTRY_VERIFY(!viewer()->reactionPending());
-        QJsonObject body;
-        QCOMPARE(storyRequests(QStringLiteral("/stories/react"), &body), QStringList{"/stories/react"});
-        QCOMPARE(body.value("reaction").toString(), QStringLiteral("love"));
+        QCOMPARE(seen(QStringLiteral("/stories/react")).size(), 1);
+        QCOMPARE(seen(QStringLiteral("/stories/react")).last().value("reaction").toString(), QStringLiteral("love"));
         QCOMPARE(viewer()->currentItem().currentUserReactionText(), QStringLiteral("love"));
 
         // A key the site does not know: back to "love", the message shown.
@@ -344,6 +370,10 @@ private slots:
         // A reply by keyboard: Enter sends it.
         click(QStringLiteral("storyReplyField"));
         type(QStringLiteral("Lovely light"));
+        // In the field the arrows move the cursor, not the story.
+        key(Qt::Key_Home);
+        key(Qt::Key_Left);
+        QCOMPARE(viewer()->index(), 0);
         delayNext(QStringLiteral("/stories/reply"), 700);
         key(Qt::Key_Return);
         QTRY_VERIFY(shown(QStringLiteral("storySendSpinner")));
@@ -352,8 +382,9 @@ private slots:
         QVERIFY(shown(QStringLiteral("storyTransientNotice")));
         QCOMPARE(textOf(QStringLiteral("storyReplyField")), QString());
         QVERIFY(!shown(QStringLiteral("storyNotice")));
-        QCOMPARE(storyRequests(QStringLiteral("/stories/reply"), &body), QStringList{"/stories/reply"});
-        QCOMPARE(body.value("message").toString(), QStringLiteral("Lovely light"));
+        QCOMPARE(seen(QStringLiteral("/stories/reply")).size(), 1);
+        QCOMPARE(
+            seen(QStringLiteral("/stories/reply")).last().value("message").toString(), QStringLiteral("Lovely light"));
         saveShot(QStringLiteral("story-viewer-reply-sent"));
     }
 
@@ -366,10 +397,10 @@ private slots:
         click(QStringLiteral("storyNextHalf"));
         QTRY_COMPARE(viewer()->index(), 1);
         QTRY_COMPARE(item(QStringLiteral("storyNext"))->opacity(), 0.0);
-        takeStoryRequests();
+        clearRequests();
         click(QStringLiteral("storyNextHalf"));
         QTRY_COMPARE(m_dialogs.closed, 1);
-        QTRY_VERIFY(storyRequests(QStringLiteral("/stories")).contains(QStringLiteral("/stories")));
+        QTRY_COMPARE(seen(QStringLiteral("/stories")).size(), 1);
     }
 
     // The own story: "My story", the pill and the activity sheet.
@@ -401,7 +432,7 @@ private slots:
                          .toString(),
             QStringLiteral("No reactions yet."));
         key(Qt::Key_Escape);
-        QTRY_VERIFY(!popup(QStringLiteral("storyActivitySheet")));
+        QTRY_VERIFY(popupGone(QStringLiteral("storyActivitySheet")));
         QVERIFY(viewerOpen());
 
         // Reopened: loaded again; a failed list beside a working one.
@@ -410,12 +441,11 @@ private slots:
         click(QStringLiteral("storyActivityButton"));
         QTRY_VERIFY(popup(QStringLiteral("storyActivitySheet")));
         QQuickItem *viewers = item(QStringLiteral("storyViewersList"));
-        QTRY_COMPARE(
-            findVisual(viewers, QStringLiteral("storyActivityNotice"))->property("text").toString(),
+        QTRY_COMPARE(findVisual(viewers, QStringLiteral("storyActivityNotice"))->property("text").toString(),
             QStringLiteral("Viewers are unavailable."));
         saveShot(QStringLiteral("story-activity-failed"));
         click(QStringLiteral("storyActivityClose"));
-        QTRY_VERIFY(!popup(QStringLiteral("storyActivitySheet")));
+        QTRY_VERIFY(popupGone(QStringLiteral("storyActivitySheet")));
     }
 
     // The owner deletes an item: the viewer closes and the strip reloads
@@ -427,19 +457,15 @@ private slots:
         key(Qt::Key_Right);
         key(Qt::Key_Right);
         QTRY_COMPARE(viewer()->currentItem().storyMediaId(), qint64(333));
-        click(QStringLiteral("storyMenuButton"));
-        QTRY_VERIFY(shown(QStringLiteral("storyMenu-delete")));
-        QVERIFY(shown(QStringLiteral("storyMenu-highlight")));
-        click(QStringLiteral("storyMenu-delete"));
+        chooseMenuEntry(QStringLiteral("delete"));
+        QVERIFY(item(QStringLiteral("storyMenu-highlight")));
         QTRY_VERIFY(popup(QStringLiteral("storyConfirmDialog")));
         QVERIFY(!item(QStringLiteral("storyMenuButton"))->isEnabled()); // one action at a time
         saveShot(QStringLiteral("story-viewer-confirm-delete"));
-        takeStoryRequests();
+        clearRequests();
         click(QStringLiteral("storyConfirmDelete"));
         QTRY_COMPARE(m_dialogs.closed, 1);
-        QJsonObject body;
-        QCOMPARE(storyRequests(QStringLiteral("/stories/native/delete"), &body), QStringList{"/stories/native/delete"});
-        QCOMPARE(body, (QJsonObject{{"story_id", 36}}));
+        QCOMPARE(seen(QStringLiteral("/stories/native/delete")), (QList<QJsonObject>{QJsonObject{{"story_id", 36}}}));
         QTRY_COMPARE(m_shell->item(333).storyMediaId(), qint64(0));
         QCOMPARE(m_shell->item(334).storyMediaId(), qint64(334));
     }
@@ -453,8 +479,7 @@ private slots:
         key(Qt::Key_Right);
         key(Qt::Key_Right);
         QTRY_COMPARE(viewer()->currentItem().storyMediaId(), qint64(333));
-        click(QStringLiteral("storyMenuButton"));
-        click(QStringLiteral("storyMenu-highlight"));
+        chooseMenuEntry(QStringLiteral("highlight"));
         QTRY_VERIFY(popup(QStringLiteral("highlightChooserDialog")));
         QTRY_VERIFY(item(QStringLiteral("storyChoice-1")));
         saveShot(QStringLiteral("story-viewer-highlights"));
@@ -465,13 +490,11 @@ private slots:
         QCOMPARE(textOf(QStringLiteral("highlightTitleField")).size(), 100);
         QTest::keyClick(m_view.get(), Qt::Key_A, Qt::ControlModifier);
         type(QStringLiteral("Late nights"));
-        takeStoryRequests();
+        clearRequests();
         click(QStringLiteral("highlightTitleSave"));
         QTRY_COMPARE(textOf(QStringLiteral("storyTransientText")), QStringLiteral("Saved"));
-        QJsonObject body;
-        QCOMPARE(storyRequests(QStringLiteral("/stories/native/create-highlight"), &body),
-            QStringList{"/stories/native/create-highlight"});
-        QCOMPARE(body, (QJsonObject{{"story_id", 36}, {"title", "Late nights"}}));
+        QCOMPARE(seen(QStringLiteral("/stories/native/create-highlight")),
+            (QList<QJsonObject>{QJsonObject{{"story_id", 36}, {"title", "Late nights"}}}));
         QVERIFY(viewerOpen());
         QCOMPARE(viewer()->index(), 2);
         saveShot(QStringLiteral("story-viewer-saved"));
@@ -486,8 +509,7 @@ private slots:
         key(Qt::Key_Right);
         key(Qt::Key_Right);
         QTRY_COMPARE(viewer()->currentItem().storyMediaId(), qint64(333));
-        click(QStringLiteral("storyMenuButton"));
-        click(QStringLiteral("storyMenu-report"));
+        chooseMenuEntry(QStringLiteral("report"));
         QTRY_VERIFY(popup(QStringLiteral("storyChoiceDialog")));
         QTRY_VERIFY(item(QStringLiteral("storyChoice-0")));
         // Harassment, Threats, Against me, ...: the third is "Against me" (111).
@@ -499,11 +521,11 @@ private slots:
         }
         QVERIFY(againstMe > 0);
         saveShot(QStringLiteral("story-viewer-report"));
-        takeStoryRequests();
+        clearRequests();
         click(QStringLiteral("storyChoice-%1").arg(againstMe));
         QTRY_COMPARE(textOf(QStringLiteral("storyTransientText")), QStringLiteral("Saved"));
-        QCOMPARE(storyRequests(QStringLiteral("/stories/native/report"), &body), QStringList{"/stories/native/report"});
-        QCOMPARE(body, (QJsonObject{{"story_id", 36}, {"category_id", 111}}));
+        QCOMPARE(seen(QStringLiteral("/stories/native/report")),
+            (QList<QJsonObject>{QJsonObject{{"story_id", 36}, {"category_id", 111}}}));
     }
 
     void screenshots_data()
