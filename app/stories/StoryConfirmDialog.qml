@@ -13,6 +13,8 @@ Dialog {
     objectName: "storyConfirmDialog"
 
     property bool confirmed: false
+    // The emphasised button's text key.
+    property string confirmKey: "desktop_delete"
 
     signal finished(var result)
 
@@ -75,7 +77,7 @@ Dialog {
             Layout.bottomMargin: 12
             Material.background: Theme.error
             Material.foreground: Theme.onError
-            text: I18n.languageCode, qsTr("desktop_delete")
+            text: I18n.languageCode, qsTr(dialog.confirmKey)
             font: Theme.buttonFont
             KeyNavigation.tab: closeButton
             KeyNavigation.backtab: closeButton

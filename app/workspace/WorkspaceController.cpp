@@ -1,11 +1,15 @@
 #include "workspace/WorkspaceController.h"
 
+#include "stories/StoryComposerState.h"
+#include "stories/StoryManagementState.h"
+
 #include "auth/AuthController.h"
 #include "chat/api/ChatApiClient.h"
 #include "core/AppPreferences.h"
 #include "core/AppRootState.h"
 #include "core/DetachedTask.h"
 #include "stories/CreateStoryState.h"
+#include "stories/StoryComposerState.h"
 #include "stories/WorkspaceStories.h"
 #include "workspace/ConnectedAccountsOpener.h"
 #include "workspace/EmojiCatalog.h"
@@ -116,6 +120,13 @@ void WorkspaceController::start()
     if (m_auth) {
         if (!m_openAccounts)
             setAccountsDialog(connectedAccountsOpener(m_auth));
+    }
+    if (!m_panels.contains(int(WorkspacePanel::storyManager))
+        && !featurePage(QStringLiteral("Stories"), QStringLiteral("StoryManagementPage")).isEmpty()) {
+        setPanel(WorkspacePanel::storyManager,
+            [this](QString token, std::optional<ConversationThread>) { return openStoryManagement(std::move(token)); });
+    }
+    if (m_auth) {
         connect(m_auth, &SessionController::changed, this, &WorkspaceController::onSessionChanged);
         if (m_auth->status() != AuthStatus::authenticated) {
             dispose();
@@ -609,6 +620,21 @@ QCoro::Task<void> WorkspaceController::showPanel(
     co_await open(std::move(token), std::move(thread));
 }
 
+QCoro::Task<void> WorkspaceController::openStoryManagement(QString token)
+{
+    const QUrl view = featurePage(QStringLiteral("Stories"), QStringLiteral("StoryManagementPage"));
+    if (view.isEmpty() || m_disposed)
+        co_return;
+    // The page's state lives as long as the page, over the workspace's
+    // client and the capabilities of the moment.
+    QPointer<StoryManagementState> state
+        = new StoryManagementState(m_state->chatApi(), std::move(token), m_state->capabilities(), this);
+    co_await openModal(
+        view, QVariantMap{{QStringLiteral("pageState"), QVariant::fromValue(static_cast<QObject *>(state))}});
+    if (state)
+        state->deleteLater();
+}
+
 QCoro::Task<void> WorkspaceController::showStoryManager(QString token)
 {
     co_await showPanel(WorkspacePanel::storyManager, std::move(token), std::nullopt);
@@ -676,11 +702,16 @@ bool WorkspaceController::hasLayeredComposer() const
 QCoro::Task<bool> WorkspaceController::showStoryComposer(QString token, AppCapabilities capabilities)
 {
     const QUrl view = featurePage(QStringLiteral("Stories"), QStringLiteral("StoryComposer"));
-    if (view.isEmpty())
+    if (view.isEmpty() || m_disposed)
         co_return false;
-    const QVariant published = co_await openModal(view,
-        QVariantMap{{QStringLiteral("sessionToken"), token},
-            {QStringLiteral("capabilities"), QVariant::fromValue(capabilities)}});
+    // The composer's state lives as long as its dialog; its pickers are the
+    // window's.
+    QPointer<StoryComposerState> state
+        = new StoryComposerState(m_state->chatApi(), std::move(token), std::move(capabilities), this, this);
+    const QVariant published = co_await openModal(
+        view, QVariantMap{{QStringLiteral("composerState"), QVariant::fromValue(static_cast<QObject *>(state))}});
+    if (state)
+        state->deleteLater();
     co_return published.toBool();
 }
 

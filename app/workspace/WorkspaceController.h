@@ -290,6 +290,8 @@ private:
     void updateLayout();
     void hideNotice();
     QCoro::Task<void> showPanel(WorkspacePanel panel, QString token, std::optional<ConversationThread> thread);
+    // The story management page over the window; completes when it closed.
+    QCoro::Task<void> openStoryManagement(QString token);
 
     QPointer<AppRootState> m_root;
     QPointer<AuthController> m_auth;

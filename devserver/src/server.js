@@ -26,12 +26,15 @@ import { chatRouter } from './routes/chat.js';
 import { googleRouter } from './routes/google.js';
 import { signupRouter } from './routes/signup.js';
 import { storiesRouter } from './routes/stories.js';
+import { storyComposerRouter } from './routes/storyComposer.js';
+import { storyManagementRouter } from './routes/storyManagement.js';
 import { safetyRouter, BlockStore } from './routes/safety.js';
 import { supportRouter } from './routes/support.js';
 
 // Feature modules register their routes here as they are added.
 const FEATURES = [appRouter, authRouter, realtimeRouter, rtcRelay, signupRouter, googleRouter, chatRouter, callsRouter,
-  supportRouter, storiesRouter, accountsRouter, safetyRouter, chatMediaFeature];
+  supportRouter, storiesRouter, storyComposerRouter, storyManagementRouter,
+  accountsRouter, safetyRouter, chatMediaFeature];
 
 function ensureSecrets(dataDir) {
   const file = join(dataDir, 'secrets.json');

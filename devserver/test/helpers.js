@@ -60,3 +60,20 @@ export function call(site, method, path, { headers = {}, body } = {}) {
 }
 
 export const api = (site, path) => `${site.clientConfig.endpoints.messengerApiPrefix}${path}`;
+
+// Uploads bytes as a file through an upload endpoint; resolves the answer's "data".
+export async function uploadAs(site, token, endpoint, name, bytes) {
+  const boundary = 'storyBOUNDARY';
+  const body = Buffer.concat([
+    Buffer.from(`--${boundary}\r\nContent-Disposition: form-data; name="file"; filename="${name}"\r\n`
+      + 'Content-Type: application/octet-stream\r\n\r\n'),
+    Buffer.from(bytes),
+    Buffer.from(`\r\n--${boundary}--\r\n`),
+  ]);
+  const res = await call(site, 'POST', site.clientConfig.endpoints[endpoint], {
+    headers: { ...signedHeaders(site.clientConfig, { token }), 'Content-Type': `multipart/form-data; boundary=${boundary}` },
+    body,
+  });
+  if (res.json?.status !== 'success') throw new Error(`upload failed: ${res.body}`);
+  return res.json.data;
+}

@@ -1,28 +1,12 @@
 import { after, before, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { api, call, signedHeaders, startTestSite } from './helpers.js';
+import { api, call, signedHeaders, startTestSite, uploadAs as upload } from './helpers.js';
 
 const control = (site, name, body = {}) => call(site, 'POST', `/__test/${name}`, { body });
 const send = (site, method, path, token, body) =>
   call(site, method, api(site, path), { headers: signedHeaders(site.clientConfig, { token }), body });
 const get = (site, path, token) => send(site, 'GET', path, token);
 const post = (site, path, token, body = {}) => send(site, 'POST', path, token, body);
-
-async function upload(site, token, endpoint, name, bytes) {
-  const boundary = 'storyBOUNDARY';
-  const body = Buffer.concat([
-    Buffer.from(`--${boundary}\r\nContent-Disposition: form-data; name="file"; filename="${name}"\r\n`
-      + 'Content-Type: application/octet-stream\r\n\r\n'),
-    Buffer.from(bytes),
-    Buffer.from(`\r\n--${boundary}--\r\n`),
-  ]);
-  const res = await call(site, 'POST', site.clientConfig.endpoints[endpoint], {
-    headers: { ...signedHeaders(site.clientConfig, { token }), 'Content-Type': `multipart/form-data; boundary=${boundary}` },
-    body,
-  });
-  assert.equal(res.json.status, 'success');
-  return res.json.data;
-}
 
 // Fetches a file of the site (not the API) as bytes.
 function fetchBytes(site, path) {

@@ -252,9 +252,13 @@ public:
         co_return answers.isEmpty() ? QString() : answers.takeFirst();
     }
     QCoro::Task<QStringList> pickFiles(ChatFileType) override { co_return QStringList(); }
-    QCoro::Task<std::optional<QJsonObject>> pickFromMediaLibrary(MediaLibraryRequest) override
+    // Library picks answer from their own script (none when it runs out).
+    QList<std::optional<QJsonObject>> libraryAnswers;
+    QList<MediaLibraryRequest> libraryAsked;
+    QCoro::Task<std::optional<QJsonObject>> pickFromMediaLibrary(MediaLibraryRequest request) override
     {
-        co_return std::nullopt;
+        libraryAsked.append(request);
+        co_return libraryAnswers.isEmpty() ? std::nullopt : libraryAnswers.takeFirst();
     }
     QCoro::Task<void> showStoryManager(QString) override { co_return; }
     QCoro::Task<void> showPagesInbox(QString) override { co_return; }

@@ -97,6 +97,12 @@ public:
         return true;
     }
     bool click(const QString &name) { return click(item(name)); }
+    // Types Latin-1 text into the focused item, one key at a time.
+    void typeText(const QString &text)
+    {
+        for (const QChar ch : text)
+            QTest::keyClick(view.get(), ch.toLatin1());
+    }
 
     bool open(const QString &preferencesPath, int width, int height)
     {

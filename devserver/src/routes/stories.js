@@ -20,10 +20,10 @@ import { API_BASE, ENDPOINTS } from '../endpoints.js';
 import { fail, ok } from '../envelope.js';
 
 const rel = (key) => ENDPOINTS[key].slice(API_BASE.length);
-const clone = (value) => JSON.parse(JSON.stringify(value));
-const idText = (value) => (value === null || value === undefined ? '' : String(value).trim());
+export const clone = (value) => JSON.parse(JSON.stringify(value));
+export const idText = (value) => (value === null || value === undefined ? '' : String(value).trim());
 
-class StoryError extends Error {
+export class StoryError extends Error {
   constructor(status, message) {
     super(message);
     this.status = status;
@@ -31,7 +31,7 @@ class StoryError extends Error {
 }
 
 // A positive whole number from a JSON number or decimal text, else null.
-function positiveId(value) {
+export function positiveId(value) {
   const text = idText(value);
   if (!/^\d+$/.test(text)) return null;
   const n = Number(text);
@@ -45,7 +45,7 @@ function offsetOf(value) {
   return Number(text);
 }
 
-function withOrigin(value, origin) {
+export function withOrigin(value, origin) {
   return JSON.parse(JSON.stringify(value).replaceAll('{origin}', origin));
 }
 
@@ -183,8 +183,10 @@ export class StoryStore {
         if (item && typeof item === 'object' && Number(this.storyIdOf(story, item)) === sid) found.push({ story, item });
       }
     }
-    if (!found.length) throw new StoryError(404, 'Story not found.');
-    const own = this.ownerOf(found[0].story) === viewerId;
+    // A story that has left the feed lives on in its owner's archive.
+    const archived = found.length ? null : (this.archived || []).find((a) => Number(idText(a.story_id)) === sid);
+    if (!found.length && !archived) throw new StoryError(404, 'Story not found.');
+    const own = (archived ? idText(archived.user_id) : this.ownerOf(found[0].story)) === viewerId;
     if (owner === true && !own) throw new StoryError(403, 'Only the owner of this story can do that.');
     if (owner === false && own) throw new StoryError(403, 'You cannot report your own story.');
     return { sid, found };
@@ -205,7 +207,7 @@ export class StoryStore {
     let sid = null;
     if (idText(storyId) !== '') sid = this.requireStory(storyId, viewerId, { owner: true }).sid;
     return { items: own.map((h) => ({ highlight_id: h.highlight_id, title: h.title, stories_count: h.story_ids.length,
-      has_story: sid !== null && h.story_ids.includes(sid) })) };
+      has_story: sid !== null && h.story_ids.includes(sid), contains_story: sid !== null && h.story_ids.includes(sid) })) };
   }
 
   createHighlight(viewerId, storyId, title) {
@@ -358,8 +360,8 @@ export class StoryStore {
     return found;
   }
 
-  // Adds the items to the member's own story (made when there is none).
-  publish(member, caption, media, origin) {
+  // The member's own story, made when there is none.
+  ownStory(member) {
     const userId = String(member.user_id);
     let story = this.stories.find((s) => this.ownerOf(s) === userId);
     if (!story) {
@@ -369,6 +371,22 @@ export class StoryStore {
         photo: person.photo, author: person, items: [] };
       this.stories.push(story);
     }
+    return story;
+  }
+
+  // Adds one item to the member's own story; the item gets its media id.
+  addItem(member, makeItem) {
+    const story = this.ownStory(member);
+    const mediaId = this.nextMediaId++;
+    const item = makeItem(mediaId, story);
+    story.items.push(item);
+    story.lastUpdated = Math.floor(Date.now() / 1000) + ++this.clock;
+    return { story, item };
+  }
+
+  // Adds the items to the member's own story (made when there is none).
+  publish(member, caption, media, origin) {
+    const story = this.ownStory(member);
     for (const { kind, url, source } of media) {
       const mediaId = this.nextMediaId++;
       story.items.push({
@@ -459,6 +477,8 @@ export function storiesRouter(state) {
       fail(res, 500, `Internal error: ${error.message}`);
     }
   };
+  // The other stories features answer and refuse the same way.
+  state.storyRoutes = { answer, handle };
 
   router.get(rel('storiesList'), handle((req, res, member, userId) => answer(res, store.feed(userId))));
 
