@@ -9,6 +9,7 @@
 #include "stories/WorkspaceStories.h"
 #include "workspace/ConnectedAccountsOpener.h"
 #include "workspace/EmojiCatalog.h"
+#include "workspace/PagesInboxState.h"
 #include "workspace/WorkspaceRules.h"
 
 #include <QCoroSignal>
@@ -82,6 +83,8 @@ WorkspaceController::WorkspaceController(QObject *parent)
                     state->startToggleBlockActiveUser();
             }});
     }
+    setPanel(WorkspacePanel::pagesInbox,
+        [this](QString token, std::optional<ConversationThread>) { return openPagesInboxPanel(std::move(token)); });
     m_noticeTimer.setSingleShot(true);
     connect(&m_noticeTimer, &QTimer::timeout, this, &WorkspaceController::hideNotice);
     connect(m_state, &HomeShellState::viewChanged, this, &WorkspaceController::updateLayout);
@@ -617,6 +620,22 @@ QCoro::Task<void> WorkspaceController::showStoryManager(QString token)
 QCoro::Task<void> WorkspaceController::showPagesInbox(QString token)
 {
     co_await showPanel(WorkspacePanel::pagesInbox, std::move(token), std::nullopt);
+}
+
+QCoro::Task<void> WorkspaceController::openPagesInboxPanel(QString token)
+{
+    // The dialog's state lives while the dialog is open; a step it started
+    // that is still running finds it closed and changes nothing.
+    QPointer<PagesInboxState> inbox = new PagesInboxState(
+        m_state->chatApi(), std::move(token), m_state->capabilities(), m_state->realtime(), this, this);
+    QQmlEngine::setObjectOwnership(inbox, QQmlEngine::CppOwnership);
+    inbox->start();
+    co_await openModal(workspaceView(QStringLiteral("PagesInboxDialog")),
+        QVariantMap{{QStringLiteral("inbox"), QVariant::fromValue<QObject *>(inbox.data())}});
+    if (inbox) {
+        inbox->close();
+        inbox->deleteLater();
+    }
 }
 
 QCoro::Task<void> WorkspaceController::showGroupMembers(QString token, ConversationThread thread)
