@@ -137,8 +137,13 @@ export function chatRouter(state) {
     answer(res, { message: store.messageView(found.message, userId) });
   }));
 
+  // The conversation a native dialog asks for, once the caller's right to it
+  // is decided: here, that they belong to it (404 unknown, 403 otherwise).
+  const nativeConversationFor = (req, userId) =>
+    store.requireConversation(String(req.query.conversation_id || ''), userId);
+
   router.get('/chat/native/conversation', handle((req, res, member, userId) => {
-    const c = store.requireConversation(String(req.query.conversation_id || ''), userId);
+    const c = nativeConversationFor(req, userId);
     answer(res, { conversation: store.detailView(c, userId, state.members) });
   }));
 
