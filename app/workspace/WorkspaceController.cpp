@@ -9,6 +9,7 @@
 #include "stories/WorkspaceStories.h"
 #include "workspace/ConnectedAccountsOpener.h"
 #include "workspace/EmojiCatalog.h"
+#include "workspace/GroupMembersOpener.h"
 #include "workspace/PagesInboxState.h"
 #include "workspace/WorkspaceRules.h"
 
@@ -66,6 +67,7 @@ WorkspaceController::WorkspaceController(QObject *parent)
     m_state->setDialogs(this);
     m_state->setStoryStrip(m_stories);
     m_calls->install();
+    setPanel(WorkspacePanel::groupMembers, groupMembersOpener(this));
     // The contact panel's profile, report and block entries run the
     // workspace's own user-safety actions on the open conversation's peer.
     {

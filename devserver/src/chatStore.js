@@ -358,8 +358,25 @@ export class ChatStore {
         const m = members.find(id);
         return { user_id: id, user_name: m?.user_name || '', user_fullname: m ? `${m.user_firstname} ${m.user_lastname}` : '' };
       });
+      out.recipients = this.recipientsOf(c, viewerId, members);
     }
     return applyBlockFlags(out, this.blocks, viewerId, this.#peerId(c, viewerId));
+  }
+
+  // The other members of a group, as the site lists them to one member: ids
+  // as numbers, the names the group dialog shows.
+  recipientsOf(c, viewerId, members) {
+    return c.members.filter((id) => id !== String(viewerId)).map((id) => {
+      const m = members.find(id);
+      return {
+        user_id: Number(id),
+        user_name: m?.user_name || '',
+        user_firstname: m?.user_firstname || '',
+        user_lastname: m?.user_lastname || '',
+        user_fullname: m ? `${m.user_firstname} ${m.user_lastname}`.trim() : '',
+        user_picture: m?.user_picture || '',
+      };
+    });
   }
 
   // ---- reads ------------------------------------------------------------------

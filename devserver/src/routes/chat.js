@@ -146,9 +146,15 @@ export function chatRouter(state) {
     answer(res, { message: store.messageView(found.message, userId) });
   }));
 
+  // The conversation a native dialog asks for, once the caller's right to it
+  // is decided: here, that they (or the page they act as) belong to it (404
+  // unknown, 403 otherwise).
+  const nativeConversationFor = (req, actor) =>
+    store.requireConversation(String(req.query.conversation_id || ''), actor);
+
   router.get('/chat/native/conversation', handle((req, res, member, userId) => {
     const actor = pageQueryActor(req, userId);
-    const c = store.requireConversation(String(req.query.conversation_id || ''), actor);
+    const c = nativeConversationFor(req, actor);
     answer(res, { conversation: store.detailView(c, actor, state.members) });
   }));
 
