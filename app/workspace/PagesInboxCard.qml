@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import QtQml.Models
 import Parlohaus.Core
 import Parlohaus.Chat
 import Parlohaus.I18n
@@ -26,7 +27,7 @@ Pane {
     Material.elevation: 2
     Material.background: Tones.canvas
 
-    contentItem: ColumnLayout {
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 8
 
         Text {
@@ -113,14 +114,16 @@ Pane {
                     objectName: "cardReactMenu"
                     y: reactButton.height
 
-                    Repeater {
+                    Instantiator {
                         model: card.reactionTypes
                         delegate: MenuItem {
                             required property reactionType modelData
                             height: 48
                             text: modelData.title
-                            onTriggered: card.inbox.react(card.message, modelData.key)
+                            onTriggered: card.inbox.react(card.message, modelData.key) // qmllint disable unqualified
                         }
+                        onObjectAdded: (index, object) => reactMenu.insertItem(index, object)
+                        onObjectRemoved: (index, object) => reactMenu.removeItem(object)
                     }
                 }
             }

@@ -3,7 +3,6 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Parlohaus.Core
-import Parlohaus.Chat
 import Parlohaus.I18n
 import Parlohaus.Workspace
 
@@ -63,7 +62,7 @@ Dialog {
         }
     }
 
-    contentItem: Item {
+    contentItem: Item { // qmllint disable deferred-property-id
         id: box
         objectName: "pagesInboxBox"
         LayoutMirroring.enabled: I18n.rtl
@@ -261,7 +260,6 @@ Dialog {
                     onClicked: dialog.inbox.startLoadOlder()
                 }
                 delegate: PagesInboxCard {
-                    required property chatMessage message
                     width: ListView.view.width - 12
                     inbox: dialog.inbox
                     reactionTypes: dialog.inbox.reactionTypes

@@ -6,6 +6,7 @@
 #include "workspace/GroupMembersPanelState.h"
 #include "chat/api/ChatApiClient.h"
 #include "chat/realtime/RealtimeClient.h"
+#include "chat/state/HomeShellState.h"
 #include "support/TestSupport.h"
 
 #include <QJsonArray>

@@ -143,6 +143,7 @@ private slots:
     {
         if (!DevServer::installConfig())
             QSKIP("the devserver (CTest fixture) is not running");
+        switchUiLocale(AppLocale{QStringLiteral("en"), QString()});
     }
 
     void init()
@@ -472,7 +473,7 @@ private slots:
             inbox.shell.dialogs.files.append(writeFile(dir, QStringLiteral("%1.jpg").arg(i)));
         clearRequests();
         runTask(inbox.state->attachMany(QStringLiteral("photos")));
-        QCOMPARE(inbox.state->notice(), std::optional<QString>("Select up to 10 attachments."));
+        QCOMPARE(inbox.state->noticeText(), QStringLiteral("Select up to 10 attachments."));
         QCOMPARE(requests("/chat/native/send").size(), 0);
     }
 };

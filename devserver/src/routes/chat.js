@@ -201,7 +201,7 @@ export function chatRouter(state) {
   // inbox's "/chat/native/send" land in the same store, under the same
   // refusals (a blocked pair, an account that takes no messages).
   const sendMessage = handle((req, res, member, userId) => {
-    const body = req.body || {};
+    const body = { ...(req.body || {}) };
     const context = pageSendContext(store, member, body, state.members);
     const { conversation, stored } = store.send(member, body, state.members, origin(), context);
     const forSender = store.messageView(stored, stored.author);
