@@ -29,6 +29,7 @@ Dialog {
     title: I18n.languageCode, dialog.inbox.capabilities.label("pages", "desktop_pages_inbox")
     padding: 16
     topPadding: 8
+    width: dialog.inbox.boxWidth(parent ? parent.width : 1000) + leftPadding + rightPadding
     Material.theme: Theme.dark ? Material.Dark : Material.Light
     Material.accent: Theme.brand
     Component.onCompleted: open()

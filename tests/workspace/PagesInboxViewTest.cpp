@@ -42,8 +42,17 @@ class PagesInboxViewTest : public QObject
         QQuickItem *list = item(QStringLiteral("pagesMessageList"));
         if (!list)
             return out;
-        const QList<QQuickItem *> cards = list->findChildren<QQuickItem *>(QStringLiteral("pagesInboxCard"));
-        for (QQuickItem *card : cards) {
+        QList<QQuickItem *> cards;
+        const std::function<void(QQuickItem *)> collect = [&](QQuickItem *at) {
+            for (QQuickItem *child : at->childItems()) {
+                if (child->objectName() == QLatin1String("pagesInboxCard"))
+                    cards.append(child);
+                else
+                    collect(child);
+            }
+        };
+        collect(list);
+        for (QQuickItem *card : std::as_const(cards)) {
             const ChatMessage message = card->property("message").value<ChatMessage>();
             QQuickItem *button = WindowHarness::findIn(card, QStringLiteral("cardDelete"));
             out.insert(message.messageId(), button && button->isVisible());
