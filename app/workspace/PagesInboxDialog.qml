@@ -240,6 +240,15 @@ Dialog {
                 color: Theme.error
                 font: Theme.bodyMedium
             }
+            // Older messages go in front of the list.
+            Button {
+                objectName: "olderLoadMore"
+                visible: dialog.inbox.messagesHasMore
+                flat: true
+                enabled: !dialog.inbox.threadLoading
+                text: I18n.languageCode, qsTr("desktop_load_more")
+                onClicked: dialog.inbox.startLoadOlder()
+            }
             ListView {
                 id: messageList
                 objectName: "pagesMessageList"
@@ -251,15 +260,6 @@ Dialog {
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
 
-                header: Button {
-                    objectName: "olderLoadMore"
-                    visible: dialog.inbox.messagesHasMore
-                    height: visible ? implicitHeight : 0
-                    flat: true
-                    enabled: !dialog.inbox.threadLoading
-                    text: I18n.languageCode, qsTr("desktop_load_more")
-                    onClicked: dialog.inbox.startLoadOlder()
-                }
                 delegate: PagesInboxCard {
                     width: ListView.view.width - 12
                     inbox: dialog.inbox

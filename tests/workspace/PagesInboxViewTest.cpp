@@ -181,7 +181,12 @@ private slots:
     void deleteButtonInBothModes()
     {
         openInbox(1400);
-        openConversation(QStringLiteral("501"), QStringLiteral("8602"), 2);
+        // A conversation with older messages shows its cards under "Load more".
+        openConversation(QStringLiteral("501"), QStringLiteral("8601"), 20);
+        QTRY_VERIFY(deleteButtons().contains(QStringLiteral("6042")));
+        QVERIFY(item(QStringLiteral("olderLoadMore"))->isVisible());
+        inbox()->openInboxConversation(QStringLiteral("8602"));
+        QTRY_COMPARE(inbox()->messages().size(), 2);
         QTRY_COMPARE(deleteButtons(), (QMap<QString, bool>{{"7011", false}, {"7012", true}}));
         inbox()->switchMode(false);
         QTRY_VERIFY(!inbox()->loading() && !inbox()->pages().isEmpty());
