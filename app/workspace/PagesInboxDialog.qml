@@ -260,6 +260,15 @@ Dialog {
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
 
+                // The newest message shows after each reload.
+                Connections {
+                    target: dialog.inbox
+                    function onThreadLoaded(older) {
+                        if (!older)
+                            messageList.positionViewAtEnd();
+                    }
+                }
+
                 delegate: PagesInboxCard {
                     width: ListView.view.width - 12
                     inbox: dialog.inbox

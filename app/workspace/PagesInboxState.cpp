@@ -432,6 +432,7 @@ QCoro::Task<void> PagesInboxState::loadThread(bool older)
             m_messagesCursor = cursorOf(data);
             m_messagesHasMore = hasMoreOf(data);
             emit threadChanged();
+            emit threadLoaded(older);
 
             const QJsonObject answer = co_await fetchNative(QStringLiteral("conversation"),
                 {{QStringLiteral("conversation_id"), id}, {QStringLiteral("as_page"), asPageText}});

@@ -195,6 +195,9 @@ signals:
     void pagesChanged();
     void inboxChanged();
     void threadChanged();
+    // A page of the open conversation's messages arrived: the newest page
+    // (older false) or a page of older ones in front.
+    void threadLoaded(bool older);
     void flagsChanged();
     void reactionTypesChanged();
     void composerChanged();

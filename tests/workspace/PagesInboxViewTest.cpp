@@ -181,9 +181,11 @@ private slots:
     void deleteButtonInBothModes()
     {
         openInbox(1400);
-        // A conversation with older messages shows its cards under "Load more".
+        // A conversation with older messages shows its newest cards, under
+        // "Load more".
         openConversation(QStringLiteral("501"), QStringLiteral("8601"), 20);
-        QTRY_VERIFY(deleteButtons().contains(QStringLiteral("6042")));
+        QTRY_VERIFY(deleteButtons().value(QStringLiteral("7002")) && deleteButtons().contains(QStringLiteral("7003")));
+        QVERIFY(!deleteButtons().value(QStringLiteral("7003")));
         QVERIFY(item(QStringLiteral("olderLoadMore"))->isVisible());
         inbox()->openInboxConversation(QStringLiteral("8602"));
         QTRY_COMPARE(inbox()->messages().size(), 2);
