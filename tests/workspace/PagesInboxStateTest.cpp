@@ -338,12 +338,11 @@ private slots:
             QJsonValue("cyc"));
         QCOMPARE(ids(inbox.state->pages()), QStringList({"503"}));
 
-        const auto burst = [] {
-            for (int i = 0; i < 5; ++i) {
-                DevServer::control(QStringLiteral("realtime/emit"),
-                    QJsonObject{{"user_id", "1001"}, {"event", "event_server_typing"},
-                        {"payload", QJsonObject{{"conversation_id", 8606}}}});
-            }
+        // Five events of the realtime stream back to back.
+        RealtimeClient *realtime = inbox.shell.state->realtime();
+        const auto burst = [realtime] {
+            for (int i = 0; i < 5; ++i)
+                realtime->publish(QStringLiteral("event_server_typing"), QJsonObject{{"conversation_id", 8606}});
         };
         burst();
         QVERIFY(!QTest::qWaitFor([] { return requests("/chat/native/messages").size() > 0; }, 600));
