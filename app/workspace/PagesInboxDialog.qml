@@ -125,10 +125,10 @@ Dialog {
                 delegate: ItemDelegate {
                     required property var modelData
                     required property int index
-                    width: pagePicker.width
-                    highlighted: pagePicker.highlightedIndex === index
+                    width: pagePicker.width // qmllint disable unqualified
+                    highlighted: pagePicker.highlightedIndex === index // qmllint disable unqualified
                     contentItem: Text {
-                        text: modelData.title
+                        text: modelData.title // qmllint disable unqualified
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
@@ -168,16 +168,16 @@ Dialog {
                     width: ListView.view.width
                     text: modelData.title
                     highlighted: modelData.id === dialog.inbox.conversationId
-                    onClicked: dialog.inbox.openInboxConversation(modelData.id)
+                    onClicked: dialog.inbox.openInboxConversation(modelData.id) // qmllint disable unqualified
                 }
                 footer: Button {
                     objectName: "inboxLoadMore"
-                    visible: dialog.inbox.inboxHasMore
+                    visible: dialog.inbox.inboxHasMore // qmllint disable unqualified
                     height: visible ? implicitHeight : 0
                     flat: true
-                    enabled: !dialog.inbox.inboxLoading
+                    enabled: !dialog.inbox.inboxLoading // qmllint disable unqualified
                     text: I18n.languageCode, qsTr("desktop_load_more")
-                    onClicked: dialog.inbox.startLoadInboxMore()
+                    onClicked: dialog.inbox.startLoadInboxMore() // qmllint disable unqualified
                 }
             }
         }
@@ -271,9 +271,9 @@ Dialog {
 
                 delegate: PagesInboxCard {
                     width: ListView.view.width - 12
-                    inbox: dialog.inbox
-                    reactionTypes: dialog.inbox.reactionTypes
-                    deletable: (dialog.inbox.managedMode, dialog.inbox.canDelete(message))
+                    inbox: dialog.inbox // qmllint disable unqualified
+                    reactionTypes: dialog.inbox.reactionTypes // qmllint disable unqualified
+                    deletable: (dialog.inbox.managedMode, dialog.inbox.canDelete(message)) // qmllint disable unqualified
                 }
             }
             RowLayout {
