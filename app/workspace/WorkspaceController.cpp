@@ -13,6 +13,8 @@
 #include "stories/WorkspaceStories.h"
 #include "workspace/ConnectedAccountsOpener.h"
 #include "workspace/EmojiCatalog.h"
+#include "workspace/GroupMembersOpener.h"
+#include "workspace/PagesInboxState.h"
 #include "workspace/WorkspaceRules.h"
 
 #include <QCoroSignal>
@@ -69,6 +71,7 @@ WorkspaceController::WorkspaceController(QObject *parent)
     m_state->setDialogs(this);
     m_state->setStoryStrip(m_stories);
     m_calls->install();
+    setPanel(WorkspacePanel::groupMembers, groupMembersOpener(this));
     // The contact panel's profile, report and block entries run the
     // workspace's own user-safety actions on the open conversation's peer.
     {
@@ -86,6 +89,8 @@ WorkspaceController::WorkspaceController(QObject *parent)
                     state->startToggleBlockActiveUser();
             }});
     }
+    setPanel(WorkspacePanel::pagesInbox,
+        [this](QString token, std::optional<ConversationThread>) { return openPagesInboxPanel(std::move(token)); });
     m_noticeTimer.setSingleShot(true);
     connect(&m_noticeTimer, &QTimer::timeout, this, &WorkspaceController::hideNotice);
     connect(m_state, &HomeShellState::viewChanged, this, &WorkspaceController::updateLayout);
@@ -643,6 +648,22 @@ QCoro::Task<void> WorkspaceController::showStoryManager(QString token)
 QCoro::Task<void> WorkspaceController::showPagesInbox(QString token)
 {
     co_await showPanel(WorkspacePanel::pagesInbox, std::move(token), std::nullopt);
+}
+
+QCoro::Task<void> WorkspaceController::openPagesInboxPanel(QString token)
+{
+    // The dialog's state lives while the dialog is open; a step it started
+    // that is still running finds it closed and changes nothing.
+    QPointer<PagesInboxState> inbox = new PagesInboxState(
+        m_state->chatApi(), std::move(token), m_state->capabilities(), m_state->realtime(), this, this);
+    QQmlEngine::setObjectOwnership(inbox, QQmlEngine::CppOwnership);
+    inbox->start();
+    co_await openModal(workspaceView(QStringLiteral("PagesInboxDialog")),
+        QVariantMap{{QStringLiteral("inbox"), QVariant::fromValue<QObject *>(inbox.data())}});
+    if (inbox) {
+        inbox->close();
+        inbox->deleteLater();
+    }
 }
 
 QCoro::Task<void> WorkspaceController::showGroupMembers(QString token, ConversationThread thread)

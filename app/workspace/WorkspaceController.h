@@ -279,6 +279,10 @@ signals:
     void recentEmojiChanged();
 
 private:
+    // The pages inbox dialog over the workspace's chat client, token,
+    // capabilities and realtime client; completes when it closed.
+    QCoro::Task<void> openPagesInboxPanel(QString token);
+
     struct Notice
     {
         bool shown = false;

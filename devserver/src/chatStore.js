@@ -66,11 +66,118 @@ export class ChatStore {
       for (const m of list) maxId = Math.max(maxId, Number(m.id) || 0);
       this.messages.set(idText(conversationId), list);
     }
+    this.#seedPages();
     this.nextMessageId = Math.max(maxId, 9000) + 1;
     this.nextConversationId = 100;
     this.events = []; // { id, conversation_id, kind, message_id }
     this.nextEventId = 1000; // so that the first cursor is above 0
     this.activity = 0;
+  }
+
+  // The site's pages and their conversations with members. A page takes
+  // part in its conversations as the member "page:<id>": the managers act
+  // through it (their sockets join its room), and its messages carry
+  // "page_id".
+  #seedPages() {
+    this.pages = new Map();
+    for (const raw of clone(this.fixtures.pages?.pages || [])) {
+      this.pages.set(idText(raw.page_id), { ...raw, page_id: idText(raw.page_id), managers: (raw.managers || []).map(String) });
+    }
+    const people = new Map((this.fixtures.members?.members || []).map((m) => [String(m.user_id), m]));
+    for (const item of clone(this.fixtures.pages?.conversations || [])) {
+      const page = this.pages.get(idText(item.page_id));
+      const customer = people.get(idText(item.user_id));
+      if (!page || !customer) continue;
+      const c = this.#openPageConversation(idText(item.conversation_id), page, customer);
+      const older = Array.from({ length: Number(item.generate_older) || 0 }, (_, n) => ({
+        message_id: String(6000 + (Number(c.id) % 100) * 40 + n), user_id: customer.user_id,
+        message: `Earlier note ${n + 1}`, time: '08:00', time_ago: 'yesterday',
+      }));
+      const list = [...older, ...(item.messages || [])].map((m) => this.#seedMessage(
+        this.#pageMessageRaw(m, c.id, m.page_id ? page : null, people.get(idText(m.user_id)))));
+      this.messages.set(c.id, list);
+      c.lastActivity = -Number(c.id);
+    }
+  }
+
+  // A message as the site stores it; one sent as a page shows the page.
+  #pageMessageRaw(m, conversationId, page, author) {
+    const who = page
+      ? { user_name: page.page_name, user_fullname: page.page_title, user_picture: page.page_picture || '',
+        page_id: page.page_id }
+      : { user_name: author?.user_name || '', user_fullname: author ? `${author.user_firstname} ${author.user_lastname}` : '',
+        user_picture: author?.user_picture || '' };
+    return {
+      conversation_id: conversationId, message_type: 'text', message_decoded: m.message, edited: false,
+      can_get_details: true, reactions: {}, i_react: false, i_reaction: null, ...m, ...who,
+      user_id: idText(m.user_id),
+    };
+  }
+
+  #openPageConversation(id, page, customer) {
+    const name = `${customer.user_firstname} ${customer.user_lastname}`;
+    const c = {
+      id,
+      pageId: page.page_id,
+      summary: { conversation_id: id, page_id: page.page_id, user_id: String(customer.user_id), name: page.page_title,
+        user_name: customer.user_name, user_fullname: name, picture: page.page_picture || '',
+        multiple_recipients: false, is_chatbox: false, seen: '1' },
+      detail: { conversation_id: id, page_id: page.page_id, user_id: String(customer.user_id), name: page.page_title,
+        multiple_recipients: false, can_send_messages: true },
+      members: [String(customer.user_id), pageActor(page.page_id)],
+      group: false,
+      marks: new Map(),
+      deletedFor: new Set(),
+      pinnedMessageId: null,
+      lastActivity: 0,
+    };
+    this.conversations.set(id, c);
+    return c;
+  }
+
+  page(pageId) {
+    return this.pages.get(idText(pageId)) || null;
+  }
+
+  managesPage(userId, pageId) {
+    return !!this.page(pageId)?.managers.includes(String(userId));
+  }
+
+  // The pages a member manages, in id order.
+  managedPages(userId) {
+    return [...this.pages.values()].filter((p) => p.managers.includes(String(userId)));
+  }
+
+  // The member's own conversation with a page, opened when asked to.
+  pageConversationOf(userId, pageId, members, { open = false } = {}) {
+    const page = this.page(pageId);
+    if (!page) throw new ChatError(404, 'Page not found.');
+    for (const c of this.conversations.values()) {
+      if (c.pageId === page.page_id && c.members[0] === String(userId)) return c;
+    }
+    if (!open) return null;
+    const customer = members.find(String(userId));
+    if (!customer) throw new ChatError(404, 'Member not found.');
+    return this.#openPageConversation(String(this.nextConversationId++), page, customer);
+  }
+
+  // A page's conversations, the latest first.
+  pageInbox(pageId) {
+    return [...this.conversations.values()].filter((c) => c.pageId === idText(pageId))
+      .sort((a, b) => b.lastActivity - a.lastActivity);
+  }
+
+  // Who acts on a conversation: the member, or the page when the member asks
+  // to act as it and manages it. Throws the site's refusals.
+  actorFor(userId, conversationId, asPage) {
+    const c = this.conversation(conversationId);
+    if (!c) throw new ChatError(404, 'Conversation not found.');
+    if (asPage) {
+      if (!c.pageId || !this.managesPage(userId, c.pageId)) throw new ChatError(403, 'You do not manage this page.');
+      return pageActor(c.pageId);
+    }
+    this.requireConversation(c.id, userId);
+    return String(userId);
   }
 
   // Reactions are kept per member; the fixture's counts include the seed
@@ -84,7 +191,9 @@ export class ChatStore {
       by.set(SEED_VIEWER, own);
       base[own] = Math.max(0, (base[own] || 0) - 1);
     }
-    return { id: idText(raw.message_id), raw, base, by };
+    // Who may delete it: the page for messages sent as the page, else the sender.
+    const author = raw.page_id ? pageActor(raw.page_id) : idText(raw.user_id);
+    return { id: idText(raw.message_id), raw, base, by, author };
   }
 
   // ---- membership -----------------------------------------------------------
@@ -249,8 +358,25 @@ export class ChatStore {
         const m = members.find(id);
         return { user_id: id, user_name: m?.user_name || '', user_fullname: m ? `${m.user_firstname} ${m.user_lastname}` : '' };
       });
+      out.recipients = this.recipientsOf(c, viewerId, members);
     }
     return applyBlockFlags(out, this.blocks, viewerId, this.#peerId(c, viewerId));
+  }
+
+  // The other members of a group, as the site lists them to one member: ids
+  // as numbers, the names the group dialog shows.
+  recipientsOf(c, viewerId, members) {
+    return c.members.filter((id) => id !== String(viewerId)).map((id) => {
+      const m = members.find(id);
+      return {
+        user_id: Number(id),
+        user_name: m?.user_name || '',
+        user_firstname: m?.user_firstname || '',
+        user_lastname: m?.user_lastname || '',
+        user_fullname: m ? `${m.user_firstname} ${m.user_lastname}`.trim() : '',
+        user_picture: m?.user_picture || '',
+      };
+    });
   }
 
   // ---- reads ------------------------------------------------------------------
@@ -258,7 +384,7 @@ export class ChatStore {
   listConversations(viewerId, members, { query = '', offset = 0 } = {}) {
     const q = query.trim().toLowerCase();
     const all = [...this.conversations.values()]
-      .filter((c) => c.members.includes(String(viewerId)) && !c.deletedFor.has(String(viewerId)))
+      .filter((c) => !c.pageId && c.members.includes(String(viewerId)) && !c.deletedFor.has(String(viewerId)))
       .map((c) => ({ c, view: this.summaryView(c, viewerId, members) }))
       .filter(({ view }) => !q || String(view.name || '').toLowerCase().includes(q))
       .sort((a, b) => b.c.lastActivity - a.c.lastActivity)
@@ -334,8 +460,9 @@ export class ChatStore {
 
   // Sends a message to a conversation, or to a recipient (opening a direct
   // conversation when there is none). Returns { conversation, stored }.
-  send(member, body, members, origin) {
-    const userId = String(member.user_id);
+  // As a page ({ actor, page }), the message shows the page and carries its id.
+  send(member, body, members, origin, { actor = null, page = null } = {}) {
+    const userId = actor ?? String(member.user_id);
     let c;
     if (body.conversation_id !== undefined && body.conversation_id !== null && idText(body.conversation_id) !== '') {
       c = this.requireConversation(body.conversation_id, userId);
@@ -358,7 +485,7 @@ export class ChatStore {
     const raw = {
       message_id: String(this.nextMessageId++),
       conversation_id: c.id,
-      user_id: userId,
+      user_id: String(member.user_id),
       user_name: member.user_name,
       user_fullname: `${member.user_firstname} ${member.user_lastname}`,
       user_picture: member.user_picture || '',
@@ -383,8 +510,14 @@ export class ChatStore {
     if (body.file && typeof body.file === 'object') Object.assign(raw, { file: body.file, message_type: 'file' });
     if (typeof body.gif === 'string' && body.gif) Object.assign(raw, { gif: body.gif, message_type: 'gif' });
     for (const key of ['photos', 'videos', 'files']) if (Array.isArray(body[key])) raw[key] = body[key];
-    if (body.reply_to_message_id !== undefined) {
-      const target = this.#findMessage(body.reply_to_message_id);
+    if (page) {
+      Object.assign(raw, { user_name: page.page_name, user_fullname: page.page_title,
+        user_picture: page.page_picture || '', page_id: page.page_id });
+      delete raw.user_firstname;
+    }
+    const replyTo = body.reply_to_message_id ?? body.reply_to;
+    if (replyTo !== undefined) {
+      const target = this.#findMessage(replyTo);
       if (target && target.conversationId === c.id) raw.reply_to_message = this.messageView(target.message, userId);
     }
     const stored = this.#seedMessage(raw);
@@ -462,7 +595,7 @@ export class ChatStore {
 
   remove(userId, messageId) {
     const found = this.requireMessage(messageId, userId);
-    if (String(found.message.raw.user_id) !== String(userId)) throw new ChatError(403, 'You can only delete your own messages.');
+    if (found.message.author !== String(userId)) throw new ChatError(403, 'You can only delete your own messages.');
     found.list.splice(found.index, 1);
     const c = this.conversation(found.conversationId);
     if (c.pinnedMessageId === found.message.id) c.pinnedMessageId = null;
@@ -533,6 +666,8 @@ export class ChatStore {
     return c;
   }
 }
+
+export const pageActor = (pageId) => `page:${idText(pageId)}`;
 
 function absolute(source, origin) {
   return /^https?:\/\//i.test(source) ? source : `${origin}/${source.replace(/^\/+/, '')}`;

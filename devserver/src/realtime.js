@@ -14,6 +14,7 @@ import express from 'express';
 import { randomBytes } from 'node:crypto';
 import { Server } from 'socket.io';
 import { fail, ok, route } from './envelope.js';
+import { decodeInboxPayload, pageSendContext } from './routes/pages.js';
 
 const CHAT_ACTIONS = {
   event_client_react_message: 'event_server_message_reacted',
@@ -100,6 +101,16 @@ export function realtimeRouter(state) {
   const membersOf = (conversationId) =>
     state.chat ? state.chat.membersOf(String(conversationId)) || [] : members.get(String(conversationId)) || [];
   const inConversation = (conversationId, userId) => membersOf(conversationId).map(String).includes(String(userId));
+  // Who acts in a conversation: the member, or the page they manage when
+  // they act as it; null when neither may.
+  const actorOf = (conversationId, userId, asPage) => {
+    if (asPage !== true || !state.chat) return inConversation(conversationId, userId) ? String(userId) : null;
+    try {
+      return state.chat.actorFor(userId, conversationId, true);
+    } catch {
+      return null;
+    }
+  };
   // Nothing a member sends reaches one who blocks them or whom they block.
   const blockedPair = (a, b) => state.blocks?.between(String(a), String(b)) ?? false;
   // Sends each other member of the conversation its own view of an event.
@@ -132,6 +143,12 @@ export function realtimeRouter(state) {
     const ids = [...marks].filter(([, messageId]) => messageId === newest).map(([id]) => id);
     return firstNames(ids, viewerId).join(', ');
   };
+  const markSeen = (conversationId, actor) => {
+    const marks = rt.seen.get(String(conversationId)) || new Map();
+    marks.set(String(actor), newestMessageId(conversationId));
+    rt.seen.set(String(conversationId), marks);
+  };
+  state.markSeen = markSeen;
   // A receipt for a message sent over HTTP, relayed later by the sender's socket.
   state.issueReceipt = (userId, conversationId, messageId) => {
     const receipt = randomBytes(16).toString('hex');
@@ -213,6 +230,8 @@ export function realtimeRouter(state) {
       const userId = String(member.user_id);
       const who = { user_id: userId, user_name: member.user_name };
       socket.join(`member:${userId}`);
+      // A page's manager hears what reaches the page.
+      for (const page of state.chat?.managedPages(userId) || []) socket.join(`member:page:${page.page_id}`);
       if (state.testControls) {
         state.activity?.add({ kind: 'socket_opened', user_id: userId });
         socket.on('disconnect', () => state.activity?.add({ kind: 'socket_closed', user_id: userId }));
@@ -229,22 +248,22 @@ export function realtimeRouter(state) {
       });
       socket.on('event_client_typing', (payload) => {
         const id = payload?.conversation_id;
-        if (!inConversation(id, userId)) return;
+        const actor = actorOf(id, userId, payload?.as_page);
+        if (!actor) return;
         const typing = payload.is_typing === true;
         const set = rt.typing.get(String(id)) || new Set();
-        if (typing) set.add(userId);
-        else set.delete(userId);
+        if (typing) set.add(actor);
+        else set.delete(actor);
         rt.typing.set(String(id), set);
-        toEachOther(id, userId, 'event_server_typing', (viewerId) => ({ conversation_id: Number(id), is_typing: typing,
+        toEachOther(id, actor, 'event_server_typing', (viewerId) => ({ conversation_id: Number(id), is_typing: typing,
           as_page: payload.as_page === true, ...who, typing_name_list: typingLine(id, viewerId) }));
       });
       socket.on('event_client_seen', (payload) => {
         for (const id of Array.isArray(payload?.ids) ? payload.ids : []) {
-          if (!inConversation(id, userId)) continue;
-          const marks = rt.seen.get(String(id)) || new Map();
-          marks.set(userId, newestMessageId(id));
-          rt.seen.set(String(id), marks);
-          toEachOther(id, userId, 'event_server_seen',
+          const actor = actorOf(id, userId, payload?.as_page);
+          if (!actor) continue;
+          markSeen(id, actor);
+          toEachOther(id, actor, 'event_server_seen',
             (viewerId) => ({ conversation_id: Number(id), ...who, seen_name_list: seenLine(id, viewerId) }));
         }
       });
@@ -259,19 +278,21 @@ export function realtimeRouter(state) {
 
       for (const [event, serverEvent] of Object.entries(CHAT_ACTIONS)) {
         socket.on(event, (payload, ack) => {
-          if (!takeGrant(payload?.grant, userId, event)) {
+          const entry = takeGrant(payload?.grant, userId, event);
+          if (!entry) {
             return answer(ack, { status: 'error', message: 'This action was not authorised.' });
           }
           const { grant: _grant, ...args } = payload;
+          const actor = entry.actor ?? userId;
           let applied;
           try {
-            applied = applyChatAction(event, userId, args);
+            applied = applyChatAction(event, actor, args);
           } catch (error) {
             return answer(ack, { status: 'error', message: error.message });
           }
           if (applied) {
             for (const id of applied.members) {
-              if (String(id) !== userId && !blockedPair(id, userId)) {
+              if (String(id) !== actor && !blockedPair(id, userId)) {
                 io.to(`member:${id}`).emit(serverEvent, { ...args, conversation_id: applied.conversationId, ...who });
               }
             }
@@ -283,6 +304,28 @@ export function realtimeRouter(state) {
       }
 
       socket.on(SEND_MESSAGE, (payload, ack) => {
+        // The pages inbox sends its own body, without a prepared grant: it
+        // passes the same checks as its HTTP twin, "/chat/native/send".
+        if (payload && typeof payload === 'object' && payload.grant === undefined && typeof payload.as_page === 'boolean'
+          && state.chat) {
+          let result;
+          try {
+            const body = decodeInboxPayload(payload);
+            const context = pageSendContext(state.chat, member, body, state.members);
+            result = state.chat.send(member, body, state.members, state.origin, context);
+          } catch (error) {
+            return answer(ack, { status: 'error', message: error.message });
+          }
+          const { conversation, stored } = result;
+          for (const id of conversation.members) {
+            if (String(id) !== stored.author && !blockedPair(id, userId)) {
+              io.to(`member:${id}`).emit('event_server_new_message',
+                { conversation_id: conversation.id, message: state.chat.messageView(stored, String(id)) });
+            }
+          }
+          return answer(ack, { status: 'success', conversation_id: conversation.id, last_message_id: Number(stored.id),
+            last_message: state.chat.messageView(stored, stored.author) });
+        }
         const entry = takeGrant(payload?.grant, userId, SEND_MESSAGE);
         if (!entry) return answer(ack, { status: 'error', message: 'This send was not prepared.' });
         const send = rt.sends.get(entry.finalize_token);
@@ -364,10 +407,17 @@ export function realtimeRouter(state) {
     if (rt.authorizeData) return ok(res, rt.authorizeData);
     if (!Object.hasOwn(CHAT_ACTIONS, event)) return fail(res, 400, 'Unsupported chat action.');
     if (!args || typeof args !== 'object' || Array.isArray(args)) return fail(res, 400, 'Invalid action arguments.');
-    if (args.conversation_id !== undefined && !inConversation(args.conversation_id, member.user_id)) {
+    let actor = String(member.user_id);
+    if (args.as_page === true && state.chat) {
+      try {
+        actor = state.chat.actorFor(member.user_id, args.conversation_id, true);
+      } catch (error) {
+        return fail(res, error.status || 403, error.message);
+      }
+    } else if (args.conversation_id !== undefined && !inConversation(args.conversation_id, member.user_id)) {
       return fail(res, 403, 'You are not a member of this conversation.');
     }
-    ok(res, { event, args: { ...args, grant: grant(member.user_id, event) } });
+    ok(res, { event, args: { ...args, grant: grant(member.user_id, event, { actor }) } });
   }));
 
   router.post('/chat/native/prepare', route((req, res) => {

@@ -356,7 +356,7 @@ public:
         QTest::keyClick(m_view.get(), Qt::Key_Escape);
         QTRY_VERIFY(popupGone(popup));
         HomeShellState *state = workspace()->state();
-        QTRY_VERIFY(!state->reportActionBusy() && !state->blockBusy());
+        QTRY_VERIFY(!state->reportActionBusy() && !state->blockActionBusy());
         (state->*action)();
         QTRY_VERIFY2(openPopup(popup), qPrintable(popup));
     }

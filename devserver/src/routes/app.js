@@ -98,7 +98,8 @@ export function appRouter(state) {
 
   router.get('/app/capabilities', route((req, res) => {
     const member = state.members.optionalMember(req);
-    ok(res, member ? capabilities() : { ...capabilities(), native: false });
+    // A signed-in member's map names them ("user_id"), as the site's does.
+    ok(res, member ? { ...capabilities(), user_id: String(member.user_id) } : { ...capabilities(), native: false });
   }));
 
   const upload = (kind) => route(async (req, res) => {

@@ -9,6 +9,7 @@ import express from 'express';
 import { ChatError, ChatStore } from '../chatStore.js';
 import { API_BASE, ENDPOINTS } from '../endpoints.js';
 import { fail, ok } from '../envelope.js';
+import { addPageRoutes, pageSendContext } from './pages.js';
 
 const rel = (key) => ENDPOINTS[key].slice(API_BASE.length);
 
@@ -70,6 +71,14 @@ export function chatRouter(state) {
   };
 
   // ---- reads ----------------------------------------------------------------
+
+  // Who reads a conversation: the member, or with "as_page" "1" the page of
+  // a conversation that the member manages (refused otherwise).
+  const pageQueryActor = (req, userId) => {
+    const asPage = ['1', 'true'].includes(String(req.query.as_page ?? '').trim().toLowerCase());
+    return asPage ? store.actorFor(userId, String(req.query.conversation_id || ''), true) : userId;
+  };
+  addPageRoutes(router, { state, store, handle, answer, broadcast });
 
   const listConversations = handle((req, res, member, userId) => {
     answer(res, store.listConversations(userId, state.members,
@@ -137,9 +146,16 @@ export function chatRouter(state) {
     answer(res, { message: store.messageView(found.message, userId) });
   }));
 
+  // The conversation a native dialog asks for, once the caller's right to it
+  // is decided: here, that they (or the page they act as) belong to it (404
+  // unknown, 403 otherwise).
+  const nativeConversationFor = (req, actor) =>
+    store.requireConversation(String(req.query.conversation_id || ''), actor);
+
   router.get('/chat/native/conversation', handle((req, res, member, userId) => {
-    const c = store.requireConversation(String(req.query.conversation_id || ''), userId);
-    answer(res, { conversation: store.detailView(c, userId, state.members) });
+    const actor = pageQueryActor(req, userId);
+    const c = nativeConversationFor(req, actor);
+    answer(res, { conversation: store.detailView(c, actor, state.members) });
   }));
 
   router.get(rel('chatReactionTypes'), handle((req, res) => answer(res, state.fixtures.chatReactionTypes || { items: [] })));
@@ -185,11 +201,13 @@ export function chatRouter(state) {
   // inbox's "/chat/native/send" land in the same store, under the same
   // refusals (a blocked pair, an account that takes no messages).
   const sendMessage = handle((req, res, member, userId) => {
-    const { conversation, stored } = store.send(member, req.body || {}, state.members, origin());
-    const forSender = store.messageView(stored, userId);
+    const body = { ...(req.body || {}) };
+    const context = pageSendContext(store, member, body, state.members);
+    const { conversation, stored } = store.send(member, body, state.members, origin(), context);
+    const forSender = store.messageView(stored, stored.author);
     for (const id of conversation.members) {
       // Nothing from a blocked member reaches the one who blocked them (groups included).
-      if (id !== userId && !state.blocks?.between(id, userId)) {
+      if (id !== stored.author && !state.blocks?.between(id, userId)) {
         broadcast([id], 'event_server_new_message',
           withOrigin({ conversation_id: conversation.id, message: store.messageView(stored, id) }, origin()));
       }
@@ -246,7 +264,9 @@ export function chatRouter(state) {
   for (const action of ['pin', 'unpin']) {
     router.post(`/chat/native/${action}`, handle((req, res, member, userId) => {
       const body = req.body || {};
-      const c = store.pin(userId, body.conversation_id, action === 'pin' ? body.message_id ?? null : null);
+      // A participant pins: a member, or a page's manager acting as the page.
+      const actor = store.actorFor(userId, body.conversation_id, body.as_page === true);
+      const c = store.pin(actor, body.conversation_id, action === 'pin' ? body.message_id ?? null : null);
       broadcast(c.members, 'event_server_pinned',
         { conversation_id: c.id, message_id: c.pinnedMessageId, do: action, user_id: userId });
       answer(res, { conversation_id: c.id, pinned_message_id: c.pinnedMessageId });

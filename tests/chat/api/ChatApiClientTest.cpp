@@ -695,7 +695,7 @@ private slots:
         takeRequests();
         const ConversationListLoad load = runTask(repository.loadHome("2", std::nullopt, false, "", ada));
         QCOMPARE(load.conversations.size(), 6);
-        QCOMPARE(load.contacts.items().size(), 2);
+        QCOMPARE(load.contacts.items().size(), 3);
         QCOMPARE(load.callHistory.size(), 4); // the fixture rows, one of each status
         QCOMPARE(load.conversationId, std::optional<QString>(load.conversations.first().conversationId()));
         QStringList order;
