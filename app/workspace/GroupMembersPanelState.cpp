@@ -193,7 +193,7 @@ QCoro::Task<void> GroupMembersPanelState::reloadConversation()
             ChatApiClient::Query{{QStringLiteral("conversation_id"), m_thread.conversationId()}});
         loaded = membersOfAnswer(answer);
     } catch (...) {
-        failure = errorText(std::current_exception());
+        failure = ::errorText(std::current_exception());
     }
     if (!self || m_closed || generation != m_reloadGeneration)
         co_return;
@@ -222,7 +222,7 @@ QCoro::Task<void> GroupMembersPanelState::runMemberAction(QString action, QJsonO
         if (self && !m_closed)
             co_await reloadConversation();
     } catch (...) {
-        failure = errorText(std::current_exception());
+        failure = ::errorText(std::current_exception());
     }
     if (!self || m_closed)
         co_return;
@@ -277,7 +277,7 @@ QCoro::Task<void> GroupMembersPanelState::addMember()
         if (row && *row >= 0 && *row < choices.size())
             chosenId = integerId(choices.at(*row).userId(), invalidMemberIdText);
     } catch (...) {
-        failure = errorText(std::current_exception());
+        failure = ::errorText(std::current_exception());
     }
     if (!self || m_closed)
         co_return;
