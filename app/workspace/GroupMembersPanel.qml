@@ -145,8 +145,8 @@ Dialog {
                     ToolbarIconButton {
                         objectName: "groupMemberRemove_" + row.index
                         iconSource: "qrc:/qt/qml/Parlohaus/Workspace/icons/person_remove.svg"
-                        tooltip: dialog.label("remove")
-                        pressAction: dialog.busy ? null : () => dialog.panelState.startRemove(row.index)
+                        tooltip: dialog.label("remove") // qmllint disable unqualified
+                        pressAction: dialog.busy ? null : () => dialog.panelState.startRemove(row.index) // qmllint disable unqualified
                     }
                 }
             }
