@@ -58,11 +58,14 @@ Dialog {
         font: Theme.titleMedium
     }
 
-    contentItem: ColumnLayout { // qmllint disable deferred-property-id
-        LayoutMirroring.enabled: I18n.rtl
-        LayoutMirroring.childrenInherit: true
+    contentItem: Item { // qmllint disable deferred-property-id
         implicitWidth: 460
         implicitHeight: Math.min(420, (dialog.parent ? dialog.parent.height : 600) - 200)
+
+      ColumnLayout {
+        anchors.fill: parent
+        LayoutMirroring.enabled: I18n.rtl
+        LayoutMirroring.childrenInherit: true
         spacing: 8
 
         TextField {
@@ -151,6 +154,7 @@ Dialog {
                 }
             }
         }
+      }
     }
 
     footer: RowLayout {
