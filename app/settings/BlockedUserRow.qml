@@ -43,6 +43,8 @@ Rectangle {
             Text {
                 objectName: "blockedRowLabel"
                 Layout.fillWidth: true
+                // The leading edge of the layout, not of the name's own script.
+                horizontalAlignment: Text.AlignLeft
                 text: row.label
                 textFormat: Text.PlainText
                 maximumLineCount: 1
@@ -56,6 +58,7 @@ Rectangle {
             Text {
                 objectName: "blockedRowSubtitle"
                 Layout.fillWidth: true
+                horizontalAlignment: Text.AlignLeft
                 text: row.pageState.rowSubtitle(row.username, row.pageState.textLanguage)
                 textFormat: Text.PlainText
                 maximumLineCount: 1

@@ -4,8 +4,10 @@ import QtQuick.Layouts
 import Parlohaus.Core
 
 // One entry of the section list: the icon in a square, the title and the
-// subtitle on one line each. The shown section is highlighted in the brand
-// colour; `focused` draws the keyboard's mark.
+// subtitle beside it. A long title or subtitle wraps onto a second line and
+// the tile grows with it (66 px at least), so no language loses a word. The
+// shown section is highlighted in the brand colour; `focused` draws the
+// keyboard's mark.
 AbstractButton {
     id: tile
 
@@ -16,7 +18,9 @@ AbstractButton {
     property bool focused: false
 
     focusPolicy: Qt.NoFocus
-    implicitHeight: 66
+    topPadding: 10
+    bottomPadding: 10
+    implicitHeight: Math.max(66, implicitContentHeight + topPadding + bottomPadding)
 
     background: Rectangle {
         radius: 16
@@ -54,7 +58,8 @@ AbstractButton {
                 Layout.fillWidth: true
                 text: qsTr(tile.titleKey)
                 textFormat: Text.PlainText
-                maximumLineCount: 1
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
                 color: Tones.title
                 font.family: Theme.fontFamily
@@ -63,10 +68,12 @@ AbstractButton {
             }
 
             Text {
+                objectName: "tileSubtitle"
                 Layout.fillWidth: true
                 text: qsTr(tile.subtitleKey)
                 textFormat: Text.PlainText
-                maximumLineCount: 1
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
                 color: Tones.muted
                 font.family: Theme.fontFamily

@@ -46,6 +46,11 @@ WorkspaceStories::Guard WorkspaceStories::guard() const
     return Guard{QPointer<WorkspaceStories>(const_cast<WorkspaceStories *>(this)), m_shell, sessionToken()};
 }
 
+ChatApiClient *WorkspaceStories::chatApi() const
+{
+    return m_shell ? m_shell->chatApi() : nullptr;
+}
+
 QString WorkspaceStories::sessionToken() const
 {
     return m_shell ? m_shell->sessionToken() : QString();

@@ -18,6 +18,7 @@
 
 #include <optional>
 
+class ChatApiClient;
 class HomeShellDialogs;
 class HomeShellState;
 class StoryDialogs;
@@ -58,6 +59,9 @@ public:
         HomeShellState *shell, StoryDialogs *dialogs, HomeShellDialogs *pickers, QObject *parent = nullptr);
 
     StoriesApiClient *api() const { return m_api; }
+    // The workspace's chat client (the story viewer's item actions and
+    // polls); nullptr once the workspace state is gone.
+    ChatApiClient *chatApi() const;
 
     // ---- the strip (StoryStripSource) -----------------------------------------
     QAbstractItemModel *model() const override { return m_model; }

@@ -80,6 +80,8 @@ Dialog {
                     Text {
                         objectName: "viewerTitle"
                         width: parent.width
+                        // The leading edge of the layout, not of the title's own script.
+                        horizontalAlignment: Text.AlignLeft
                         text: SharedItems.displayTitle(dialog.item)
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
@@ -90,6 +92,7 @@ Dialog {
                     }
                     Text {
                         width: parent.width
+                        horizontalAlignment: Text.AlignLeft
                         text: SharedItems.displaySubtitle(dialog.item)
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
@@ -138,6 +141,8 @@ Dialog {
                         Text {
                             id: elapsed
                             objectName: "viewerElapsed"
+                            // Under the slider's start, which is at the right in a mirrored layout.
+                            anchors.left: parent.left
                             text: WorkspaceRules.formatPlaybackTime(playerState.position)
                             textFormat: Text.PlainText
                             color: Tones.muted

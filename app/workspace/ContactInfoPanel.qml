@@ -216,8 +216,11 @@ Item {
                         id: moreMenu
                         objectName: "infoMoreMenu"
                         y: moreButton.height
+                        // As wide as its widest entry, so that no language cuts a label.
+                        width: Math.max(200, reportRow.implicitWidth, blockRow.implicitWidth) + leftPadding + rightPadding
 
                         MenuItem {
+                            id: reportRow
                             objectName: "infoReport"
                             height: 48
                             enabled: panel.shellState.reportActionAvailable

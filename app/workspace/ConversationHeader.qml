@@ -58,6 +58,8 @@ Item {
             ElidedEmojiText {
                 objectName: "paneTitle"
                 Layout.fillWidth: true
+                // The leading edge of the layout, not of the name's own script.
+                horizontalAlignment: Text.AlignLeft
                 plainText: PaneRules.headerTitle(header.hasThread, header.thread)
                 font.family: Theme.fontFamily
                 font.pixelSize: 16
@@ -80,6 +82,7 @@ Item {
                 Text {
                     objectName: "paneStatus"
                     Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignLeft
                     text: (I18n.languageCode, PaneRules.statusLine(header.hasThread, header.thread))
                     textFormat: Text.PlainText
                     elide: Text.ElideRight

@@ -50,6 +50,7 @@ Rectangle {
         Text {
             objectName: "sharedItemTitle"
             width: parent.width
+            horizontalAlignment: Text.AlignLeft
             text: row.title
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
@@ -63,6 +64,7 @@ Rectangle {
         Text {
             objectName: "sharedItemSubtitle"
             width: parent.width
+            horizontalAlignment: Text.AlignLeft
             text: row.subtitle
             textFormat: Text.PlainText
             wrapMode: Text.WrapAnywhere

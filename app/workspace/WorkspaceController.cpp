@@ -652,9 +652,9 @@ void WorkspaceController::recordEmoji(const QString &emoji)
 
 // ---- StoryDialogs ------------------------------------------------------------------------------
 
-// The story viewer and the layered composer arrive with their own views;
-// until then the viewer closes at once and the simple dialog stands in for
-// the composer.
+// The story viewer and the composers are the stories module's views; while
+// the layered composer is not part of the program, the simple dialog stands
+// in for it.
 QCoro::Task<void> WorkspaceController::showStoryViewer(StoryViewerRequest request)
 {
     const QUrl view = featurePage(QStringLiteral("Stories"), QStringLiteral("StoryViewerDialog"));

@@ -231,4 +231,54 @@ describe('stories', () => {
     assert.equal(file.bytes.subarray(0, 4).toString('latin1'), 'OggS');
     assert.ok(file.bytes.includes(Buffer.from('vorbis', 'latin1')));
   });
+
+  it('lets the owner highlight a story: list, create, toggle; others are refused', async () => {
+    const listed = await get(site, '/stories/native/highlights?story_id=36', chiara);
+    assert.deepEqual(listed.json.data.items.map((h) => [h.highlight_id, h.title, h.has_story]), [[1, 'Studio nights', false]]);
+    const toggled = await post(site, '/stories/native/toggle-highlight', chiara, { story_id: 36, highlight_id: 1 });
+    assert.deepEqual(toggled.json.data, { highlight_id: 1, added: true });
+    const made = await post(site, '/stories/native/create-highlight', chiara, { story_id: '36', title: '  Late  ' });
+    assert.equal(made.json.data.title, 'Late');
+    const after = (await get(site, '/stories/native/highlights?story_id=36', chiara)).json.data.items;
+    assert.deepEqual(after.map((h) => [h.title, h.has_story]), [['Studio nights', true], ['Late', true]]);
+
+    for (const [path, body, status] of [
+      ['/stories/native/toggle-highlight', { story_id: 36, highlight_id: 1 }, 403],
+      ['/stories/native/create-highlight', { story_id: 36, title: 'Mine' }, 403],
+      ['/stories/native/delete', { story_id: 36 }, 403],
+    ]) {
+      assert.equal((await post(site, path, ada, body)).status, status, path);
+    }
+    assert.equal((await get(site, '/stories/native/highlights?story_id=36', ada)).status, 403);
+    // Ada's own highlight is not Chiara's to use.
+    assert.equal((await post(site, '/stories/native/toggle-highlight', chiara, { story_id: 36, highlight_id: 2 })).status, 404);
+    for (const title of ['   ', 'x'.repeat(101), 7]) {
+      assert.equal((await post(site, '/stories/native/create-highlight', chiara, { story_id: 36, title })).status, 400);
+    }
+    assert.equal((await post(site, '/stories/native/create-highlight', chiara, { story_id: 36, title: 'y'.repeat(100) })).status, 200);
+    assert.equal((await post(site, '/stories/native/delete', chiara, { story_id: 999 })).status, 404);
+  });
+
+  it('deletes the owner\'s story: its items leave the feed', async () => {
+    const res = await post(site, '/stories/native/delete', chiara, { story_id: 36 });
+    assert.deepEqual(res.json.data, { story_id: 36, deleted: 1 });
+    const feed = (await get(site, '/stories', chiara)).json.data;
+    assert.deepEqual(feed.items[0].items.map((i) => i.story_media_id), ['331', 332, 334, 335]);
+    // Deleting every item of a strip story takes the story away.
+    await post(site, '/stories/native/delete', bruno, { story_id: 32 });
+    const ids = (await get(site, '/stories', ada)).json.data.items.map((s) => s.id);
+    assert.ok(!ids.includes('32'));
+  });
+
+  it('takes reports of other members\' stories with a known category', async () => {
+    const res = await post(site, '/stories/native/report', ada, { story_id: 36, category_id: 111 });
+    assert.equal(res.json.status, 'success');
+    const own = await post(site, '/stories/native/report', chiara, { story_id: 36, category_id: 111 });
+    assert.deepEqual([own.status, own.json.message], [403, 'You cannot report your own story.']);
+    for (const category_id of [0, 999, 'x', null]) {
+      assert.equal((await post(site, '/stories/native/report', ada, { story_id: 36, category_id })).status, 400);
+    }
+    const state = (await control(site, 'stories/state')).json;
+    assert.deepEqual(state.reports, [{ reporter_id: '1001', story_id: 36, category_id: 111 }]);
+  });
 });

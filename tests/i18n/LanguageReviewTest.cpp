@@ -2,14 +2,23 @@
 #include "auth/AuthController.h"
 #include "auth/AuthSessionStore.h"
 #include "auth/SecretStore.h"
+#include "calls/CallSignalling.h"
+#include "calls/CallsWorkspace.h"
+#include "calls/RtcEngineProvider.h"
+#include "chat/state/MessageListModel.h"
 #include "core/AppRootState.h"
 #include "core/AppRootView.h"
+#include "core/DetachedTask.h"
 #include "i18n/AppTranslations.h"
 #include "i18n/I18n.h"
 #include "support/TestSupport.h"
 #include "workspace/WorkspaceController.h"
 
+#include "../calls/CallTestSupport.h"
+#include "../calls/FakeRtcEngine.h"
+
 #include <QDir>
+#include <QJsonArray>
 #include <QProcessEnvironment>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -20,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
 #include <functional>
 
 // Every folder's views, as the app links them: the window's sections show
@@ -52,6 +62,18 @@ QQuickItem *findItem(QQuickItem *root, const QString &name)
         return root;
     for (QQuickItem *child : root->childItems()) {
         if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// The first item named `name` below `root` that `accept` takes.
+QQuickItem *findWhere(QQuickItem *root, const QString &name, const std::function<bool(QQuickItem *)> &accept)
+{
+    if (root->objectName() == name && accept(root))
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findWhere(child, name, accept))
             return found;
     }
     return nullptr;
@@ -104,7 +126,8 @@ bool clippedAway(QQuickItem *item)
     return false;
 }
 
-// How much of the item its clipping ancestors show.
+// How much of the item's width its clipping ancestors show. Only across:
+// a taller script pushes rows further down a list, which mirroring does not.
 enum class InView { Whole, Part, None };
 InView inView(QQuickItem *item)
 {
@@ -113,10 +136,11 @@ InView inView(QQuickItem *item)
         if (!at->clip())
             continue;
         const QRectF rect = item->mapRectToItem(at, QRectF(0, 0, item->width(), item->height()));
-        const QRectF frame(0, 0, at->width(), at->height());
-        if (!rect.intersects(frame))
+        const qreal left = qMax(rect.left(), 0.0);
+        const qreal right = qMin(rect.right(), at->width());
+        if (right <= left)
             return InView::None;
-        if (!frame.contains(rect))
+        if (left > rect.left() || right < rect.right())
             shown = InView::Part;
     }
     return shown;
@@ -134,13 +158,40 @@ int sideInParent(QQuickItem *item)
         && flickable->property("contentItem").value<QQuickItem *>() == frame) {
         frame = flickable;
     }
-    if (item->width() + 16 > frame->width())
+    // A Repeater or other item without area shows nothing to mirror.
+    if (item->width() <= 0 || item->height() <= 0 || item->width() + 16 > frame->width())
         return 0;
     const QPointF centre = item->mapToItem(frame, QPointF(item->width() / 2, item->height() / 2));
     const qreal offset = centre.x() - frame->width() / 2;
     if (qAbs(offset) < 8)
         return 0;
     return offset < 0 ? -1 : 1;
+}
+
+// A Flow places its items per line, and a language whose labels are longer
+// or shorter moves an item to another line and so to another side: its items
+// are not compared with English. Mirrored, a Flow starts each line at the right.
+// A grid that puts its items under each other when they do not fit side by
+// side (the device bar) likewise: its items are compared only while they
+// keep their English row.
+constexpr const char *kEnglishRow = "languageReviewRow";
+bool inFlow(QQuickItem *item)
+{
+    return item->parentItem() && item->parentItem()->inherits("QQuickFlow");
+}
+bool inGrid(QQuickItem *item)
+{
+    return item->parentItem() && item->parentItem()->inherits("QQuickGridLayout");
+}
+bool flowStartsAtRight(QQuickItem *flow)
+{
+    const QList<QQuickItem *> children = flow->childItems();
+    const auto first = std::find_if(
+        children.cbegin(), children.cend(), [](QQuickItem *child) { return child->isVisible() && child->width() > 0; });
+    if (first == children.cend())
+        return true;
+    const qreal end = flow->width() - flow->property("rightPadding").toReal();
+    return qAbs((*first)->x() + (*first)->width() - end) < 1;
 }
 
 struct Screen
@@ -170,9 +221,18 @@ class LanguageReviewTest : public QObject
     std::shared_ptr<MemorySecretStore> m_secrets;
     QPointer<AuthController> m_controller;
     QSet<QString> m_keys;
+    // The window's calls run over a scripted engine; Bruno calls and answers.
+    std::unique_ptr<RtcEngineProvider> m_engines;
+    std::unique_ptr<CallTest::Member> m_bruno;
 
 public:
-    QQuickItem *item(const QString &name) const { return findItem(m_view->contentItem(), name); }
+    // The visible item of that name (the docked contact panel and its dialog
+    // share names), else any.
+    QQuickItem *item(const QString &name) const
+    {
+        QQuickItem *visible = findWhere(m_view->contentItem(), name, [](QQuickItem *at) { return at->isVisible(); });
+        return visible ? visible : findItem(m_view->contentItem(), name);
+    }
 
     void click(const QString &name)
     {
@@ -181,11 +241,11 @@ public:
         m_view->grabWindow();
         clickOn(item(name), name);
     }
-    void clickOn(QQuickItem *target, const QString &name)
+    void clickOn(QQuickItem *target, const QString &name, Qt::MouseButton button = Qt::LeftButton)
     {
         QVERIFY2(target && target->isVisible(), qPrintable(name));
         const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        QTest::mouseClick(m_view.get(), button, Qt::NoModifier, centre.toPoint());
     }
 
     QQuickItem *shown(const QString &name) const
@@ -259,6 +319,128 @@ public:
         QTRY_COMPARE(workspace()->state()->section(), section);
     }
 
+    // Opens the composer's picker in Ada's conversation with Bruno on a tab
+    // (0 emoji, 1 stickers, 2 GIFs).
+    void openComposerPicker(int tab)
+    {
+        REVIEW_STEP(signIn());
+        REVIEW_STEP(openConversation(QStringLiteral("1")));
+        click(QStringLiteral("composerEmojiButton"));
+        QTRY_VERIFY(shown(QStringLiteral("emojiPicker")));
+        if (tab > 0)
+            click(QStringLiteral("pickerTab_%1").arg(tab));
+    }
+
+    // Ada's conversation with Bruno and its contact information, which opens
+    // as a dialog at this width.
+    void openContactInfo()
+    {
+        REVIEW_STEP(signIn());
+        REVIEW_STEP(openConversation(QStringLiteral("1")));
+        REVIEW_STEP(openFrom(QStringLiteral("conversationMenuButton"), QStringLiteral("conversationMenu")));
+        openFrom(QStringLiteral("conversationMenu_0"), QStringLiteral("contactInfoDialog"));
+    }
+
+    // The contact's More menu and one of its entries, which opens `popup`.
+    void openFromContactMenu(const QString &entry, const QString &popup)
+    {
+        REVIEW_STEP(openContactInfo());
+        REVIEW_STEP(openFrom(QStringLiteral("infoMore"), QStringLiteral("infoMoreMenu")));
+        openFrom(entry, popup);
+    }
+
+    // Closes the open dialog with Escape and opens it again through the
+    // workspace's own action.
+    void reopenWith(const QString &popup, void (HomeShellState::*action)())
+    {
+        QTest::keyClick(m_view.get(), Qt::Key_Escape);
+        QTRY_VERIFY(popupGone(popup));
+        HomeShellState *state = workspace()->state();
+        QTRY_VERIFY(!state->reportActionBusy() && !state->blockBusy());
+        (state->*action)();
+        QTRY_VERIFY2(openPopup(popup), qPrintable(popup));
+    }
+
+    // The flickable around `target` scrolled so that it shows whole.
+    void scrollTo(QQuickItem *target)
+    {
+        QVERIFY(target);
+        QQuickItem *flickable = target->parentItem();
+        while (flickable && !flickable->inherits("QQuickFlickable"))
+            flickable = flickable->parentItem();
+        QVERIFY(flickable);
+        auto *content = flickable->property("contentItem").value<QQuickItem *>();
+        const qreal top = target->mapToItem(content, QPointF(0, 0)).y();
+        const qreal most = qMax(0.0, flickable->property("contentHeight").toReal() - flickable->height());
+        flickable->setProperty("contentY", qBound(0.0, top - 24, most));
+    }
+
+    // A message's bubble in the open conversation, scrolled into view.
+    QQuickItem *bubbleOf(const QString &messageId)
+    {
+        const MessageListModel *model = workspace()->state()->messageModel();
+        int row = -1;
+        for (int i = 0; i < model->rowCount(); ++i) {
+            if (model->data(model->index(i, 0), MessageListModel::MessageIdRole).toString() == messageId)
+                row = i;
+        }
+        QQuickItem *list = item(QStringLiteral("messageList"));
+        if (row < 0 || !list)
+            return nullptr;
+        QQuickItem *bubble = nullptr;
+        // A row in the list's cache buffer is made asynchronously.
+        QTest::qWaitFor([&] {
+            QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row), Q_ARG(int, 3 /* Contain */));
+            m_view->grabWindow();
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, bubble), Q_ARG(int, row));
+            return bubble != nullptr;
+        });
+        return bubble;
+    }
+
+    // The window's calls go through a scripted engine that joins as a real
+    // one does (this machine has no call devices to show), the camera is
+    // granted, and calls ring until the screen is done.
+    void useScriptedCalls()
+    {
+        m_engines = std::make_unique<RtcEngineProvider>([] {
+            auto *engine = new FakeRtcEngine;
+            engine->reportsJoin = true;
+            return engine;
+        });
+        CallsWorkspace::Options options;
+        options.engines = m_engines.get();
+        options.cameraRequest
+            = []() -> QCoro::Task<DesktopCameraPermissionStatus> { co_return DesktopCameraPermissionStatus::Granted; };
+        workspace()->calls()->setOptions(options);
+        CallTest::callSettings({{"ring_ms", 600000}});
+    }
+
+    QQuickItem *callPage() const { return shown(QStringLiteral("callSessionPage")); }
+
+    // Ada calls Bruno from the conversation's header and waits for the page.
+    void callBruno(const QString &button)
+    {
+        REVIEW_STEP(signIn());
+        REVIEW_STEP(useScriptedCalls());
+        REVIEW_STEP(openConversation(QStringLiteral("1")));
+        click(button);
+        QTRY_VERIFY_WITH_TIMEOUT(callPage() && m_engines->current(), waitLimitMs(15000));
+        QTRY_VERIFY(shown(QStringLiteral("callEnd")));
+    }
+
+    // A section of the settings page by its place in the section list.
+    void openSettingsSection(int index)
+    {
+        REVIEW_STEP(signIn());
+        REVIEW_STEP(openSection(QStringLiteral("settings"), 3));
+        click(QStringLiteral("sectionTile_%1").arg(index));
+        QObject *pageState = m_view->rootObject()->findChild<QObject *>(QStringLiteral("settingsPageState"));
+        QVERIFY(pageState);
+        QTRY_COMPARE(pageState->property("selectedSection").toInt(), index);
+        QTRY_VERIFY_WITH_TIMEOUT(!pageState->property("devicesLoading").toBool(), waitLimitMs(15000));
+    }
+
     void openSupportCenter()
     {
         openSection(QStringLiteral("help_support"), 4);
@@ -316,13 +498,50 @@ public:
                     REVIEW_STEP(test->openConversation(QStringLiteral("1")));
                     test->openFrom(QStringLiteral("conversationMenuButton"), QStringLiteral("conversationMenu"));
                 }},
-            {"contact-info",
+            {"contact-info", [](T *test) { test->openContactInfo(); }},
+            {"contact-info-more",
                 [](T *test) {
-                    REVIEW_STEP(test->signIn());
-                    REVIEW_STEP(test->openConversation(QStringLiteral("1")));
-                    REVIEW_STEP(
-                        test->openFrom(QStringLiteral("conversationMenuButton"), QStringLiteral("conversationMenu")));
-                    test->openFrom(QStringLiteral("conversationMenu_0"), QStringLiteral("contactInfoDialog"));
+                    REVIEW_STEP(test->openContactInfo());
+                    test->openFrom(QStringLiteral("infoMore"), QStringLiteral("infoMoreMenu"));
+                }},
+            {"block-confirmation",
+                [](T *test) {
+                    test->openFromContactMenu(QStringLiteral("infoToggleBlock"), QStringLiteral("confirmDialog"));
+                },
+                [](T *test) {
+                    test->reopenWith(QStringLiteral("confirmDialog"), &HomeShellState::startToggleBlockActiveUser);
+                }},
+            {"report-dialog",
+                [](T *test) {
+                    test->openFromContactMenu(QStringLiteral("infoReport"), QStringLiteral("reportDialog"));
+                },
+                [](T *test) {
+                    test->reopenWith(QStringLiteral("reportDialog"), &HomeShellState::startReportActiveUser);
+                }},
+            {"audio-viewer",
+                [](T *test) {
+                    REVIEW_STEP(test->openContactInfo());
+                    QQuickItem *files = test->item(QStringLiteral("infoFilesSection"));
+                    QVERIFY(files);
+                    QQuickItem *audio = nullptr;
+                    QTRY_VERIFY((audio = findWhere(files, QStringLiteral("sharedItemRow"), [](QQuickItem *at) {
+                        return at->isVisible() && at->property("glyph").toString() == QLatin1String("music");
+                    })));
+                    REVIEW_STEP(test->scrollTo(audio));
+                    REVIEW_STEP(test->clickOn(audio, QStringLiteral("sharedItemRow")));
+                    QTRY_VERIFY(test->openPopup(QStringLiteral("attachmentViewerDialog")));
+                }},
+            {"shared-content",
+                [](T *test) {
+                    REVIEW_STEP(test->openContactInfo());
+                    QQuickItem *media = test->item(QStringLiteral("infoMediaSection"));
+                    QVERIFY(media);
+                    QQuickItem *seeAll = nullptr;
+                    QTRY_VERIFY((seeAll = findWhere(media, QStringLiteral("sectionSeeAll"),
+                                     [](QQuickItem *at) { return at->isVisible(); })));
+                    REVIEW_STEP(test->clickOn(seeAll, QStringLiteral("sectionSeeAll")));
+                    QTRY_VERIFY(test->openPopup(QStringLiteral("sharedContentDialog")));
+                    QTRY_VERIFY_WITH_TIMEOUT(test->shown(QStringLiteral("sharedLoadMore")), waitLimitMs(15000));
                 }},
             {"delete-conversation",
                 [](T *test) {
@@ -335,47 +554,55 @@ public:
                     QTRY_VERIFY(test->popupGone(QStringLiteral("confirmDialog")));
                     test->openDeleteConfirmation();
                 }},
+            {"message-menu",
+                [](T *test) {
+                    REVIEW_STEP(test->signIn());
+                    REVIEW_STEP(test->openConversation(QStringLiteral("1")));
+                    QQuickItem *bubble = test->bubbleOf(QStringLiteral("118"));
+                    QVERIFY(bubble);
+                    REVIEW_STEP(test->clickOn(
+                        findWhere(bubble, QStringLiteral("bubble"), [](QQuickItem *at) { return at->isVisible(); }),
+                        QStringLiteral("bubble"), Qt::RightButton));
+                    QTRY_VERIFY(test->openPopup(QStringLiteral("messageMenu")));
+                }},
             {"attach-menu",
                 [](T *test) {
                     REVIEW_STEP(test->signIn());
                     REVIEW_STEP(test->openConversation(QStringLiteral("1")));
                     test->openFrom(QStringLiteral("composerAttachButton"), QStringLiteral("composerAttachMenu"));
                 }},
-            {"emoji-picker",
-                [](T *test) {
-                    REVIEW_STEP(test->signIn());
-                    REVIEW_STEP(test->openConversation(QStringLiteral("1")));
-                    test->click(QStringLiteral("composerEmojiButton"));
-                    QTRY_VERIFY(test->shown(QStringLiteral("emojiPicker")));
-                }},
+            {"emoji-picker", [](T *test) { test->openComposerPicker(0); }},
             {"sticker-picker",
                 [](T *test) {
-                    REVIEW_STEP(test->signIn());
-                    REVIEW_STEP(test->openConversation(QStringLiteral("1")));
-                    test->click(QStringLiteral("composerEmojiButton"));
-                    QTRY_VERIFY(test->shown(QStringLiteral("emojiPicker")));
-                    test->click(QStringLiteral("pickerTab_1"));
+                    REVIEW_STEP(test->openComposerPicker(1));
                     QTRY_VERIFY(test->shown(QStringLiteral("stickerTile_0")));
                 }},
             {"gif-picker",
                 [](T *test) {
-                    REVIEW_STEP(test->signIn());
-                    REVIEW_STEP(test->openConversation(QStringLiteral("1")));
-                    test->click(QStringLiteral("composerEmojiButton"));
-                    QTRY_VERIFY(test->shown(QStringLiteral("emojiPicker")));
-                    test->click(QStringLiteral("pickerTab_2"));
+                    REVIEW_STEP(test->openComposerPicker(2));
                     QTRY_VERIFY(test->shown(QStringLiteral("chooseGifButton")));
                 }},
             {"gif-library",
                 [](T *test) {
-                    REVIEW_STEP(test->signIn());
-                    REVIEW_STEP(test->openConversation(QStringLiteral("1")));
-                    test->click(QStringLiteral("composerEmojiButton"));
-                    QTRY_VERIFY(test->shown(QStringLiteral("emojiPicker")));
-                    test->click(QStringLiteral("pickerTab_2"));
+                    REVIEW_STEP(test->openComposerPicker(2));
                     REVIEW_STEP(
                         test->openFrom(QStringLiteral("chooseGifButton"), QStringLiteral("mediaLibraryPicker")));
                     QTRY_COMPARE(test->item(QStringLiteral("mediaLibraryList"))->property("count").toInt(), 2);
+                }},
+            {"lightbox",
+                [](T *test) {
+                    REVIEW_STEP(test->signIn());
+                    REVIEW_STEP(test->openConversation(QStringLiteral("1")));
+                    QQuickItem *bubble = test->bubbleOf(QStringLiteral("109"));
+                    QVERIFY(bubble);
+                    QQuickItem *tile = findWhere(
+                        bubble, QStringLiteral("photoTile"), [](QQuickItem *at) { return at->isVisible(); });
+                    REVIEW_STEP(test->clickOn(tile, QStringLiteral("photoTile")));
+                    // The box belongs to its tile, not to the window's tree of objects.
+                    QTRY_VERIFY(tile->findChild<QObject *>(QStringLiteral("photoLightbox"))
+                        && tile->findChild<QObject *>(QStringLiteral("photoLightbox"))->property("opened").toBool());
+                    QTRY_COMPARE(
+                        test->item(QStringLiteral("lightboxImage"))->property("status").toInt(), 1 /* Ready */);
                 }},
             {"create-story",
                 [](T *test) {
@@ -398,11 +625,43 @@ public:
                     test->openSection(QStringLiteral("calls"), 1);
                     QTRY_VERIFY(test->item(QStringLiteral("recentCallsList"))->property("count").toInt() > 0);
                 }},
+            {"call-outgoing", [](T *test) { test->callBruno(QStringLiteral("paneVideoCallButton")); }},
+            {"call-incoming",
+                [](T *test) {
+                    REVIEW_STEP(test->signIn());
+                    REVIEW_STEP(test->useScriptedCalls());
+                    test->m_bruno = std::make_unique<CallTest::Member>(QStringLiteral("1002"));
+                    CallTest::placeCall(*test->m_bruno, QStringLiteral("1001"));
+                    startDetached(test->workspace()->calls()->checkIncomingCall(), QStringLiteral("incoming call"));
+                    QTRY_VERIFY_WITH_TIMEOUT(test->callPage(), waitLimitMs(15000));
+                    QTRY_VERIFY(test->shown(QStringLiteral("callAnswer")));
+                }},
+            {"call-in-call",
+                [](T *test) {
+                    REVIEW_STEP(test->callBruno(QStringLiteral("paneAudioCallButton")));
+                    test->m_bruno = std::make_unique<CallTest::Member>(QStringLiteral("1002"));
+                    const QJsonArray calls = CallTest::serverCalls();
+                    QCOMPARE(calls.size(), 1);
+                    const QString callId = calls.first()[QStringLiteral("call_id")].toVariant().toString();
+                    runTask(CallSignalling(&test->m_bruno->client).answerCall(callId, false, test->m_bruno->token));
+                    auto *engine = qobject_cast<FakeRtcEngine *>(test->m_engines->current());
+                    QVERIFY(engine);
+                    engine->emitEvent([](RtcEventHandler &handler) { handler.onUserJoined(77, 5); });
+                    QTRY_VERIFY_WITH_TIMEOUT(test->callPage()->property("active").toBool(), waitLimitMs(15000));
+                }},
             {"settings",
                 [](T *test) {
                     REVIEW_STEP(test->signIn());
                     test->openSection(QStringLiteral("settings"), 3);
                 }},
+            {"settings-language", [](T *test) { test->openSettingsSection(1); }},
+            {"settings-blocked-users",
+                [](T *test) {
+                    REVIEW_STEP(test->openSettingsSection(2));
+                    QTRY_VERIFY_WITH_TIMEOUT(test->shown(QStringLiteral("blockedUsersSection")), waitLimitMs(15000));
+                }},
+            {"settings-voice-notes", [](T *test) { test->openSettingsSection(3); }},
+            {"settings-call-devices", [](T *test) { test->openSettingsSection(4); }},
             {"connected-accounts",
                 [](T *test) {
                     REVIEW_STEP(test->signIn());
@@ -516,10 +775,14 @@ private:
                 && at->property("effectiveHorizontalAlignment").toInt() != Qt::AlignRight) {
                 problems.append(QStringLiteral("field not aligned right: %1").arg(pathOf(at)));
             }
+            if (arabic && at->inherits("QQuickFlow") && !flowStartsAtRight(at))
+                problems.append(QStringLiteral("flow not mirrored: %1").arg(pathOf(at)));
             if (at->objectName().isEmpty())
                 continue;
-            const int side = sideInParent(at);
+            const bool movedRow = arabic && inGrid(at) && qAbs(at->y() - at->property(kEnglishRow).toReal()) > 1;
+            const int side = inFlow(at) || movedRow ? 0 : sideInParent(at);
             if (inEnglish) {
+                at->setProperty(kEnglishRow, at->y());
                 at->setProperty(kEnglishSide, side);
                 at->setProperty(kEnglishWhole, inView(at) == InView::Whole);
                 sides += side != 0 ? 1 : 0;
@@ -545,6 +808,8 @@ private slots:
     {
         m_view.reset();
         m_root = nullptr;
+        m_engines.reset();
+        m_bruno.reset();
         switchUiLocale(AppLocale{QStringLiteral("en"), QString()});
     }
 
@@ -583,10 +848,6 @@ private slots:
         // The whole list, as a failure message is cut short.
         for (const QString &problem : std::as_const(problems))
             qWarning().noquote() << shown.name << problem;
-        QEXPECT_FAIL("settings",
-            "Known, not mended yet: two section tiles elide their labels (Italian, Russian), and the wrapped "
-            "permission buttons read as not mirrored",
-            Continue);
         QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 problems, listed above").arg(problems.size())));
     }
 

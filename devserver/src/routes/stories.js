@@ -7,7 +7,11 @@
 //
 // The site refuses what the real one refuses: activity lists only for the
 // item's owner, no reacting to or replying to one's own item, and publishing
-// only uploads the member made.
+// only uploads the member made. The viewer's item actions name a story by
+// "story_id" alone: a layered item may carry a story id of its own (its frame
+// is a story of the site), else it shares its strip story's. Deleting and
+// highlighting are for the owner only; reporting is for anyone else, with a
+// category of the report-category tree.
 import express from 'express';
 import { execFile } from 'node:child_process';
 import { existsSync, mkdirSync, renameSync } from 'node:fs';
@@ -136,6 +140,10 @@ export class StoryStore {
       this.reactions.set(id, new Map(Object.entries(byMember).map(([member, key]) => [String(member), key])));
     }
     this.votes = new Map(); // layered frame id -> Map member id -> 1-based option
+    // {highlight_id, user_id, title, story_ids} in the order they were made.
+    this.highlights = clone(this.fixture.highlights || []);
+    this.nextHighlightId = 1 + this.highlights.reduce((max, h) => Math.max(max, Number(h.highlight_id) || 0), 0);
+    this.reports = [];
     this.nextStoryId = 100;
     this.nextMediaId = 1000;
     this.clock = 0;
@@ -151,11 +159,82 @@ export class StoryStore {
     const mid = positiveId(storyMediaId);
     if (sid === null || mid === null) throw new StoryError(400, 'A story and a story item are required.');
     for (const story of this.stories) {
-      if (Number(idText(story.story_id)) !== sid || !Array.isArray(story.items)) continue;
-      const item = story.items.find((i) => i && typeof i === 'object' && Number(idText(i.story_media_id)) === mid);
+      if (!Array.isArray(story.items)) continue;
+      const item = story.items.find((i) => i && typeof i === 'object' && Number(idText(i.story_media_id)) === mid
+        && Number(this.storyIdOf(story, i)) === sid);
       if (item) return { story, item, key: this.keyOf(item) };
     }
     throw new StoryError(404, 'Story not found.');
+  }
+
+  // The story id an item's actions name: its own, else its strip story's.
+  storyIdOf(story, item) {
+    return idText(item.story_id) || idText(story.story_id);
+  }
+
+  // The items that a "story_id" names, with their strip story; refusals as
+  // StoryError (none: 404; someone else's when ownership is required: 403).
+  requireStory(storyId, viewerId, { owner }) {
+    const sid = positiveId(storyId);
+    if (sid === null) throw new StoryError(400, 'A story is required.');
+    const found = [];
+    for (const story of this.stories) {
+      for (const item of Array.isArray(story.items) ? story.items : []) {
+        if (item && typeof item === 'object' && Number(this.storyIdOf(story, item)) === sid) found.push({ story, item });
+      }
+    }
+    if (!found.length) throw new StoryError(404, 'Story not found.');
+    const own = this.ownerOf(found[0].story) === viewerId;
+    if (owner === true && !own) throw new StoryError(403, 'Only the owner of this story can do that.');
+    if (owner === false && own) throw new StoryError(403, 'You cannot report your own story.');
+    return { sid, found };
+  }
+
+  // Removes the items the story id names; a strip story left without items
+  // leaves the feed.
+  deleteStory(viewerId, storyId) {
+    const { sid, found } = this.requireStory(storyId, viewerId, { owner: true });
+    for (const { story, item } of found) story.items = story.items.filter((i) => i !== item);
+    this.stories = this.stories.filter((s) => !Array.isArray(s.items) || s.items.length > 0);
+    for (const highlight of this.highlights) highlight.story_ids = highlight.story_ids.filter((id) => id !== sid);
+    return { story_id: sid, deleted: found.length };
+  }
+
+  highlightsOf(viewerId, storyId) {
+    const own = this.highlights.filter((h) => idText(h.user_id) === viewerId);
+    let sid = null;
+    if (idText(storyId) !== '') sid = this.requireStory(storyId, viewerId, { owner: true }).sid;
+    return { items: own.map((h) => ({ highlight_id: h.highlight_id, title: h.title, stories_count: h.story_ids.length,
+      has_story: sid !== null && h.story_ids.includes(sid) })) };
+  }
+
+  createHighlight(viewerId, storyId, title) {
+    const { sid } = this.requireStory(storyId, viewerId, { owner: true });
+    const name = typeof title === 'string' ? title.trim() : '';
+    if (!name) throw new StoryError(400, 'Please name the highlight.');
+    if ([...name].length > 100) throw new StoryError(400, 'A highlight title has at most 100 characters.');
+    const highlight = { highlight_id: this.nextHighlightId++, user_id: viewerId, title: name, story_ids: [sid] };
+    this.highlights.push(highlight);
+    return { highlight_id: highlight.highlight_id, title: name };
+  }
+
+  // Adds the story to the highlight, or takes it out when it is there.
+  toggleHighlight(viewerId, storyId, highlightId) {
+    const { sid } = this.requireStory(storyId, viewerId, { owner: true });
+    const id = positiveId(highlightId);
+    const highlight = this.highlights.find((h) => Number(h.highlight_id) === id && idText(h.user_id) === viewerId);
+    if (!highlight) throw new StoryError(404, 'Highlight not found.');
+    const added = !highlight.story_ids.includes(sid);
+    highlight.story_ids = added ? [...highlight.story_ids, sid] : highlight.story_ids.filter((s) => s !== sid);
+    return { highlight_id: highlight.highlight_id, added };
+  }
+
+  report(viewerId, storyId, categoryId, categoryIds) {
+    const { sid } = this.requireStory(storyId, viewerId, { owner: false });
+    const category = positiveId(categoryId);
+    if (category === null || !categoryIds.has(category)) throw new StoryError(400, 'Choose a report category.');
+    this.reports.push({ reporter_id: viewerId, story_id: sid, category_id: category });
+    return { story_id: sid, category_id: category };
   }
 
   // Views and reactions are kept by the item's id (an item without usable
@@ -180,7 +259,7 @@ export class StoryStore {
     const reaction = this.reactionsOf(key).get(viewerId) ?? null;
     const out = {
       ...clone(item),
-      story_id: story.story_id,
+      story_id: item.story_id ?? story.story_id,
       owner_user_id: this.ownerOf(story),
       views_count: this.viewersOf(key).size,
       reactions_count: this.reactionsOf(key).size,
@@ -316,6 +395,23 @@ export class StoryStore {
 
 // ---- routes -----------------------------------------------------------------
 
+// Every category id of the report-category tree the site serves now.
+function reportCategoryIds(state) {
+  const fixture = state.fixtures.reportCategories;
+  const data = state.reportCategoriesVariant ? fixture?.variants?.[state.reportCategoriesVariant] : fixture?.data;
+  const ids = new Set();
+  const walk = (list) => {
+    for (const entry of Array.isArray(list) ? list : []) {
+      if (!entry || typeof entry !== 'object') continue;
+      const id = positiveId(entry.category_id);
+      if (id !== null) ids.add(id);
+      walk(entry.sub_categories);
+    }
+  };
+  walk(data?.items);
+  return ids;
+}
+
 export function storiesRouter(state) {
   const store = new StoryStore(state.fixtures.stories);
   state.stories = store;
@@ -330,6 +426,16 @@ export function storiesRouter(state) {
       const requests = state.storyRequests;
       if (req.body?.clear) state.storyRequests = [];
       res.json({ ok: true, requests });
+    }).post('/stories/add', (req, res) => {
+      // A story for a test, in the fixture's form, shown until the next reset.
+      const story = req.body?.story;
+      if (!story || typeof story !== 'object' || !Array.isArray(story.items)) {
+        return res.status(400).json({ ok: false, error: 'A story with items is required.' });
+      }
+      store.stories.push(clone(story));
+      res.json({ ok: true });
+    }).post('/stories/state', (req, res) => {
+      res.json({ ok: true, highlights: store.highlights, reports: store.reports });
     }));
   }
   if (state.dataDir) {
@@ -422,6 +528,26 @@ export function storiesRouter(state) {
   router.post(rel('storiesNativeVote'), handle((req, res, member, userId) => {
     const body = req.body || {};
     answer(res, store.vote(userId, body.story_id, body.option));
+  }));
+
+  // The viewer's item actions (paths under the API base).
+  router.get('/stories/native/highlights', handle((req, res, member, userId) => {
+    answer(res, store.highlightsOf(userId, req.query.story_id));
+  }));
+  router.post('/stories/native/delete', handle((req, res, member, userId) => {
+    answer(res, store.deleteStory(userId, (req.body || {}).story_id));
+  }));
+  router.post('/stories/native/create-highlight', handle((req, res, member, userId) => {
+    const body = req.body || {};
+    answer(res, store.createHighlight(userId, body.story_id, body.title));
+  }));
+  router.post('/stories/native/toggle-highlight', handle((req, res, member, userId) => {
+    const body = req.body || {};
+    answer(res, store.toggleHighlight(userId, body.story_id, body.highlight_id));
+  }));
+  router.post('/stories/native/report', handle((req, res, member, userId) => {
+    const body = req.body || {};
+    answer(res, store.report(userId, body.story_id, body.category_id, reportCategoryIds(state)));
   }));
 
   router.post(rel('storiesPublish'), handle((req, res, member, userId) => {
