@@ -58,11 +58,14 @@ Dialog {
         font: Theme.titleMedium
     }
 
-    contentItem: ColumnLayout { // qmllint disable deferred-property-id
-        LayoutMirroring.enabled: I18n.rtl
-        LayoutMirroring.childrenInherit: true
+    contentItem: Item { // qmllint disable deferred-property-id
         implicitWidth: 460
         implicitHeight: Math.min(420, (dialog.parent ? dialog.parent.height : 600) - 200)
+
+      ColumnLayout {
+        anchors.fill: parent
+        LayoutMirroring.enabled: I18n.rtl
+        LayoutMirroring.childrenInherit: true
         spacing: 8
 
         TextField {
@@ -145,12 +148,13 @@ Dialog {
                     ToolbarIconButton {
                         objectName: "groupMemberRemove_" + row.index
                         iconSource: "qrc:/qt/qml/Parlohaus/Workspace/icons/person_remove.svg"
-                        tooltip: dialog.label("remove")
-                        pressAction: dialog.busy ? null : () => dialog.panelState.startRemove(row.index)
+                        tooltip: dialog.label("remove") // qmllint disable unqualified
+                        pressAction: dialog.busy ? null : () => dialog.panelState.startRemove(row.index) // qmllint disable unqualified
                     }
                 }
             }
         }
+      }
     }
 
     footer: RowLayout {

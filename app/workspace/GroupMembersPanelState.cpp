@@ -236,12 +236,10 @@ QCoro::Task<void> GroupMembersPanelState::removeMember(QJsonObject member)
     if (m_closed || m_busy || m_asking || !m_prompts)
         co_return;
     const QPointer<GroupMembersPanelState> self(this);
-    m_asking = true;
     const QString title = label(QStringLiteral("remove"));
     const bool confirmed = co_await m_prompts->confirmRemoval(title, title);
     if (!self || m_closed)
         co_return;
-    m_asking = false;
     if (!confirmed)
         co_return;
     // An id that is not an integer cannot be sent: say so instead of doing nothing.
@@ -267,6 +265,7 @@ QCoro::Task<void> GroupMembersPanelState::addMember()
         const ContactPage page = co_await m_api->fetchContacts(m_token);
         if (!self || m_closed)
             co_return;
+        m_asking = false;
         const QList<ChatContact> choices = addChoices(page.items(), members());
         QStringList options;
         for (const ChatContact &contact : choices)

@@ -154,8 +154,8 @@ private:
     GroupMemberListModel *m_members;
     std::optional<QString> m_errorText;
     bool m_busy = false;
-    // The add chooser or the remove confirmation (or the contacts load
-    // before it) is under way: a second one does nothing.
+    // The add chooser's contacts are loading: a second Add does nothing (the
+    // chooser and the remove confirmation are modal themselves).
     bool m_asking = false;
     bool m_closed = false;
     // The latest load; answers of earlier ones are dropped.

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Layouts
 import Parlohaus.Core
 import Parlohaus.I18n
 
@@ -56,7 +55,7 @@ Dialog {
         font: Theme.titleMedium
     }
 
-    contentItem: ListView {
+    contentItem: ListView { // qmllint disable deferred-property-id
         id: list
         objectName: "optionChooserList"
         LayoutMirroring.enabled: I18n.rtl
@@ -79,8 +78,8 @@ Dialog {
             objectName: "optionChooserOption_" + index
             width: ListView.view.width
             height: 48
-            highlighted: ListView.isCurrentItem && list.activeFocus
-            onClicked: dialog.choose(index)
+            highlighted: ListView.isCurrentItem && list.activeFocus // qmllint disable unqualified
+            onClicked: dialog.choose(index) // qmllint disable unqualified
 
             contentItem: Text {
                 horizontalAlignment: Text.AlignLeft

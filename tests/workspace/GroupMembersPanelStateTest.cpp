@@ -7,6 +7,8 @@
 #include "chat/api/ChatApiClient.h"
 #include "chat/realtime/RealtimeClient.h"
 #include "chat/state/HomeShellState.h"
+#include "core/AppException.h"
+#include "i18n/AppTranslations.h"
 #include "support/TestSupport.h"
 
 #include <QJsonArray>
@@ -159,6 +161,7 @@ private slots:
     {
         if (!DevServer::installConfig())
             QSKIP("the devserver (CTest fixture) is not running");
+        switchUiLocale(AppLocale{QStringLiteral("en"), QString()});
     }
 
     void init() { DevServer::control(QStringLiteral("reset")); }
@@ -353,7 +356,7 @@ private slots:
         panel.state->setGroupName(QStringLiteral("   "));
         runTask(panel.state->runMemberAction(
             QStringLiteral("rename"), QJsonObject{{"name", panel.state->groupName().trimmed()}}));
-        QCOMPARE(panel.state->errorText(), std::optional<QString>(QStringLiteral("A group name is required.")));
+        QCOMPARE(panel.state->errorTextValue(), QStringLiteral("A group name is required."));
         QVERIFY(!panel.state->busy());
         QCOMPARE(panel.ids(), (QStringList{"1002", "1003"}));
         QCOMPARE(groupActionsSent().last().second, member(R"({"conversation_id":3,"name":""})"));

@@ -123,8 +123,8 @@ private slots:
 
         QTRY_VERIFY(field->isEnabled());
         field->forceActiveFocus();
-        for (const char c : QByteArrayLiteral("Deck crew"))
-            QTest::keyClick(m_window.view.get(), c);
+        for (const QChar ch : QStringLiteral("Deck crew"))
+            QTest::keyClick(m_window.view.get(), ch.toLatin1());
         QVERIFY(m_window.click(QStringLiteral("groupRenameButton")));
         QTRY_VERIFY(!item(QStringLiteral("groupMembersError"))->isVisible());
         QTRY_VERIFY(enabled(QStringLiteral("groupRenameButton")));

@@ -377,7 +377,7 @@ QCoro::Task<void> ChatApiClient::deleteMessage(QString messageId, QString token)
     if (nativeRoadOpen()) {
         QJsonObject args;
         args.insert(QStringLiteral("message_id"), integerOrNull(messageId));
-        co_await realtimeRelay()->sendChatAction(QStringLiteral("event_client_delete_message"), args, token);
+        co_await socketAction(QStringLiteral("event_client_delete_message"), args, token);
         co_return;
     }
     co_await deleteJson(QUrl(endpointWithId(QStringLiteral("chatMessage"), messageId)), token);
@@ -392,7 +392,7 @@ QCoro::Task<void> ChatApiClient::reactToMessage(QString action, QString messageI
     body.insert(QStringLiteral("reaction"), reaction);
     body.insert(QStringLiteral("do"), action);
     if (native) {
-        co_await realtimeRelay()->sendChatAction(QStringLiteral("event_client_react_message"), body, token);
+        co_await socketAction(QStringLiteral("event_client_react_message"), body, token);
         co_return;
     }
     co_await postJson(QUrl(endpointUrl(QStringLiteral("chatReactionReact"))), body, token);
@@ -433,6 +433,16 @@ QCoro::Task<void> ChatApiClient::unpinConversation(QString conversationId, QStri
     co_await conversationAction(conversationId, QStringLiteral("unpin"), token);
 }
 
+QCoro::Task<void> ChatApiClient::socketAction(QString event, QJsonObject args, QString token)
+{
+    const QJsonObject ack = co_await realtimeRelay()->sendChatAction(event, args, token);
+    // The site refuses an action in its acknowledgement, as its HTTP answers do.
+    if (ack.value(u"status").toString().compare(QLatin1String("error"), Qt::CaseInsensitive) == 0) {
+        const QString message = ack.value(u"message").toString().trimmed();
+        throw AppException(message.isEmpty() ? m_transport->profile().fallbackText : message);
+    }
+}
+
 QCoro::Task<void> ChatApiClient::sendNativeAction(QString action, QJsonObject body, QString token)
 {
     QString event;
@@ -449,7 +459,7 @@ QCoro::Task<void> ChatApiClient::sendNativeAction(QString action, QJsonObject bo
         QJsonObject args = body;
         if (action == QLatin1String("unpin"))
             args.insert(QStringLiteral("do"), QStringLiteral("unpin"));
-        co_await realtimeRelay()->sendChatAction(event, args, token);
+        co_await socketAction(event, args, token);
         co_return;
     }
     const bool groupAction

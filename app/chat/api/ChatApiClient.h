@@ -146,6 +146,9 @@ public:
 private:
     QCoro::Task<QString> blockAction(QString endpointKey, QString token, QString userId, QString fallbackMessage);
     QCoro::Task<void> conversationAction(QString conversationId, QString action, QString token);
+    // A chat action on the socket road; an acknowledgement whose "status" is
+    // "error" fails with its "message".
+    QCoro::Task<void> socketAction(QString event, QJsonObject args, QString token);
 
     ApiTransport *m_transport;
     ChatRealtimeRelay *m_relay = nullptr;
