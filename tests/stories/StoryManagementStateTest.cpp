@@ -320,7 +320,7 @@ private slots:
         QVERIFY(page.settled());
         page.dialogs.contactAnswers = {1, std::nullopt};
         runTask(page->addAudienceMember());
-        QCOMPARE(page.dialogs.contactsAsked.first(), (QStringList{"Bruno Okafor", "Chiara Ferri"}));
+        QCOMPARE(page.dialogs.contactsAsked.first(), (QStringList{"Bruno Okafor", "Chiara Ferri", "Elif Demir"}));
         QCOMPARE(page.ids(), (QStringList{"2002", "1003"}));
         runTask(page->addAudienceMember()); // dismissed: nothing
         runTask(page->removeAudienceMember(0));
