@@ -149,8 +149,12 @@ private slots:
         QTRY_VERIFY(m_window.shown(QStringLiteral("storyRowAction_0")));
         QVERIFY(m_window.click(QStringLiteral("storyRowAction_0")));
         QTRY_COMPARE(rowCount(), 1);
-        QTRY_COMPARE(
-            item(QStringLiteral("storyManagementRow_0"))->property("title").toString(), QStringLiteral("Chiara Ferri"));
+        // The row is rebuilt when the list reloads: read it only while it is there.
+        const auto firstRowTitle = [this] {
+            const QQuickItem *row = item(QStringLiteral("storyManagementRow_0"));
+            return row ? row->property("title").toString() : QString();
+        };
+        QTRY_COMPARE(firstRowTitle(), QStringLiteral("Chiara Ferri"));
 
         switchUiLocale(AppLocale{QStringLiteral("ar"), QString()});
         QVERIFY(m_window.saveShot(QStringLiteral("story-management-arabic")));
