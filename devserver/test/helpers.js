@@ -77,3 +77,10 @@ export async function uploadAs(site, token, endpoint, name, bytes) {
   if (res.json?.status !== 'success') throw new Error(`upload failed: ${res.body}`);
   return res.json.data;
 }
+
+// The test site's own controls, and signed API requests as the member holding `token`.
+export const control = (site, name, body = {}) => call(site, 'POST', `/__test/${name}`, { body });
+export const send = (site, method, path, token, body) =>
+  call(site, method, api(site, path), { headers: signedHeaders(site.clientConfig, { token }), body });
+export const get = (site, path, token) => send(site, 'GET', path, token);
+export const post = (site, path, token, body = {}) => send(site, 'POST', path, token, body);

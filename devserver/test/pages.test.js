@@ -2,13 +2,8 @@ import { after, before, beforeEach, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { io as connectClient } from 'socket.io-client';
-import { api, call, signedHeaders, startTestSite } from './helpers.js';
+import { control, get, post, startTestSite } from './helpers.js';
 
-const control = (site, name, body = {}) => call(site, 'POST', `/__test/${name}`, { body });
-const send = (site, method, path, token, body) =>
-  call(site, method, api(site, path), { headers: signedHeaders(site.clientConfig, { token }), body });
-const get = (site, path, token) => send(site, 'GET', path, token);
-const post = (site, path, token, body = {}) => send(site, 'POST', path, token, body);
 const emitAck = (socket, name, payload) => new Promise((resolve) => socket.emit(name, payload, resolve));
 
 function open(site, token) {
