@@ -102,10 +102,11 @@ export function chatMediaFeature(state) {
   });
   if (state.testControls) {
     const controls = express.Router();
+    // `held`: answers a stall keeps open that the client has not closed.
     controls.post('/media/requests', (req, res) => {
       const requests = state.mediaRequests;
       if (req.body?.clear) state.mediaRequests = [];
-      res.json({ ok: true, requests });
+      res.json({ ok: true, requests, held: stalled.size });
     });
     controls.post('/media/next', (req, res) => {
       faults.rules.push({ ...(req.body || {}) });

@@ -45,6 +45,8 @@ describe('chat media', () => {
     const outcome = await Promise.race([stalled.then(() => 'answered'),
       new Promise((done) => setTimeout(() => done('stalled'), 300))]);
     assert.equal(outcome, 'stalled');
+    // The held answer is counted until the client or a reset closes it.
+    assert.equal((await call(site, 'POST', '/__test/media/requests', { body: {} })).json.held, 1);
     await call(site, 'POST', '/__test/reset', { body: {} });
   });
 

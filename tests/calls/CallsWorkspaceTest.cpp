@@ -191,13 +191,16 @@ private slots:
         // The page's name comes from the list row.
         QCOMPARE(ada.pages.shown[0]->displayName(), QStringLiteral("Bruno Okafor"));
 
-        // While the page is open a second start does nothing.
+        // While the page is open a second start does nothing: a start that
+        // went on would ask for the camera at once.
         ada.state->startVideoCall();
-        QTest::qWait(50);
-        QCOMPARE(ada.pages.shown.size(), 1);
+        QCOMPARE(ada.camera.asked, 0);
+        QVERIFY(!ada.state->callStarting());
         ada.pages.closeAll();
         QTRY_VERIFY(!ada.state->neighbours().callScreenShown);
         QTRY_VERIFY(ada.pages.shown[0].isNull()); // disposed and deleted
+        QCOMPARE(ada.pages.shown.size(), 1);
+        QVERIFY(ada.starts().isEmpty());
     }
 
     void aHistoryCallBackSendsNoConversation()

@@ -12,6 +12,7 @@
 #include "i18n/AppTranslations.h"
 #include "i18n/I18n.h"
 #include "support/TestSupport.h"
+#include "support/ViewHarness.h"
 #include "workspace/WorkspaceController.h"
 
 #include "../calls/CallTestSupport.h"
@@ -53,19 +54,6 @@ constexpr const char *kEnglishWhole = "languageReviewWhole";
         if (QTest::currentTestFailed())                                                                                \
             return;                                                                                                    \
     } while (false)
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 // The first item named `name` below `root` that `accept` takes.
 QQuickItem *findWhere(QQuickItem *root, const QString &name, const std::function<bool(QQuickItem *)> &accept)
@@ -827,7 +815,7 @@ private slots:
         shown.open(this);
         if (QTest::currentTestFailed())
             return;
-        QTest::qWait(300); // the popup's and the composer's transitions end
+        stillFrame(m_view.get()); // the popup's and the composer's transitions end
 
         QStringList problems;
         int sides = 0;

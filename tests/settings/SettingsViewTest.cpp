@@ -3,25 +3,15 @@
 // list of a member with 23 blocked accounts, the device dropdowns over a
 // scripted device source, the language switch in place (Arabic mirrors the
 // page), the section choice, and screenshots of every section.
-#include "auth/AuthApi.h"
-#include "auth/AuthController.h"
-#include "auth/AuthSessionStore.h"
-#include "auth/SecretStore.h"
 #include "chat/state/HomeShellState.h"
 #include "chat/voice/MediaDevicePreferences.h"
-#include "core/AppRootState.h"
-#include "core/AppRootView.h"
 #include "i18n/AppTranslations.h"
 #include "i18n/I18n.h"
 #include "settings/SettingsPageState.h"
 #include "settings/SettingsViewRules.h"
-#include "support/TestSupport.h"
-#include "ui/ViewHarness.h"
-#include "workspace/WorkspaceController.h"
+#include "support/WindowHarness.h"
 
 #include <QJsonObject>
-#include <QQuickItem>
-#include <QQuickView>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -85,9 +75,7 @@ class SettingsViewTest : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    std::unique_ptr<QQuickView> m_view;
-    AppRootState *m_root = nullptr;
-    QPointer<AuthController> m_controller;
+    WindowHarness m_window;
     // Lent to the workspace, so they outlive the window.
     std::unique_ptr<ScriptedRecorder> m_recorder;
     std::shared_ptr<ScriptedLoader> m_loader;
@@ -95,53 +83,30 @@ class SettingsViewTest : public QObject
     QString prefsPath() const { return m_dir.filePath(QStringLiteral("prefs.conf")); }
     QString devicesPath() const { return m_dir.filePath(QStringLiteral("devices.conf")); }
 
-    QQuickItem *item(const QString &name) const { return findItem(m_view->contentItem(), name); }
-    bool shown(const QString &name) const
-    {
-        QQuickItem *found = item(name);
-        return found && found->isVisible();
-    }
-    QString textOf(const QString &name) const
-    {
-        QQuickItem *found = item(name);
-        return found ? found->property("text").toString() : QStringLiteral("<no %1>").arg(name);
-    }
-    bool enabled(const QString &name) const
-    {
-        QQuickItem *found = item(name);
-        return found && found->isEnabled();
-    }
-
-    WorkspaceController *workspace() const
-    {
-        QQuickItem *home = item(QStringLiteral("homeShell"));
-        return home ? home->findChild<WorkspaceController *>() : nullptr;
-    }
-    HomeShellState *state() const { return workspace() ? workspace()->state() : nullptr; }
     SettingsPageState *pageState() const
     {
-        QQuickItem *page = item(QStringLiteral("settingsPage"));
+        QQuickItem *page = m_window.item(QStringLiteral("settingsPage"));
         return page ? page->property("pageState").value<SettingsPageState *>() : nullptr;
     }
     QQuickItem *content() const
     {
-        QQuickItem *loader = item(QStringLiteral("settingsContent"));
+        QQuickItem *loader = m_window.item(QStringLiteral("settingsContent"));
         return loader ? loader->property("item").value<QQuickItem *>() : nullptr;
     }
     int blockedRows() const
     {
-        QQuickItem *rows = item(QStringLiteral("blockedRows"));
+        QQuickItem *rows = m_window.item(QStringLiteral("blockedRows"));
         return rows ? rows->property("count").toInt() : -1;
     }
 
+    // Clicks an item of the page, scrolled into view first.
     void click(const QString &name)
     {
-        m_view->grabWindow(); // lays out what changed since the last frame
-        QQuickItem *target = item(name);
+        QQuickItem *target = m_window.item(name);
         QVERIFY2(target, qPrintable(name));
         QVERIFY2(target->isVisible(), qPrintable(name));
         reveal(target);
-        clickItem(target);
+        QVERIFY2(m_window.click(target), qPrintable(name));
     }
     // Scrolls the section's content so that the item is on screen, as the
     // wheel would.
@@ -154,56 +119,27 @@ class SettingsViewTest : public QObject
             const qreal bottom = qMax(0.0, panel->property("contentHeight").toReal() - panel->height());
             panel->setProperty("contentY", qBound(0.0, y - 20, bottom));
         }
-        m_view->grabWindow();
-    }
-    void clickItem(QQuickItem *target)
-    {
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    }
-
-    void openRoot(int width = 1280, int height = 860)
-    {
-        m_view = std::make_unique<QQuickView>();
-        m_view->resize(width, height);
-        m_view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QFile::remove(prefsPath());
-        const QString path = prefsPath();
-        m_root = showAppRoot(m_view.get(), [this, path](AppRootState *root) {
-            root->setStoreOpener([path] { return std::make_unique<QSettings>(path, QSettings::IniFormat); });
-            root->setSessionControllerFactory([this](AppPreferences *preferences, QObject *parent) {
-                m_controller = new AuthController(
-                    new AuthApi, new AuthSessionStore(preferences, std::make_shared<MemorySecretStore>()), parent);
-                return m_controller.data();
-            });
-        });
-        QVERIFY(m_view->status() == QQuickView::Ready);
-        m_view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
-        m_view->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(m_root->isFinished(), 15000);
+        m_window.view->grabWindow();
     }
 
     // Ada (23 blocked accounts) signed in, her devices from the scripted
     // source, the settings section shown.
     void openSettings(int width = 1280, int height = 860)
     {
-        openRoot(width, height);
-        QVERIFY(runTask(m_controller->signIn(QStringLiteral("ada"), kPassword, false)));
-        QTRY_VERIFY(state());
+        QVERIFY(m_window.open(prefsPath(), width, height));
+        QVERIFY(m_window.signIn(QStringLiteral("ada"), kPassword));
         m_recorder = std::make_unique<ScriptedRecorder>();
         m_recorder->devices
             = {{QStringLiteral("mic-a"), QStringLiteral("Desk microphone")}, {QStringLiteral("mic-b"), QString()}};
         m_loader = std::make_shared<ScriptedLoader>();
         m_loader->lists.video = {{QStringLiteral("cam-1"), QStringLiteral("Front camera")}};
-        state()->setVoiceNoteRecorder(m_recorder.get());
+        m_window.state()->setVoiceNoteRecorder(m_recorder.get());
         const QString path = devicesPath();
-        state()->mediaDevices()->setStore(
+        m_window.state()->mediaDevices()->setStore(
             MediaDevicePreferenceStore([path] { return std::make_unique<QSettings>(path, QSettings::IniFormat); }));
-        state()->mediaDevices()->setCallDeviceLoader(m_loader);
+        m_window.state()->mediaDevices()->setCallDeviceLoader(m_loader);
         click(QStringLiteral("navEntry-settings"));
-        QTRY_VERIFY(shown(QStringLiteral("settingsPage")));
+        QTRY_VERIFY(m_window.shown(QStringLiteral("settingsPage")));
         QTRY_VERIFY(pageState());
     }
 
@@ -211,7 +147,7 @@ class SettingsViewTest : public QObject
     {
         // The strip makes only the tiles it shows (4: ListView.Contain).
         QVERIFY(QMetaObject::invokeMethod(
-            item(QStringLiteral("sectionList")), "positionViewAtIndex", Q_ARG(int, section), Q_ARG(int, 4)));
+            m_window.item(QStringLiteral("sectionList")), "positionViewAtIndex", Q_ARG(int, section), Q_ARG(int, 4)));
         click(QStringLiteral("sectionTile_%1").arg(section));
         QTRY_COMPARE(pageState()->selectedSection(), section);
     }
@@ -221,11 +157,11 @@ class SettingsViewTest : public QObject
     {
         showSection(blockedUsers);
         QTRY_COMPARE(blockedRows(), 20);
-        QTRY_VERIFY(shown(QStringLiteral("blockedLoadMoreButton")));
-        QVERIFY(!shown(QStringLiteral("blockedCountLine")));
+        QTRY_VERIFY(m_window.shown(QStringLiteral("blockedLoadMoreButton")));
+        QVERIFY(!m_window.shown(QStringLiteral("blockedCountLine")));
         click(QStringLiteral("blockedLoadMoreButton"));
         QTRY_COMPARE(blockedRows(), 23);
-        QTRY_VERIFY(!shown(QStringLiteral("blockedLoadMoreButton")));
+        QTRY_VERIFY(!m_window.shown(QStringLiteral("blockedLoadMoreButton")));
     }
 
     QVariant storedDevice(const QString &key) const
@@ -234,14 +170,14 @@ class SettingsViewTest : public QObject
     }
 
     // A device dropdown's combo box.
-    QQuickItem *box(const QString &dropdown) const { return item(dropdown + QStringLiteral("Box")); }
+    QQuickItem *box(const QString &dropdown) const { return m_window.item(dropdown + QStringLiteral("Box")); }
 
     // Opens the combo box with the mouse and clicks the item at `index`.
     void chooseWithMouse(const QString &dropdown, int index)
     {
         QQuickItem *combo = box(dropdown);
         QVERIFY(combo);
-        clickItem(combo);
+        QVERIFY(m_window.click(combo));
         auto *popup = combo->property("popup").value<QObject *>();
         QVERIFY(popup);
         QTRY_VERIFY(popup->property("opened").toBool());
@@ -250,17 +186,11 @@ class SettingsViewTest : public QObject
         QQuickItem *entry = nullptr;
         QTRY_VERIFY(QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, entry), Q_ARG(int, index))
             && entry);
-        m_view->grabWindow();
-        clickItem(entry);
+        QVERIFY(m_window.click(entry));
         QTRY_VERIFY(!popup->property("visible").toBool());
     }
 
-    void saveShot(const QString &name)
-    {
-        // The theme's colour animations (200 ms) end first.
-        QTest::qWait(300);
-        QVERIFY(!saveScreenshot(m_view.get(), name).isNull());
-    }
+    void saveShot(const QString &name) { QVERIFY(m_window.saveShot(name)); }
 
 private slots:
     void init()
@@ -272,10 +202,9 @@ private slots:
 
     void cleanup()
     {
-        m_view.reset();
+        m_window.close();
         m_recorder.reset();
         m_loader.reset();
-        m_root = nullptr;
         QFile::remove(devicesPath());
         switchUiLocale(AppLocale{QStringLiteral("en"), QString()});
     }
@@ -288,29 +217,30 @@ private slots:
         openSettings();
         QCOMPARE(pageState()->selectedSection(), int(permissions));
         loadAllBlocked();
-        QCOMPARE(textOf(QStringLiteral("blockedCountLine")), QStringLiteral("23 blocked users"));
-        QVERIFY(!shown(QStringLiteral("blockedListErrorNotice")));
+        QCOMPARE(m_window.textOf(QStringLiteral("blockedCountLine")), QStringLiteral("23 blocked users"));
+        QVERIFY(!m_window.shown(QStringLiteral("blockedListErrorNotice")));
 
         // Mira's answer is held back a while, so her row shows busy.
         DevServer::control(
             QStringLiteral("next"), QJsonObject{{"match", "/user/unblock"}, {"delayMs", 1500}, {"status", 0}});
         click(QStringLiteral("unblockButton_5001"));
-        QTRY_VERIFY(!enabled(QStringLiteral("unblockButton_5001")));
-        QQuickItem *busyRow = item(QStringLiteral("unblockButton_5001"));
+        QTRY_VERIFY(!m_window.enabled(QStringLiteral("unblockButton_5001")));
+        QQuickItem *busyRow = m_window.item(QStringLiteral("unblockButton_5001"));
         QVERIFY(findItem(busyRow, QStringLiteral("buttonSpinner"))->isVisible());
-        QVERIFY(enabled(QStringLiteral("unblockButton_1004")));
-        QVERIFY(!findItem(item(QStringLiteral("unblockButton_1004")), QStringLiteral("buttonSpinner"))->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!item(QStringLiteral("blockedRow_5001")), 10000);
-        QVERIFY(item(QStringLiteral("blockedRow_1004")));
+        QVERIFY(m_window.enabled(QStringLiteral("unblockButton_1004")));
+        QVERIFY(!findItem(m_window.item(QStringLiteral("unblockButton_1004")), QStringLiteral("buttonSpinner"))
+                     ->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window.item(QStringLiteral("blockedRow_5001")), 10000);
+        QVERIFY(m_window.item(QStringLiteral("blockedRow_1004")));
         // The list is read again from its first page: the rest is one
         // "load_more" away, and the count line waits for it.
         QTRY_COMPARE(blockedRows(), 20);
-        QTRY_VERIFY(shown(QStringLiteral("blockedLoadMoreButton")));
-        QVERIFY(!shown(QStringLiteral("blockedCountLine")));
+        QTRY_VERIFY(m_window.shown(QStringLiteral("blockedLoadMoreButton")));
+        QVERIFY(!m_window.shown(QStringLiteral("blockedCountLine")));
         click(QStringLiteral("blockedLoadMoreButton"));
         QTRY_COMPARE(blockedRows(), 22);
-        QVERIFY(!item(QStringLiteral("blockedRow_5001")));
-        QTRY_COMPARE(textOf(QStringLiteral("blockedCountLine")), QStringLiteral("22 blocked users"));
+        QVERIFY(!m_window.item(QStringLiteral("blockedRow_5001")));
+        QTRY_COMPARE(m_window.textOf(QStringLiteral("blockedCountLine")), QStringLiteral("22 blocked users"));
         saveShot(QStringLiteral("settings-blocked-after-unblock"));
     }
 
@@ -323,28 +253,28 @@ private slots:
                 {"body", QJsonObject{{"status", "error"}, {"message", "The blocked list is resting."}}}});
         openSettings();
         showSection(blockedUsers);
-        QTRY_VERIFY(shown(QStringLiteral("blockedErrorNotice")));
-        QVERIFY(textOf(QStringLiteral("blockedErrorNotice")).contains(QLatin1String("resting")));
-        QVERIFY(shown(QStringLiteral("blockedRetryButton")));
-        QVERIFY(!shown(QStringLiteral("blockedList")));
+        QTRY_VERIFY(m_window.shown(QStringLiteral("blockedErrorNotice")));
+        QVERIFY(m_window.textOf(QStringLiteral("blockedErrorNotice")).contains(QLatin1String("resting")));
+        QVERIFY(m_window.shown(QStringLiteral("blockedRetryButton")));
+        QVERIFY(!m_window.shown(QStringLiteral("blockedList")));
         saveShot(QStringLiteral("settings-blocked-error"));
 
         click(QStringLiteral("blockedRetryButton"));
         QTRY_COMPARE(blockedRows(), 20);
-        QVERIFY(!shown(QStringLiteral("blockedErrorNotice")));
+        QVERIFY(!m_window.shown(QStringLiteral("blockedErrorNotice")));
 
         DevServer::control(QStringLiteral("next"),
             QJsonObject{{"match", "/user/blocked"}, {"status", 500},
                 {"body", QJsonObject{{"status", "error"}, {"message", "The blocked list is resting."}}}});
         click(QStringLiteral("blockedRefreshButton"));
-        QTRY_VERIFY(shown(QStringLiteral("blockedListErrorNotice")));
+        QTRY_VERIFY(m_window.shown(QStringLiteral("blockedListErrorNotice")));
         QCOMPARE(blockedRows(), 20);
-        QVERIFY(!shown(QStringLiteral("blockedErrorNotice")));
-        m_view->grabWindow(); // lays the column out again
-        QQuickItem *notice = item(QStringLiteral("blockedListErrorNotice"));
-        QQuickItem *lastRow = item(QStringLiteral("blockedRefreshButton"));
+        QVERIFY(!m_window.shown(QStringLiteral("blockedErrorNotice")));
+        m_window.view->grabWindow(); // lays the column out again
+        QQuickItem *notice = m_window.item(QStringLiteral("blockedListErrorNotice"));
+        QQuickItem *lastRow = m_window.item(QStringLiteral("blockedRefreshButton"));
         QVERIFY(windowRect(notice).top() < windowRect(lastRow).top());
-        QVERIFY(windowRect(notice).top() > windowRect(item(QStringLiteral("blockedRow_1004"))).bottom());
+        QVERIFY(windowRect(notice).top() > windowRect(m_window.item(QStringLiteral("blockedRow_1004"))).bottom());
         saveShot(QStringLiteral("settings-blocked-error-under-rows"));
     }
 
@@ -365,16 +295,16 @@ private slots:
             QStringLiteral("System default camera"));
         QCOMPARE(box(QStringLiteral("callInputDropdown"))->property("count").toInt(), 1);
         QCOMPARE(box(QStringLiteral("callOutputDropdown"))->property("count").toInt(), 1);
-        QCOMPARE(textOf(QStringLiteral("deviceStatusText")), QStringLiteral("Desktop devices are available."));
+        QCOMPARE(m_window.textOf(QStringLiteral("deviceStatusText")), QStringLiteral("Desktop devices are available."));
 
         chooseWithMouse(QStringLiteral("callCameraDropdown"), 0);
         QTRY_VERIFY(!storedDevice(QStringLiteral("call_camera_device_id")).isValid());
 
         // The keyboard picks the front camera.
         box(QStringLiteral("callCameraDropdown"))->forceActiveFocus(Qt::TabFocusReason);
-        QTest::keyClick(m_view.get(), Qt::Key_Down);
+        m_window.key(Qt::Key_Down);
         QTRY_COMPARE(storedDevice(QStringLiteral("call_camera_device_id")).toString(), QStringLiteral("cam-1"));
-        QCOMPARE(state()->mediaDevices()->callCameraDeviceIdValue(), QStringLiteral("cam-1"));
+        QCOMPARE(m_window.state()->mediaDevices()->callCameraDeviceIdValue(), QStringLiteral("cam-1"));
         QCOMPARE(box(QStringLiteral("callCameraDropdown"))->property("displayText").toString(),
             QStringLiteral("Front camera"));
 
@@ -383,7 +313,7 @@ private slots:
         QCOMPARE(box(QStringLiteral("voiceNoteDropdown"))->property("count").toInt(), 3);
         chooseWithMouse(QStringLiteral("voiceNoteDropdown"), 2);
         QTRY_COMPARE(storedDevice(QStringLiteral("voice_note_input_device_id")).toString(), QStringLiteral("mic-b"));
-        QCOMPARE(state()->voiceNoteInputDeviceId(), std::optional<QString>(QStringLiteral("mic-b")));
+        QCOMPARE(m_window.state()->voiceNoteInputDeviceId(), std::optional<QString>(QStringLiteral("mic-b")));
 
         // No call devices any more; the voice inputs stay.
         m_loader->lists = {};
@@ -391,29 +321,29 @@ private slots:
         m_loader->gate = &gate;
         click(QStringLiteral("refreshDevicesButton"));
         QTRY_VERIFY(pageState()->devicesLoading());
-        m_view->grabWindow();
-        QVERIFY(!enabled(QStringLiteral("voiceNoteDropdownBox")));
-        QVERIFY(!enabled(QStringLiteral("refreshDevicesButton")));
-        QVERIFY(shown(QStringLiteral("deviceStatusSpinner")));
-        QCOMPARE(textOf(QStringLiteral("deviceStatusText")), QStringLiteral("Refreshing desktop devices..."));
+        m_window.view->grabWindow();
+        QVERIFY(!m_window.enabled(QStringLiteral("voiceNoteDropdownBox")));
+        QVERIFY(!m_window.enabled(QStringLiteral("refreshDevicesButton")));
+        QVERIFY(m_window.shown(QStringLiteral("deviceStatusSpinner")));
+        QCOMPARE(m_window.textOf(QStringLiteral("deviceStatusText")), QStringLiteral("Refreshing desktop devices..."));
         showSection(callDevices);
         for (const char *name :
             {"callInputDropdownBox", "callOutputDropdownBox", "callCameraDropdownBox", "refreshDevicesButton"}) {
-            QVERIFY2(!enabled(QString::fromLatin1(name)), name);
+            QVERIFY2(!m_window.enabled(QString::fromLatin1(name)), name);
         }
         saveShot(QStringLiteral("settings-devices-loading"));
         emit gate.opened();
         m_loader->gate = nullptr;
         QTRY_VERIFY(!pageState()->devicesLoading());
-        QTRY_VERIFY(enabled(QStringLiteral("callCameraDropdownBox")));
+        QTRY_VERIFY(m_window.enabled(QStringLiteral("callCameraDropdownBox")));
         for (const char *name : {"callInputDropdownBox", "callOutputDropdownBox", "callCameraDropdownBox"})
             QCOMPARE(box(QString::fromLatin1(name).chopped(3))->property("count").toInt(), 1);
         QCOMPARE(box(QStringLiteral("callCameraDropdown"))->property("displayText").toString(),
             QStringLiteral("System default camera"));
-        QCOMPARE(textOf(QStringLiteral("deviceStatusText")),
+        QCOMPARE(m_window.textOf(QStringLiteral("deviceStatusText")),
             QStringLiteral("No desktop devices were detected yet. Grant permission first, then refresh."));
         showSection(voiceNotes);
-        QCOMPARE(textOf(QStringLiteral("deviceStatusText")), QStringLiteral("Desktop devices are available."));
+        QCOMPARE(m_window.textOf(QStringLiteral("deviceStatusText")), QStringLiteral("Desktop devices are available."));
     }
 
     // The keyboard picks the language section; Deutsch, Arabic and
@@ -425,47 +355,47 @@ private slots:
         loadAllBlocked();
 
         // Up from the blocked users to the language, Enter shows it.
-        QQuickItem *list = item(QStringLiteral("sectionList"));
+        QQuickItem *list = m_window.item(QStringLiteral("sectionList"));
         list->forceActiveFocus(Qt::TabFocusReason);
-        QTest::keyClick(m_view.get(), Qt::Key_Up);
+        m_window.key(Qt::Key_Up);
         QTRY_COMPARE(list->property("currentIndex").toInt(), int(language));
         QCOMPARE(pageState()->selectedSection(), int(blockedUsers));
-        QTest::keyClick(m_view.get(), Qt::Key_Return);
+        m_window.key(Qt::Key_Return);
         QTRY_COMPARE(pageState()->selectedSection(), int(language));
-        QTRY_VERIFY(shown(QStringLiteral("languageSection")));
-        QCOMPARE(textOf(QStringLiteral("settingsTitle")), QStringLiteral("Settings"));
-        QCOMPARE(textOf(QStringLiteral("currentLanguageLine")), QStringLiteral("Current Language: English"));
-        QVERIFY(item(QStringLiteral("languageChip_en"))->property("selected").toBool());
+        QTRY_VERIFY(m_window.shown(QStringLiteral("languageSection")));
+        QCOMPARE(m_window.textOf(QStringLiteral("settingsTitle")), QStringLiteral("Settings"));
+        QCOMPARE(m_window.textOf(QStringLiteral("currentLanguageLine")), QStringLiteral("Current Language: English"));
+        QVERIFY(m_window.item(QStringLiteral("languageChip_en"))->property("selected").toBool());
 
         click(QStringLiteral("languageChip_de"));
         QTRY_COMPARE(I18n::instance()->languageCode(), QStringLiteral("de"));
-        QTRY_COMPARE(textOf(QStringLiteral("settingsTitle")), translate(QStringLiteral("settings")));
-        QVERIFY(textOf(QStringLiteral("settingsTitle")) != QStringLiteral("Settings"));
-        QVERIFY(textOf(QStringLiteral("currentLanguageLine")).endsWith(QStringLiteral(": Deutsch")));
+        QTRY_COMPARE(m_window.textOf(QStringLiteral("settingsTitle")), translate(QStringLiteral("settings")));
+        QVERIFY(m_window.textOf(QStringLiteral("settingsTitle")) != QStringLiteral("Settings"));
+        QVERIFY(m_window.textOf(QStringLiteral("currentLanguageLine")).endsWith(QStringLiteral(": Deutsch")));
         QCOMPARE(pageState()->selectedSection(), int(language));
-        QVERIFY(shown(QStringLiteral("languageSection")));
-        QVERIFY(item(QStringLiteral("languageChip_de"))->property("selected").toBool());
+        QVERIFY(m_window.shown(QStringLiteral("languageSection")));
+        QVERIFY(m_window.item(QStringLiteral("languageChip_de"))->property("selected").toBool());
 
         // Space on the focused Arabic chip.
-        QQuickItem *arabic = item(QStringLiteral("languageChip_ar"));
+        QQuickItem *arabic = m_window.item(QStringLiteral("languageChip_ar"));
         arabic->forceActiveFocus(Qt::TabFocusReason);
-        QTest::keyClick(m_view.get(), Qt::Key_Space);
+        m_window.key(Qt::Key_Space);
         QTRY_VERIFY(I18n::instance()->rtl());
-        QTRY_COMPARE(textOf(QStringLiteral("settingsTitle")), translate(QStringLiteral("settings")));
+        QTRY_COMPARE(m_window.textOf(QStringLiteral("settingsTitle")), translate(QStringLiteral("settings")));
         QCOMPARE(pageState()->selectedSection(), int(language));
-        m_view->grabWindow();
-        QVERIFY(windowRect(item(QStringLiteral("sectionList"))).left()
-            > windowRect(item(QStringLiteral("settingsContent"))).left());
+        m_window.view->grabWindow();
+        QVERIFY(windowRect(m_window.item(QStringLiteral("sectionList"))).left()
+            > windowRect(m_window.item(QStringLiteral("settingsContent"))).left());
         saveShot(QStringLiteral("settings-ar-language-switched"));
 
         // The blocked list in Arabic: the count line still starts at the left.
         showSection(blockedUsers);
-        QTRY_VERIFY(shown(QStringLiteral("blockedCountLine")));
-        QQuickItem *countLine = item(QStringLiteral("blockedCountLine"));
+        QTRY_VERIFY(m_window.shown(QStringLiteral("blockedCountLine")));
+        QQuickItem *countLine = m_window.item(QStringLiteral("blockedCountLine"));
         QCOMPARE(countLine->property("text").toString(), SettingsViewRules::blockedCountLine(23, false));
         QCOMPARE(countLine->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignLeft));
         const QRect line = windowRect(countLine);
-        const QRect row = windowRect(item(QStringLiteral("blockedRow_1004")));
+        const QRect row = windowRect(m_window.item(QStringLiteral("blockedRow_1004")));
         QVERIFY(qAbs(line.left() - row.left()) <= 1);
         QVERIFY(countLine->property("contentWidth").toReal() < countLine->width() / 2);
         saveShot(QStringLiteral("settings-ar-blocked"));
@@ -475,9 +405,10 @@ private slots:
         QTRY_COMPARE(I18n::instance()->languageCode(), QStringLiteral("pt_BR"));
         QTRY_VERIFY(!I18n::instance()->rtl());
         QCOMPARE(pageState()->selectedSection(), int(language));
-        QTRY_VERIFY(item(QStringLiteral("languageChip_pt_BR"))->property("selected").toBool());
-        QVERIFY(!item(QStringLiteral("languageChip_pt"))->property("selected").toBool());
-        QVERIFY(textOf(QStringLiteral("currentLanguageLine")).endsWith(QStringLiteral(": Português (Brasil)")));
+        QTRY_VERIFY(m_window.item(QStringLiteral("languageChip_pt_BR"))->property("selected").toBool());
+        QVERIFY(!m_window.item(QStringLiteral("languageChip_pt"))->property("selected").toBool());
+        QVERIFY(
+            m_window.textOf(QStringLiteral("currentLanguageLine")).endsWith(QStringLiteral(": Português (Brasil)")));
         QCOMPARE(QSettings(prefsPath(), QSettings::IniFormat).value(QStringLiteral("language_code")).toString(),
             QStringLiteral("pt_BR"));
     }
@@ -492,19 +423,19 @@ private slots:
         QVERIFY(shownContent);
         QSignalSpy changes(pageState(), &SettingsPageState::selectedSectionChanged);
         click(QStringLiteral("sectionTile_3"));
-        QTest::qWait(50);
+        flushEvents();
         QCOMPARE(changes.count(), 0);
         QCOMPARE(content(), shownContent.data());
 
         click(QStringLiteral("navEntry-chats"));
-        QTRY_VERIFY(!item(QStringLiteral("settingsPage")));
+        QTRY_VERIFY(!m_window.item(QStringLiteral("settingsPage")));
         click(QStringLiteral("navEntry-settings"));
         QTRY_VERIFY(pageState());
         QCOMPARE(pageState()->selectedSection(), int(permissions));
-        QTRY_VERIFY(shown(QStringLiteral("permissionsSection")));
+        QTRY_VERIFY(m_window.shown(QStringLiteral("permissionsSection")));
         for (const char *name : {"microphonePermissionButton", "cameraPermissionButton", "notificationPermissionButton",
                  "soundSettingsButton"}) {
-            QVERIFY2(enabled(QString::fromLatin1(name)), name);
+            QVERIFY2(m_window.enabled(QString::fromLatin1(name)), name);
         }
     }
 
@@ -514,12 +445,12 @@ private slots:
         for (const int width : {1280, 700}) {
             openSettings(width, 860);
             if (width == 1280)
-                QVERIFY(item(QStringLiteral("settingsBody"))->width() >= 760);
+                QVERIFY(m_window.item(QStringLiteral("settingsBody"))->width() >= 760);
             loadAllBlocked();
             for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
-                m_root->changeThemeMode(theme);
+                m_window.root->changeThemeMode(theme);
                 for (const QString &lang : {QStringLiteral("en"), QStringLiteral("ar")}) {
-                    m_root->changeLanguage(lang);
+                    m_window.root->changeLanguage(lang);
                     QTRY_COMPARE(I18n::instance()->languageCode(), lang);
                     for (int section = permissions; section <= callDevices; ++section) {
                         showSection(section);
@@ -527,9 +458,9 @@ private slots:
                     }
                 }
             }
-            m_root->changeLanguage(QStringLiteral("en"));
-            m_root->changeThemeMode(QStringLiteral("light"));
-            m_view.reset();
+            m_window.root->changeLanguage(QStringLiteral("en"));
+            m_window.root->changeThemeMode(QStringLiteral("light"));
+            m_window.close();
         }
     }
 };

@@ -6,36 +6,15 @@
 // screenshots of the devserver's layered frames.
 #include "stories/NativeStoryView.h"
 #include "StoriesTestSupport.h"
+#include "StoryViewWindow.h"
 #include "core/AppTheme.h"
 #include "core/ExternalUrl.h"
-#include "i18n/AppTranslations.h"
-#include "support/PrivateSoundServer.h"
 
-#include <QDir>
 #include <QMediaPlayer>
-#include <QProcessEnvironment>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickStyle>
-#include <QQuickView>
 
 using namespace StoriesTest;
 
 namespace {
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 // A notice presenter the view can reach as a QObject.
 class NoticeRecorder : public QObject, public NoticePresenter
@@ -77,56 +56,36 @@ class NativeStoryViewTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QQuickView> m_window;
+    StoryViewWindow m_window;
     std::unique_ptr<Shell> m_shell;
     NoticeRecorder m_notices;
-    PrivateSoundServer m_sound;
-    bool m_soundStarted = false;
     QStringList m_opened;
     ExternalUrlOpener m_previousOpener;
 
-    QQuickItem *frame() const { return findItem(m_window->rootObject(), QStringLiteral("frame")); }
+    QQuickItem *frame() const { return m_window.item(QStringLiteral("frame")); }
     NativeStoryView *view() const
     {
-        return qobject_cast<NativeStoryView *>(findItem(m_window->rootObject(), QStringLiteral("nativeStoryView")));
+        return qobject_cast<NativeStoryView *>(m_window.item(QStringLiteral("nativeStoryView")));
     }
-    QQuickItem *target(const QString &name) const { return findItem(m_window->rootObject(), name); }
+    QQuickItem *target(const QString &name) const { return m_window.item(name); }
 
-    // A window of 360 x 640 showing one LayeredStoryView with these inputs.
+    // One LayeredStoryView with these inputs.
     void show(const QVariantMap &document, bool showControls = true, bool playMusic = true)
     {
-        m_window = std::make_unique<QQuickView>();
-        m_window->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        m_window->setResizeMode(QQuickView::SizeRootObjectToView);
-        QQmlComponent component(m_window->engine());
-        component.setData("import QtQuick\nimport Parlohaus.Stories\n"
-                          "Item { width: 360; height: 640\n"
-                          "  LayeredStoryView { objectName: 'frame'; anchors.fill: parent } }",
-            QUrl());
-        QObject *root = component.create();
-        QVERIFY2(root, qPrintable(component.errorString()));
-        m_window->setContent(QUrl(), &component, root);
-        m_window->resize(360, 640);
-        QQuickItem *f = frame();
-        QVERIFY(f);
-        f->setProperty("api", QVariant::fromValue<QObject *>(m_shell->state->chatApi()));
-        f->setProperty("sessionToken", m_shell->session.token);
-        f->setProperty("notices", QVariant::fromValue<QObject *>(&m_notices));
-        f->setProperty("showControls", showControls);
-        f->setProperty("playMusic", playMusic);
-        f->setProperty("document", document);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(m_window.show("Item { width: 360; height: 640\n"
+                              "  LayeredStoryView { objectName: 'frame'; anchors.fill: parent } }",
+            [&](QQuickItem *root) {
+                QQuickItem *f = findItem(root, QStringLiteral("frame"));
+                f->setProperty("api", QVariant::fromValue<QObject *>(m_shell->state->chatApi()));
+                f->setProperty("sessionToken", m_shell->session.token);
+                f->setProperty("notices", QVariant::fromValue<QObject *>(&m_notices));
+                f->setProperty("showControls", showControls);
+                f->setProperty("playMusic", playMusic);
+                f->setProperty("document", document);
+            }));
     }
 
-    void click(const QString &name)
-    {
-        QQuickItem *t = target(name);
-        QVERIFY2(t, qPrintable(name));
-        // The centre of the item where it is drawn: through its transform.
-        const QPointF at = t->mapToScene(QPointF(t->width() / 2, t->height() / 2));
-        QTest::mouseClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, at.toPoint());
-    }
+    void click(const QString &name) { QVERIFY2(m_window.click(name), qPrintable(name)); }
 
     QStringList votesSent()
     {
@@ -139,26 +98,13 @@ class NativeStoryViewTest : public QObject
         return out;
     }
 
-    void saveShot(const QString &name)
-    {
-        const QString dir = QProcessEnvironment::systemEnvironment().value(QStringLiteral("PARLOHAUS_SCREENSHOT_DIR"));
-        const QImage image = m_window->grabWindow();
-        QVERIFY(!image.isNull());
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        QVERIFY(image.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
-    }
+    void saveShot(const QString &name) { QVERIFY(m_window.saveShot(name)); }
 
 private slots:
     void init()
     {
-        if (const QString missing = viewTestMissing(); !missing.isEmpty())
+        if (const QString missing = m_window.prepare(); !missing.isEmpty())
             QSKIP(qPrintable(missing));
-        switchUiLocale(AppLocale{QStringLiteral("en"), QString()});
-        if (!m_soundStarted)
-            m_soundStarted = m_sound.start();
-        DevServer::control(QStringLiteral("reset"));
         m_notices.shown.clear();
         m_opened.clear();
         m_previousOpener = setExternalUrlOpener([this](const QUrl &url) {
@@ -171,7 +117,7 @@ private slots:
 
     void cleanup()
     {
-        m_window.reset();
+        m_window.close();
         m_shell.reset();
         setExternalUrlOpener(m_previousOpener);
     }
@@ -233,17 +179,17 @@ private slots:
         show(pollFrame(334, 33));
         QTRY_VERIFY(target("storyTarget_link_1_0") && target("storyTarget_link_1_0")->isEnabled());
         frame()->forceActiveFocus();
-        QTest::keyClick(m_window.get(), Qt::Key_Tab);
+        m_window.key(Qt::Key_Tab);
         QTRY_VERIFY(target("storyTarget_poll_0_1")->hasActiveFocus());
-        QTest::keyClick(m_window.get(), Qt::Key_Tab);
-        QTest::keyClick(m_window.get(), Qt::Key_Tab);
+        m_window.key(Qt::Key_Tab);
+        m_window.key(Qt::Key_Tab);
         QTRY_VERIFY(target("storyTarget_link_1_0")->hasActiveFocus());
         saveShot(QStringLiteral("native-story-link-focus"));
-        QTest::keyClick(m_window.get(), Qt::Key_Return);
+        m_window.key(Qt::Key_Return);
         QCOMPARE(m_opened, QStringList{"https://example.test/studio"});
-        QTest::keyClick(m_window.get(), Qt::Key_Backtab);
+        m_window.key(Qt::Key_Backtab);
         QTRY_VERIFY(target("storyTarget_poll_0_2")->hasActiveFocus());
-        QTest::keyClick(m_window.get(), Qt::Key_Space);
+        m_window.key(Qt::Key_Space);
         QTRY_COMPARE(m_notices.shown, QStringList{"Saved"});
         QCOMPARE(votesSent(), QStringList{"{\"option\":2,\"story_id\":334}"});
         // Focus stays on the option through the vote.
@@ -265,7 +211,7 @@ private slots:
         QVERIFY(!view()->openLink(1));
         QVERIFY(m_opened.isEmpty());
         QCOMPARE(votesSent(), QStringList());
-        if (!m_soundStarted)
+        if (!m_window.soundStarted())
             return;
         // The music still plays.
         QTRY_VERIFY_WITH_TIMEOUT(view()->musicPlaying(), waitLimitMs(15000));
@@ -273,8 +219,8 @@ private slots:
 
     void onlyTheLastFramePlaysAndTheBackgroundPauses()
     {
-        if (!m_soundStarted)
-            QSKIP(qPrintable(m_sound.skipReason()));
+        if (!m_window.soundStarted())
+            QSKIP(qPrintable(m_window.soundMissing()));
         show(musicFrame(QStringLiteral("a")));
         // Switch frames before the first has loaded its track.
         view()->setProperty("document", musicFrame(QStringLiteral("b")));
@@ -331,16 +277,16 @@ private slots:
             QVERIFY(item.hasNativeStory());
             show(item.nativeStoryMap(), true, false);
             QTRY_VERIFY_WITH_TIMEOUT(view()->picturesSettled(), waitLimitMs(15000));
-            QTest::qWait(50);
-            saveShot(QStringLiteral("native-story-%1").arg(mediaId));
+            // The next frame drawn shows them.
+            const QImage shot = m_window.view->grabWindow().scaled(360, 640);
             if (mediaId == 334) {
                 // The drawing's opaque yellow band (y 560..570, x 40..320)
                 // shows over the photo; just above it, the photo does.
-                const QImage shot = m_window->grabWindow().scaled(360, 640);
                 QVERIFY(sameColour(shot.pixelColor(60, 565), QColor(255, 255, 0), 8));
                 QVERIFY(!sameColour(shot.pixelColor(60, 550), QColor(255, 255, 0), 60));
             }
-            m_window.reset();
+            saveShot(QStringLiteral("native-story-%1").arg(mediaId));
+            m_window.close();
         }
     }
 };

@@ -5,37 +5,17 @@
 // a file without a picture leaving loading, and a view closed during set-up
 // leaving no download and no player.
 #include "StoriesTestSupport.h"
+#include "StoryViewWindow.h"
 #include "core/MediaFetcher.h"
-#include "i18n/AppTranslations.h"
 #include "stories/StoryVideoState.h"
-#include "support/PrivateSoundServer.h"
 
-#include <QDir>
 #include <QMediaPlayer>
-#include <QProcessEnvironment>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickView>
 #include <QTemporaryDir>
 #include <QUuid>
 
 using namespace StoriesTest;
 
 namespace {
-
-QQuickItem *findNamed(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findNamed(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 // An address of the devserver's story video that no earlier test fetched.
 QString freshVideoUrl()
@@ -159,51 +139,28 @@ class StoryVideoViewTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QQuickView> m_window;
-    PrivateSoundServer m_sound;
-    bool m_soundStarted = false;
+    StoryViewWindow m_window;
 
-    QQuickItem *root() const { return m_window ? m_window->rootObject() : nullptr; }
-    QQuickItem *item(const QString &name) const { return findNamed(root(), name); }
+    QQuickItem *root() const { return m_window.root(); }
+    QQuickItem *item(const QString &name) const { return m_window.item(name); }
     StoryVideoState *state() const { return root()->property("videoState").value<StoryVideoState *>(); }
     QMediaPlayer *player() const { return root()->property("player").value<QMediaPlayer *>(); }
 
     void show(const QString &url, const QString &poster = QString())
     {
-        m_window = std::make_unique<QQuickView>();
-        m_window->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        m_window->setResizeMode(QQuickView::SizeRootObjectToView);
-        m_window->setInitialProperties({{"url", url}, {"posterUrl", poster}});
-        m_window->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Parlohaus/Stories/StoryVideoView.qml")));
-        QVERIFY2(root(), qPrintable(m_window->errors().isEmpty() ? QString() : m_window->errors().first().toString()));
-        m_window->resize(360, 640);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(m_window.show(QUrl(QStringLiteral("qrc:/qt/qml/Parlohaus/Stories/StoryVideoView.qml")),
+            {{"url", url}, {"posterUrl", poster}}));
     }
-
-    void saveShot(const QString &name)
-    {
-        const QString dir = QProcessEnvironment::systemEnvironment().value(QStringLiteral("PARLOHAUS_SCREENSHOT_DIR"));
-        const QImage image = m_window->grabWindow();
-        QVERIFY(!image.isNull());
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        QVERIFY(image.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
-    }
+    void saveShot(const QString &name) { QVERIFY(m_window.saveShot(name)); }
 
 private slots:
     void init()
     {
-        if (const QString missing = viewTestMissing(); !missing.isEmpty())
+        if (const QString missing = m_window.prepare(); !missing.isEmpty())
             QSKIP(qPrintable(missing));
-        switchUiLocale(AppLocale{QStringLiteral("en"), QString()});
-        if (!m_soundStarted)
-            m_soundStarted = m_sound.start();
-        DevServer::control(QStringLiteral("reset"));
     }
 
-    void cleanup() { m_window.reset(); }
+    void cleanup() { m_window.close(); }
 
     void loadsThenPlaysTheFetchedFileOnce()
     {
@@ -234,14 +191,15 @@ private slots:
         QTRY_COMPARE(qRound(box->height()), qRound(360 * 568.0 / 320.0));
         QCOMPARE(qRound(box->width()), 360);
         // The video's green shows in the middle.
-        QTRY_VERIFY(sameColour(m_window->grabWindow().scaled(360, 640).pixelColor(180, 200), QColor("#43A047"), 40));
+        QTRY_VERIFY(
+            sameColour(m_window.view->grabWindow().scaled(360, 640).pixelColor(180, 200), QColor("#43A047"), 40));
         saveShot(QStringLiteral("story-video-ready"));
 
         // Space on the focused view pauses and plays again.
         root()->forceActiveFocus();
-        QTest::keyClick(m_window.get(), Qt::Key_Space);
+        m_window.key(Qt::Key_Space);
         QTRY_COMPARE(player()->playbackState(), QMediaPlayer::PausedState);
-        QTest::keyClick(m_window.get(), Qt::Key_Space);
+        m_window.key(Qt::Key_Space);
         QTRY_VERIFY(player()->playbackState() != QMediaPlayer::PausedState);
         // It plays once: the two-second video ends and stays ended.
         QTRY_VERIFY_WITH_TIMEOUT(player()->playbackState() == QMediaPlayer::StoppedState, waitLimitMs(15000));
@@ -304,8 +262,8 @@ private slots:
         QTRY_COMPARE(pendingFaults(), 0); // the devserver holds the request
         QVERIFY(state()->loading());
         QVERIFY(!player());
-        QVERIFY(m_window->findChildren<QMediaPlayer *>().isEmpty());
-        m_window.reset();
+        QVERIFY(m_window.view->findChildren<QMediaPlayer *>().isEmpty());
+        m_window.close();
         QTRY_VERIFY(!MediaFetcher::instance()->downloading(QUrl(url)));
         QVERIFY(!MediaFetcher::instance()->contains(QUrl(url)));
     }

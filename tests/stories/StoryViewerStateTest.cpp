@@ -60,6 +60,8 @@ struct FakeWorkspace
     QList<qint64> viewed;
     QList<QPair<qint64, QString>> reactions;
     QList<QPair<qint64, QString>> replies;
+    // Reactions and replies answered so far.
+    int answered = 0;
     std::optional<QString> failure;
     // The item actions' requests: "METHOD path" and the body; answers by path.
     QStringList requests;
@@ -76,12 +78,14 @@ struct FakeWorkspace
         c.react = [this](StoryItem item, ReactionType type) -> QCoro::Task<void> {
             reactions.append({item.storyMediaId(), type.key()});
             co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            ++answered;
             if (failure)
                 throw AppException(*failure);
         };
         c.reply = [this](StoryItem item, QString text) -> QCoro::Task<void> {
             replies.append({item.storyMediaId(), text});
             co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            ++answered;
             if (failure)
                 throw AppException(*failure);
         };
@@ -564,8 +568,7 @@ private slots:
         viewer.state->runItemAction(QStringLiteral("delete"));
         QTRY_COMPARE(viewer.member.open.size(), 1);
         viewer.state.reset();
-        QTest::qWait(0);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        flushEvents();
         QVERIFY(viewer.workspace.requests.isEmpty());
     }
 
@@ -577,7 +580,7 @@ private slots:
         viewer.state->reply();
         viewer.state->react(QStringLiteral("r0"));
         viewer.state.reset();
-        QTest::qWait(10);
+        QTRY_COMPARE(viewer.workspace.answered, 2);
         QCOMPARE(viewer.workspace.replies.size(), 1);
         QCOMPARE(viewer.workspace.reactions.size(), 1);
     }

@@ -306,7 +306,7 @@ private slots:
         QQuickItem *nextHalf = item(QStringLiteral("storyNextHalf"));
         QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier,
             nextHalf->mapToScene(QPointF(nextHalf->width() / 3, nextHalf->height() / 4)).toPoint());
-        QTest::qWait(50);
+        flushEvents();
         QVERIFY(viewerOpen());
         QCOMPARE(viewer()->index(), 2);
         saveShot(QStringLiteral("story-viewer-layered"));

@@ -217,3 +217,10 @@ int waitLimitMs(int ms)
 {
     return ms * PARLOHAUS_TIMEOUT_SCALE;
 }
+
+void flushEvents()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}

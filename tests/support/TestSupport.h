@@ -143,6 +143,11 @@ QString viewTestMissing();
 // several times slower (as CTest's own limits are).
 int waitLimitMs(int ms);
 
+// Runs what the events so far have queued (queued calls, posted events,
+// deferred deletions) without waiting for any time: after an input whose
+// handlers run at once, a check that it changed nothing holds from here on.
+void flushEvents();
+
 // Captures ApiLogger records while alive.
 class LogCapture
 {

@@ -1,9 +1,9 @@
 #include "core/AppRootView.h"
-#include "ViewHarness.h"
 #include "core/AppRootState.h"
 #include "core/AppTheme.h"
 #include "core/MethodChannel.h"
 #include "support/TestSupport.h"
+#include "support/ViewHarness.h"
 
 #include <QQuickStyle>
 #include <QSettings>

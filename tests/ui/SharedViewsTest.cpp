@@ -1,5 +1,5 @@
-#include "ViewHarness.h"
 #include "support/TestSupport.h"
+#include "support/ViewHarness.h"
 
 #include <QBuffer>
 #include <QQmlEngine>

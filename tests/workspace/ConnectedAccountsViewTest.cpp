@@ -3,42 +3,16 @@
 // the keyboard, the add form, the questions, a switch with its ring and the
 // workspace that follows it, the server's two refusals to add, the load
 // error, and screenshots in light, dark and Arabic.
-#include "auth/AuthApi.h"
-#include "auth/AuthController.h"
-#include "auth/AuthSessionStore.h"
-#include "auth/SecretStore.h"
-#include "core/AppRootState.h"
-#include "core/AppRootView.h"
 #include "i18n/AppTranslations.h"
-#include "support/TestSupport.h"
-#include "workspace/WorkspaceController.h"
+#include "support/WindowHarness.h"
 
-#include <QDir>
 #include <QJsonArray>
-#include <QProcessEnvironment>
-#include <QQuickItem>
-#include <QQuickStyle>
-#include <QQuickView>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 namespace {
 
 const QString kPassword = QStringLiteral("parlohaus-demo");
-
-QQuickItem *findIn(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findIn(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 // What the accounts routes were sent since the last call.
 QJsonArray sentToAccounts()
@@ -55,130 +29,55 @@ class ConnectedAccountsViewTest : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    std::unique_ptr<QQuickView> m_view;
-    AppRootState *m_root = nullptr;
-    QPointer<AuthController> m_controller;
+    WindowHarness m_window;
 
-    QQuickItem *item(const QString &name) const { return findIn(m_view->contentItem(), name); }
-    QQuickItem *shown(const QString &name) const
-    {
-        QQuickItem *found = item(name);
-        return found && found->isVisible() ? found : nullptr;
-    }
     // An item inside an account's row.
     QQuickItem *inRow(const QString &userId, const QString &name) const
     {
-        return findIn(item(QStringLiteral("accountRow-") + userId), name);
+        return findItem(m_window.item(QStringLiteral("accountRow-") + userId), name);
     }
-    // A popup that is fully open; gone() once it has closed completely.
-    QObject *popup(const QString &name) const
-    {
-        QObject *found = m_view->rootObject()->findChild<QObject *>(name);
-        return found && found->property("opened").toBool() ? found : nullptr;
-    }
-    bool gone(const QString &name) const
-    {
-        QObject *found = m_view->rootObject()->findChild<QObject *>(name);
-        return !found || !found->property("visible").toBool();
-    }
-    QString textOf(const QString &name) const
-    {
-        QQuickItem *found = item(name);
-        return found ? found->property("text").toString() : QStringLiteral("<none>");
-    }
-    bool focused(const QString &name) const
-    {
-        QQuickItem *found = item(name);
-        return found && found->hasActiveFocus();
-    }
-    WorkspaceController *workspace() const
-    {
-        QQuickItem *home = item(QStringLiteral("homeShell"));
-        return home ? home->findChild<WorkspaceController *>() : nullptr;
-    }
-
     void clickOn(QQuickItem *target)
     {
-        // Lays out what changed since the last frame first.
-        m_view->grabWindow();
         QVERIFY(target);
-        QVERIFY2(target->isVisible(), qPrintable(target->objectName()));
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        QVERIFY2(m_window.click(target), qPrintable(target->objectName()));
     }
-    void click(const QString &name) { clickOn(item(name)); }
-    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QTest::keyClick(m_view.get(), k, modifiers);
-    }
+    void click(const QString &name) { QVERIFY2(m_window.click(name), qPrintable(name)); }
     // Replaces a field's text as the member would.
     void typeInto(const QString &field, const QString &text)
     {
         click(field);
-        QTRY_VERIFY(focused(field));
-        key(Qt::Key_A, Qt::ControlModifier);
-        key(Qt::Key_Delete);
-        for (const QChar ch : text)
-            QTest::keyClick(m_view.get(), ch.toLatin1());
-        QTRY_COMPARE(textOf(field), text);
+        QTRY_VERIFY(m_window.focused(field));
+        m_window.key(Qt::Key_A, Qt::ControlModifier);
+        m_window.key(Qt::Key_Delete);
+        m_window.typeText(text);
+        QTRY_COMPARE(m_window.textOf(field), text);
     }
-
-    void saveShot(const QString &name)
-    {
-        const QString dir = QProcessEnvironment::systemEnvironment().value(QStringLiteral("PARLOHAUS_SCREENSHOT_DIR"));
-        // Colour animations and the popup's entry end first.
-        QTest::qWait(300);
-        const QImage image = m_view->grabWindow();
-        QVERIFY(!image.isNull());
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        QVERIFY(image.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
-    }
+    void saveShot(const QString &name) { QVERIFY(m_window.saveShot(name)); }
 
     void openSignedIn(const QString &login)
     {
-        m_view = std::make_unique<QQuickView>();
-        m_view->resize(1280, 820);
-        m_view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        const QString path = m_dir.filePath(QStringLiteral("prefs.conf"));
-        QFile::remove(path);
-        m_root = showAppRoot(m_view.get(), [this, path](AppRootState *root) {
-            root->setStoreOpener([path] { return std::make_unique<QSettings>(path, QSettings::IniFormat); });
-            root->setSessionControllerFactory([this](AppPreferences *preferences, QObject *parent) {
-                m_controller = new AuthController(
-                    new AuthApi, new AuthSessionStore(preferences, std::make_shared<MemorySecretStore>()), parent);
-                return m_controller.data();
-            });
-        });
-        QVERIFY(m_view->status() == QQuickView::Ready);
-        m_view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
-        m_view->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(m_root->isFinished(), 15000);
-        QVERIFY(runTask(m_controller->signIn(login, kPassword, false)));
-        QTRY_VERIFY(workspace());
-        QTRY_VERIFY(!workspace()->state()->loadingConversations());
+        QVERIFY(m_window.open(m_dir.filePath(QStringLiteral("prefs.conf")), 1280, 820));
+        QVERIFY(m_window.signIn(login, kPassword));
     }
 
     // The app menu's accounts entry; the list (or the load error) shows.
     void openDialog()
     {
         click(QStringLiteral("appMenuButton"));
-        QTRY_VERIFY(shown(QStringLiteral("appMenu-accounts")));
-        QVERIFY(item(QStringLiteral("appMenu-accounts"))->isEnabled());
+        QTRY_VERIFY(m_window.shown(QStringLiteral("appMenu-accounts")));
+        QVERIFY(m_window.item(QStringLiteral("appMenu-accounts"))->isEnabled());
         click(QStringLiteral("appMenu-accounts"));
-        QTRY_VERIFY(popup(QStringLiteral("connectedAccountsDialog")));
-        QTRY_VERIFY(shown(QStringLiteral("accountsList")) || shown(QStringLiteral("accountsLoadError")));
+        QTRY_VERIFY(m_window.openPopup(QStringLiteral("connectedAccountsDialog")));
+        QTRY_VERIFY(
+            m_window.shown(QStringLiteral("accountsList")) || m_window.shown(QStringLiteral("accountsLoadError")));
     }
 
     // Answers the open question with the named button.
     void answer(const QString &button)
     {
-        QTRY_VERIFY(popup(QStringLiteral("accountsQuestion")));
+        QTRY_VERIFY(m_window.openPopup(QStringLiteral("accountsQuestion")));
         click(button);
-        QTRY_VERIFY(gone(QStringLiteral("accountsQuestion")));
+        QTRY_VERIFY(m_window.popupGone(QStringLiteral("accountsQuestion")));
     }
 
 private slots:
@@ -191,8 +90,7 @@ private slots:
 
     void cleanup()
     {
-        m_view.reset();
-        m_root = nullptr;
+        m_window.close();
         switchUiLocale(AppLocale{QStringLiteral("en"), QString()});
     }
 
@@ -203,38 +101,40 @@ private slots:
     {
         openSignedIn(QStringLiteral("ada"));
         openDialog();
-        QVERIFY(shown(QStringLiteral("accountRow-1001")) && shown(QStringLiteral("accountRow-1003")));
+        QVERIFY(m_window.shown(QStringLiteral("accountRow-1001")) && m_window.shown(QStringLiteral("accountRow-1003")));
         QVERIFY(inRow("1001", "accountCurrentBadge")->isVisible() && inRow("1001", "accountMasterBadge")->isVisible());
         QVERIFY(!inRow("1001", "accountSwitch")->isVisible() && !inRow("1001", "accountRemove")->isVisible());
         QCOMPARE(inRow("1003", "accountSubtitle")->property("text").toString(), QStringLiteral("@chiara"));
         QVERIFY(inRow("1003", "accountSwitch")->isVisible() && inRow("1003", "accountRemove")->isVisible());
-        QVERIFY(!shown(QStringLiteral("accountsEmpty")) && !shown(QStringLiteral("accountsAddUnavailable")));
+        QVERIFY(!m_window.shown(QStringLiteral("accountsEmpty"))
+            && !m_window.shown(QStringLiteral("accountsAddUnavailable")));
 
         // Focus starts in the identifier; Tab runs through the form.
-        QTRY_VERIFY(focused(QStringLiteral("accountIdentifier")));
-        key(Qt::Key_Tab);
-        QTRY_VERIFY(focused(QStringLiteral("accountPassword")));
-        key(Qt::Key_Tab);
-        QTRY_VERIFY(focused(QStringLiteral("accountPassword-visibility")));
-        key(Qt::Key_Space);
-        QTRY_COMPARE(item(QStringLiteral("accountPassword"))->property("echoMode").toInt(), 0); // shown
-        key(Qt::Key_Tab);
-        QTRY_VERIFY(focused(QStringLiteral("accountsAdd")));
+        QTRY_VERIFY(m_window.focused(QStringLiteral("accountIdentifier")));
+        m_window.key(Qt::Key_Tab);
+        QTRY_VERIFY(m_window.focused(QStringLiteral("accountPassword")));
+        m_window.key(Qt::Key_Tab);
+        QTRY_VERIFY(m_window.focused(QStringLiteral("accountPassword-visibility")));
+        m_window.key(Qt::Key_Space);
+        QTRY_COMPARE(m_window.item(QStringLiteral("accountPassword"))->property("echoMode").toInt(), 0); // shown
+        m_window.key(Qt::Key_Tab);
+        QTRY_VERIFY(m_window.focused(QStringLiteral("accountsAdd")));
         saveShot(QStringLiteral("accounts-list-light"));
 
         sentToAccounts();
         typeInto(QStringLiteral("accountIdentifier"), QStringLiteral("   "));
         typeInto(QStringLiteral("accountPassword"), QStringLiteral("x"));
         click(QStringLiteral("accountsAdd"));
-        QTRY_COMPARE(
-            textOf(QStringLiteral("accountsError-text")), QStringLiteral("Email/username and password are required."));
+        QTRY_COMPARE(m_window.textOf(QStringLiteral("accountsError-text")),
+            QStringLiteral("Email/username and password are required."));
         QCOMPARE(sentToAccounts().size(), 0);
 
         // The password goes as typed; Enter in it adds.
         typeInto(QStringLiteral("accountIdentifier"), QStringLiteral("bruno"));
         typeInto(QStringLiteral("accountPassword"), QStringLiteral("   "));
-        key(Qt::Key_Return);
-        QTRY_COMPARE(textOf(QStringLiteral("accountsError-text")), QStringLiteral("Invalid username or password."));
+        m_window.key(Qt::Key_Return);
+        QTRY_COMPARE(
+            m_window.textOf(QStringLiteral("accountsError-text")), QStringLiteral("Invalid username or password."));
         const QJsonArray sent = sentToAccounts();
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.at(0).toObject().value("body").toObject(),
@@ -243,29 +143,29 @@ private slots:
         typeInto(QStringLiteral("accountPassword"), kPassword);
         saveShot(QStringLiteral("accounts-add-form-light"));
         click(QStringLiteral("accountsAdd"));
-        QTRY_VERIFY(shown(QStringLiteral("accountRow-1002")));
-        QCOMPARE(textOf(QStringLiteral("accountIdentifier")), QString());
-        QCOMPARE(textOf(QStringLiteral("accountPassword")), QString());
-        QVERIFY(!shown(QStringLiteral("accountsError")));
+        QTRY_VERIFY(m_window.shown(QStringLiteral("accountRow-1002")));
+        QCOMPARE(m_window.textOf(QStringLiteral("accountIdentifier")), QString());
+        QCOMPARE(m_window.textOf(QStringLiteral("accountPassword")), QString());
+        QVERIFY(!m_window.shown(QStringLiteral("accountsError")));
 
         // Cancel and Escape send nothing; Escape closes the question first.
         sentToAccounts();
         clickOn(inRow("1002", "accountRemove"));
-        QTRY_COMPARE(textOf(QStringLiteral("accountsQuestionText")),
+        QTRY_COMPARE(m_window.textOf(QStringLiteral("accountsQuestionText")),
             QStringLiteral("Remove \"Bruno Okafor\" from connected accounts?"));
         answer(QStringLiteral("accountsQuestionCancel"));
         clickOn(inRow("1002", "accountRemove"));
-        QTRY_VERIFY(popup(QStringLiteral("accountsQuestion")));
-        key(Qt::Key_Escape);
-        QTRY_VERIFY(gone(QStringLiteral("accountsQuestion")));
-        QVERIFY(popup(QStringLiteral("connectedAccountsDialog")));
+        QTRY_VERIFY(m_window.openPopup(QStringLiteral("accountsQuestion")));
+        m_window.key(Qt::Key_Escape);
+        QTRY_VERIFY(m_window.popupGone(QStringLiteral("accountsQuestion")));
+        QVERIFY(m_window.openPopup(QStringLiteral("connectedAccountsDialog")));
         QCOMPARE(sentToAccounts().size(), 0);
         clickOn(inRow("1002", "accountRemove"));
         answer(QStringLiteral("accountsQuestionConfirm"));
-        QTRY_VERIFY(!item(QStringLiteral("accountRow-1002")));
+        QTRY_VERIFY(!m_window.item(QStringLiteral("accountRow-1002")));
 
-        key(Qt::Key_Escape);
-        QTRY_VERIFY(gone(QStringLiteral("connectedAccountsDialog")));
+        m_window.key(Qt::Key_Escape);
+        QTRY_VERIFY(m_window.popupGone(QStringLiteral("connectedAccountsDialog")));
     }
 
     // While the switch waits for the site its row shows the ring and no row
@@ -274,10 +174,10 @@ private slots:
     void switchShowsTheRingThenTheNewMember()
     {
         openSignedIn(QStringLiteral("ada"));
-        QVERIFY(runTask(m_controller->connectAccount(QStringLiteral("bruno"), kPassword)));
-        QCOMPARE(textOf(QStringLiteral("accountName")), QStringLiteral("ada"));
+        QVERIFY(runTask(m_window.controller->connectAccount(QStringLiteral("bruno"), kPassword)));
+        QCOMPARE(m_window.textOf(QStringLiteral("accountName")), QStringLiteral("ada"));
         openDialog();
-        QSignalSpy resets(workspace()->state(), &HomeShellState::sessionReset);
+        QSignalSpy resets(m_window.workspace()->state(), &HomeShellState::sessionReset);
         DevServer::control(
             QStringLiteral("next"), QJsonObject{{"match", "/user/connected-accounts/switch"}, {"delayMs", 1500}});
         clickOn(inRow("1003", "accountSwitch"));
@@ -289,11 +189,11 @@ private slots:
         QVERIFY(!inRow("1002", "accountSwitchRing")->isVisible());
         saveShot(QStringLiteral("accounts-switching-light"));
 
-        QTRY_VERIFY_WITH_TIMEOUT(gone(QStringLiteral("connectedAccountsDialog")), 10000);
-        QCOMPARE(m_controller->session()->user.userId, QStringLiteral("1003"));
-        QTRY_COMPARE(textOf(QStringLiteral("accountName")), QStringLiteral("chiara"));
-        QCOMPARE(workspace()->state()->tokenSnapshot(), m_controller->session()->token);
-        QTRY_VERIFY(!workspace()->state()->loadingConversations());
+        QTRY_VERIFY_WITH_TIMEOUT(m_window.popupGone(QStringLiteral("connectedAccountsDialog")), 10000);
+        QCOMPARE(m_window.controller->session()->user.userId, QStringLiteral("1003"));
+        QTRY_COMPARE(m_window.textOf(QStringLiteral("accountName")), QStringLiteral("chiara"));
+        QCOMPARE(m_window.workspace()->state()->tokenSnapshot(), m_window.controller->session()->token);
+        QTRY_VERIFY(!m_window.workspace()->state()->loadingConversations());
         QCOMPARE(resets.size(), 1);
     }
 
@@ -305,31 +205,31 @@ private slots:
         openDialog();
         QVERIFY(inRow("1001", "accountMasterBadge")->isVisible() && inRow("1001", "accountSwitch")->isVisible());
         QVERIFY(inRow("1003", "accountCurrentBadge")->isVisible() && inRow("1003", "accountRevoke")->isVisible());
-        QVERIFY(!shown(QStringLiteral("accountsAddForm")));
-        QCOMPARE(textOf(QStringLiteral("accountsAddUnavailableText-label")),
+        QVERIFY(!m_window.shown(QStringLiteral("accountsAddForm")));
+        QCOMPARE(m_window.textOf(QStringLiteral("accountsAddUnavailableText-label")),
             QStringLiteral("Only the master account can add more connected accounts."));
 
         sentToAccounts();
         clickOn(inRow("1003", "accountRevoke"));
-        QTRY_COMPARE(textOf(QStringLiteral("accountsQuestionText")),
+        QTRY_COMPARE(m_window.textOf(QStringLiteral("accountsQuestionText")),
             QStringLiteral("Detach \"Chiara Ferri\" from the master account?"));
         answer(QStringLiteral("accountsQuestionCancel"));
         QCOMPARE(sentToAccounts().size(), 0);
-        key(Qt::Key_Escape);
-        QTRY_VERIFY(gone(QStringLiteral("connectedAccountsDialog")));
+        m_window.key(Qt::Key_Escape);
+        QTRY_VERIFY(m_window.popupGone(QStringLiteral("connectedAccountsDialog")));
 
         DevServer::control(QStringLiteral("accounts"), QJsonObject{{"switch_accounts_enabled", false}});
         openDialog();
-        QCOMPARE(textOf(QStringLiteral("accountsAddUnavailableText-label")),
+        QCOMPARE(m_window.textOf(QStringLiteral("accountsAddUnavailableText-label")),
             QStringLiteral("Switch accounts is disabled from the server settings."));
         QVERIFY(!inRow("1001", "accountSwitch")->isVisible());
 
         clickOn(inRow("1003", "accountRevoke"));
         answer(QStringLiteral("accountsQuestionConfirm"));
-        QTRY_VERIFY(shown(QStringLiteral("accountsEmpty")));
-        QVERIFY(!item(QStringLiteral("accountRow-1003")));
-        QVERIFY(shown(QStringLiteral("accountsAddUnavailable")));
-        QCOMPARE(m_controller->session()->user.userId, QStringLiteral("1003"));
+        QTRY_VERIFY(m_window.shown(QStringLiteral("accountsEmpty")));
+        QVERIFY(!m_window.item(QStringLiteral("accountRow-1003")));
+        QVERIFY(m_window.shown(QStringLiteral("accountsAddUnavailable")));
+        QCOMPARE(m_window.controller->session()->user.userId, QStringLiteral("1003"));
     }
 
     // A failed load offers "Try again" to the keyboard; a long name takes two
@@ -337,16 +237,16 @@ private slots:
     void loadErrorLongNamesAndScreenshots()
     {
         openSignedIn(QStringLiteral("ada"));
-        m_root->changeThemeMode(QStringLiteral("light"));
+        m_window.root->changeThemeMode(QStringLiteral("light"));
         DevServer::control(QStringLiteral("next"),
             QJsonObject{{"match", "/user/connected-accounts"}, {"status", 503},
                 {"body", QJsonObject{{"status", "error"}, {"message", "Accounts are resting."}}}});
         openDialog();
-        QVERIFY(shown(QStringLiteral("accountsLoadError")));
-        QCOMPARE(textOf(QStringLiteral("accountsLoadErrorText")), QStringLiteral("Accounts are resting."));
-        QTRY_VERIFY(focused(QStringLiteral("accountsRetry")));
+        QVERIFY(m_window.shown(QStringLiteral("accountsLoadError")));
+        QCOMPARE(m_window.textOf(QStringLiteral("accountsLoadErrorText")), QStringLiteral("Accounts are resting."));
+        QTRY_VERIFY(m_window.focused(QStringLiteral("accountsRetry")));
         saveShot(QStringLiteral("accounts-error-light"));
-        m_root->changeThemeMode(QStringLiteral("dark"));
+        m_window.root->changeThemeMode(QStringLiteral("dark"));
         saveShot(QStringLiteral("accounts-error-dark"));
 
         const QString longName
@@ -359,9 +259,9 @@ private slots:
         DevServer::control(QStringLiteral("next"),
             QJsonObject{{"match", "/user/connected-accounts"}, {"status", 200},
                 {"body", QJsonObject{{"status", "success"}, {"data", data}}}});
-        key(Qt::Key_Space);
-        QTRY_VERIFY(shown(QStringLiteral("accountRow-1004")));
-        m_view->grabWindow();
+        m_window.key(Qt::Key_Space);
+        QTRY_VERIFY(m_window.shown(QStringLiteral("accountRow-1004")));
+        m_window.view->grabWindow();
         QQuickItem *label = inRow("1004", "accountLabel");
         QCOMPARE(label->property("lineCount").toInt(), 2);
         QVERIFY(label->property("truncated").toBool());
@@ -371,11 +271,11 @@ private slots:
         saveShot(QStringLiteral("accounts-add-form-dark"));
 
         // Arabic mirrors the dialog; its texts stay English.
-        m_root->changeLanguage(QStringLiteral("ar"));
-        m_root->changeThemeMode(QStringLiteral("light"));
-        QTRY_VERIFY(item(QStringLiteral("accountsClose"))->mapToScene(QPointF(0, 0)).x()
-            < item(QStringLiteral("accountsTitle"))->mapToScene(QPointF(0, 0)).x());
-        QCOMPARE(textOf(QStringLiteral("accountsTitle")), QStringLiteral("Accounts"));
+        m_window.root->changeLanguage(QStringLiteral("ar"));
+        m_window.root->changeThemeMode(QStringLiteral("light"));
+        QTRY_VERIFY(m_window.item(QStringLiteral("accountsClose"))->mapToScene(QPointF(0, 0)).x()
+            < m_window.item(QStringLiteral("accountsTitle"))->mapToScene(QPointF(0, 0)).x());
+        QCOMPARE(m_window.textOf(QStringLiteral("accountsTitle")), QStringLiteral("Accounts"));
         saveShot(QStringLiteral("accounts-list-ar-light"));
     }
 };

@@ -3,8 +3,8 @@
 // focus in the name field, the add chooser, the remove confirmation (Escape
 // cancels it), a refused rename's error line, Escape closing the dialog and
 // the pane showing the new name afterwards; screenshots in English and Arabic.
-#include "WindowHarness.h"
 #include "i18n/AppTranslations.h"
+#include "support/WindowHarness.h"
 
 #include <QQmlProperty>
 
@@ -35,7 +35,7 @@ class GroupMembersViewTest : public QObject
             QQuickItem *entry = item(QStringLiteral("groupMemberRow_%1").arg(row));
             if (!entry)
                 break;
-            names << WindowHarness::findIn(entry, QStringLiteral("groupMemberName"))->property("text").toString();
+            names << findItem(entry, QStringLiteral("groupMemberName"))->property("text").toString();
         }
         return names;
     }
@@ -74,7 +74,7 @@ private slots:
 
     void cleanup()
     {
-        m_window.view.reset();
+        m_window.close();
         switchUiLocale(AppLocale{QStringLiteral("en"), QString()});
     }
 

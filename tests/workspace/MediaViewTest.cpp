@@ -5,11 +5,11 @@
 // the panel docks at 1320 px and opens as a dialog at 1319; see-all pages and
 // merges repeated ids; the preview and the audio viewer open, play and close;
 // screenshots in light, dark and Arabic.
-#include "WindowHarness.h"
 #include "core/ExternalUrl.h"
 #include "core/MediaFetcher.h"
 #include "i18n/AppTranslations.h"
 #include "support/PrivateSoundServer.h"
+#include "support/WindowHarness.h"
 #include "workspace/ContactInfoState.h"
 #include "workspace/MediaPlayerStates.h"
 #include "workspace/MessageBubbleRules.h"
@@ -28,7 +28,7 @@ class MediaViewTest : public QObject
     PrivateSoundServer m_sound;
     bool m_soundStarted = false;
 
-    QQuickItem *player(const QString &name) const { return WindowHarness::findIn(m_players->contentItem(), name); }
+    QQuickItem *player(const QString &name) const { return findItem(m_players->contentItem(), name); }
     template<typename State>
     State *stateOf(QQuickItem *item) const
     {
@@ -40,7 +40,7 @@ class MediaViewTest : public QObject
         const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     }
-    QQuickItem *within(QQuickItem *root, const QString &name) const { return WindowHarness::findIn(root, name); }
+    QQuickItem *within(QQuickItem *root, const QString &name) const { return findItem(root, name); }
 
     // A small window of our own views, for players outside the messenger.
     void showPlayers(const QByteArray &qml, QSize size)
@@ -118,8 +118,7 @@ private slots:
     void cleanup()
     {
         m_players.reset();
-        m_window.view.reset();
-        m_window.root = nullptr;
+        m_window.close();
         switchUiLocale(AppLocale{QStringLiteral("en"), QString()});
         MediaFetcher::instance()->clear();
     }

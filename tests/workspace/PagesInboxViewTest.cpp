@@ -3,10 +3,9 @@
 // either side of 650 px of content width, the controls a running send
 // disables and those it leaves usable, the delete button in both modes,
 // Escape, and screenshots in English and Arabic.
-#include "WindowHarness.h"
 #include "chat/state/MessageListModel.h"
 #include "i18n/AppTranslations.h"
-#include "ui/ViewHarness.h"
+#include "support/WindowHarness.h"
 #include "workspace/PagesInboxState.h"
 
 #include <QQuickItem>
@@ -54,7 +53,7 @@ class PagesInboxViewTest : public QObject
         collect(list);
         for (QQuickItem *card : std::as_const(cards)) {
             const ChatMessage message = card->property("message").value<ChatMessage>();
-            QQuickItem *button = WindowHarness::findIn(card, QStringLiteral("cardDelete"));
+            QQuickItem *button = findItem(card, QStringLiteral("cardDelete"));
             out.insert(message.messageId(), button && button->isVisible());
         }
         return out;
@@ -101,8 +100,7 @@ private slots:
 
     void cleanup()
     {
-        m_window.view.reset();
-        m_window.root = nullptr;
+        m_window.close();
         switchUiLocale(AppLocale{QStringLiteral("en"), QString()});
     }
 

@@ -4,11 +4,11 @@
 // taken back with Ctrl+Z; a sticker from the library; the publish closes the
 // composer and the strip shows the new layered story. Screenshots in light,
 // dark and Arabic, and at a narrow width.
-#include "WindowHarness.h"
 #include "core/AppTheme.h"
 #include "i18n/AppTranslations.h"
 #include "stories/StoryComposerState.h"
 #include "stories/WorkspaceStories.h"
+#include "support/WindowHarness.h"
 
 class StoryComposerViewTest : public QObject
 {
@@ -76,8 +76,7 @@ private slots:
 
     void cleanup()
     {
-        m_window.view.reset();
-        m_window.root = nullptr;
+        m_window.close();
         switchUiLocale(AppLocale{QStringLiteral("en"), QString()});
         ThemeProvider::instance()->setTheme(buildAppTheme(false, AppColors::defaults()));
     }

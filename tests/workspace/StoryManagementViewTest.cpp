@@ -5,9 +5,9 @@
 // the keyboard, a highlight deleted after the confirmation, the audience
 // list paged, a member added and removed; a click outside closes it.
 // Screenshots in light and Arabic.
-#include "WindowHarness.h"
 #include "i18n/AppTranslations.h"
 #include "stories/StoryManagementState.h"
+#include "support/WindowHarness.h"
 
 #include <QJsonArray>
 
@@ -57,8 +57,7 @@ private slots:
 
     void cleanup()
     {
-        m_window.view.reset();
-        m_window.root = nullptr;
+        m_window.close();
         switchUiLocale(AppLocale{QStringLiteral("en"), QString()});
     }
 

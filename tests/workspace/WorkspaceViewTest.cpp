@@ -3,32 +3,19 @@
 // at the widths of the layout table, Ctrl+K and the keyboard, the list's
 // paging, the story strip's states, and screenshots in light, dark and Arabic.
 #include "FakeStoryStrip.h"
-#include "auth/AuthApi.h"
-#include "auth/AuthController.h"
-#include "auth/AuthSessionStore.h"
-#include "auth/SecretStore.h"
 #include "chat/api/ChatApiClient.h"
 #include "chat/realtime/RealtimeClient.h"
 #include "chat/state/MessageListModel.h"
 #include "chat/voice/VoiceNoteRecorder.h"
 #include "core/ApiTransport.h"
-#include "core/AppRootState.h"
-#include "core/AppRootView.h"
 #include "core/ExternalUrl.h"
 #include "i18n/AppTranslations.h"
-#include "support/TestSupport.h"
+#include "support/WindowHarness.h"
 #include "workspace/ListPager.h"
-#include "workspace/WorkspaceController.h"
 
 #include <QClipboard>
-#include <QDir>
 #include <QGuiApplication>
 #include <QJsonArray>
-#include <QProcessEnvironment>
-#include <QQuickItem>
-#include <QQuickStyle>
-#include <QQuickView>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTime>
 #include <QtQml/qqmlextensionplugin.h>
@@ -44,19 +31,6 @@ Q_IMPORT_QML_PLUGIN(Parlohaus_I18nPlugin)
 namespace {
 
 const QString kPassword = QStringLiteral("parlohaus-demo");
-
-QQuickItem *findIn(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findIn(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 // A recorder that only records what the workspace asks of it.
 class ScriptedRecorder : public VoiceNoteRecorder
@@ -117,18 +91,9 @@ class WorkspaceViewTest : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    std::unique_ptr<QQuickView> m_view;
-    AppRootState *m_root = nullptr;
-    QPointer<AuthController> m_controller;
+    WindowHarness m_window;
     // Lent to the workspace, so it outlives the window.
     std::unique_ptr<ScriptedRecorder> m_recorder;
-
-    QQuickItem *item(const QString &name) const { return findIn(m_view->contentItem(), name); }
-    QQuickItem *shown(const QString &name) const
-    {
-        QQuickItem *found = item(name);
-        return found && found->isVisible() ? found : nullptr;
-    }
 
     // Whether any item of that name below `root` is visible.
     static bool anyShown(QQuickItem *root, const QString &name)
@@ -141,169 +106,48 @@ class WorkspaceViewTest : public QObject
         return std::any_of(children.begin(), children.end(), [&](QQuickItem *c) { return anyShown(c, name); });
     }
 
-    // A popup (menu, dialog) by objectName, when it is open.
-    QObject *openPopup(const QString &name) const
-    {
-        QObject *found = m_view->rootObject()->findChild<QObject *>(name);
-        return found && found->property("opened").toBool() ? found : nullptr;
-    }
-
-    // A popup is gone once its closing transition has ended: until then a
-    // modal one still takes the clicks meant for the window below.
-    bool popupGone(const QString &name) const
-    {
-        QObject *found = m_view->rootObject()->findChild<QObject *>(name);
-        return !found || !found->property("visible").toBool();
-    }
-
-    QString screenName() const
-    {
-        QQuickItem *loader = item(QStringLiteral("screenLoader"));
-        auto *screen = loader ? loader->property("item").value<QQuickItem *>() : nullptr;
-        return screen ? screen->objectName() : QString();
-    }
-
-    WorkspaceController *workspace() const
-    {
-        QQuickItem *home = item(QStringLiteral("homeShell"));
-        return home ? home->findChild<WorkspaceController *>() : nullptr;
-    }
-    HomeShellState *state() const { return workspace() ? workspace()->state() : nullptr; }
-
-    bool idle() const
-    {
-        const HomeShellState *s = state();
-        return s && !s->loadingConversations() && !s->refreshing() && !s->openingConversation() && !s->refreshPending()
-            && !s->loadingMoreConversations();
-    }
-    bool settle()
-    {
-        return QTest::qWaitFor([this] { return idle(); }, waitLimitMs(15000)) && (QTest::qWait(50), true)
-            && QTest::qWaitFor([this] { return idle(); }, waitLimitMs(15000));
-    }
-
-    void click(const QString &name)
-    {
-        // Lays out what changed since the last frame (a resize, a section),
-        // so the target is where it will be drawn.
-        m_view->grabWindow();
-        QQuickItem *target = item(name);
-        QVERIFY2(target, qPrintable(name));
-        QVERIFY2(target->isVisible(), qPrintable(name));
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    }
-
+    void click(const QString &name) { QVERIFY2(m_window.click(name), qPrintable(name)); }
     void openRoot(int width = 1280, int height = 800)
     {
-        m_view = std::make_unique<QQuickView>();
-        m_view->resize(width, height);
-        m_view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        const QString path = m_dir.filePath(QStringLiteral("prefs.conf"));
-        QFile::remove(path);
-        m_root = showAppRoot(m_view.get(), [this, path](AppRootState *root) {
-            root->setStoreOpener([path] { return std::make_unique<QSettings>(path, QSettings::IniFormat); });
-            root->setSessionControllerFactory([this](AppPreferences *preferences, QObject *parent) {
-                m_controller = new AuthController(
-                    new AuthApi, new AuthSessionStore(preferences, std::make_shared<MemorySecretStore>()), parent);
-                return m_controller.data();
-            });
-        });
-        QVERIFY(m_view->status() == QQuickView::Ready);
-        m_view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
-        m_view->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(m_root->isFinished(), 15000);
-        QTRY_COMPARE(screenName(), QStringLiteral("authScreen"));
+        QVERIFY(m_window.open(m_dir.filePath(QStringLiteral("prefs.conf")), width, height));
     }
-
-    void signIn(const QString &userName)
-    {
-        QVERIFY(runTask(m_controller->signIn(userName, kPassword, false)));
-        QTRY_COMPARE(screenName(), QStringLiteral("homeShell"));
-        QVERIFY(workspace());
-        QVERIFY(settle());
-    }
-
-    // The frame is 16 px inside the window on each side.
-    void resizeTo(int innerWidth, int height = 800)
-    {
-        m_view->resize(innerWidth + 32, height);
-        QTRY_COMPARE(workspace()->innerWidth(), double(innerWidth));
-    }
+    void signIn(const QString &userName) { QVERIFY(m_window.signIn(userName, kPassword)); }
+    void resizeTo(int innerWidth, int height = 800) { QVERIFY(m_window.resizeTo(innerWidth, height)); }
+    // Opens a conversation the way a list row does and waits for it.
+    void openConversation(const QString &id) { QVERIFY(m_window.openConversation(id)); }
 
     QStringList listedTitles() const
     {
         QStringList titles;
-        const ConversationEntryModel *entries = workspace()->conversationEntries();
+        const ConversationEntryModel *entries = m_window.workspace()->conversationEntries();
         for (int row = 0; row < entries->rowCount(); ++row)
             titles.append(entries->data(entries->index(row, 0), ConversationEntryModel::TitleRole).toString());
         titles.sort();
         return titles;
     }
 
-    // Opens a conversation the way a list row does and waits for it.
-    void openConversation(const QString &id)
-    {
-        workspace()->selectEntry(id, QString());
-        QTRY_VERIFY(state()->hasOpenThread() && state()->openConversationIdValue() == id);
-        QVERIFY(settle());
-        m_view->grabWindow();
-    }
-
-    QString textOf(const QString &name) const
-    {
-        QQuickItem *found = item(name);
-        return found ? found->property("text").toString() : QStringLiteral("<no %1>").arg(name);
-    }
-
-    bool enabled(const QString &name) const
-    {
-        QQuickItem *found = item(name);
-        return found && found->isEnabled();
-    }
-
-    // Types plain ASCII into the focused item, key by key.
-    void typeText(const QString &text)
-    {
-        for (const QChar c : text)
-            QTest::keyClick(m_view.get(), c.toLatin1());
-    }
-
     QObject *composerState() const
     {
-        return m_view->rootObject()->findChild<QObject *>(QStringLiteral("composerState"));
+        return m_window.view->rootObject()->findChild<QObject *>(QStringLiteral("composerState"));
     }
 
-    void saveShot(const QString &name)
-    {
-        const QString dir = QProcessEnvironment::systemEnvironment().value(QStringLiteral("PARLOHAUS_SCREENSHOT_DIR"));
-        // The theme's colour animations (200 ms) end first.
-        QTest::qWait(300);
-        const QImage image = m_view->grabWindow();
-        QVERIFY(!image.isNull());
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        QVERIFY(image.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
-    }
+    void saveShot(const QString &name) { QVERIFY(m_window.saveShot(name)); }
 
     // ---- message bubbles ----
 
     // Ada's conversation with Bruno: a message of every kind.
     void openBrunoConversation()
     {
-        state()->startOpenConversation(QStringLiteral("1"), QStringLiteral("1002"));
-        QTRY_COMPARE(state()->openConversationIdValue(), QStringLiteral("1"));
-        QVERIFY(settle());
-        QTRY_VERIFY(state()->messageModel()->rowCount() >= 18);
+        m_window.state()->startOpenConversation(QStringLiteral("1"), QStringLiteral("1002"));
+        QTRY_COMPARE(m_window.state()->openConversationIdValue(), QStringLiteral("1"));
+        QVERIFY(m_window.settle());
+        QTRY_VERIFY(m_window.state()->messageModel()->rowCount() >= 18);
     }
 
     // The bubble of a message, scrolled into view and laid out.
     QQuickItem *bubbleOf(const QString &messageId)
     {
-        const MessageListModel *model = state()->messageModel();
+        const MessageListModel *model = m_window.state()->messageModel();
         int row = -1;
         for (int i = 0; i < model->rowCount(); ++i) {
             if (model->data(model->index(i, 0), MessageListModel::MessageIdRole).toString() == messageId)
@@ -311,12 +155,12 @@ class WorkspaceViewTest : public QObject
         }
         if (row < 0)
             return nullptr;
-        QQuickItem *list = item(QStringLiteral("messageList"));
+        QQuickItem *list = m_window.item(QStringLiteral("messageList"));
         QQuickItem *bubble = nullptr;
         // A row in the list's cache buffer is made asynchronously: wait until it is there.
         const bool made = QTest::qWaitFor([&] {
             QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row), Q_ARG(int, 3 /* Contain */));
-            m_view->grabWindow(); // lays it out
+            m_window.view->grabWindow(); // lays it out
             QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, bubble), Q_ARG(int, row));
             return bubble != nullptr;
         });
@@ -340,10 +184,10 @@ class WorkspaceViewTest : public QObject
     {
         if (local.x() < 0)
             local = QPointF(target->width() / 2, target->height() / 2);
-        QTest::mouseClick(m_view.get(), button, Qt::NoModifier, target->mapToScene(local).toPoint());
+        QTest::mouseClick(m_window.view.get(), button, Qt::NoModifier, target->mapToScene(local).toPoint());
     }
 
-    QObject *messageMenu() const { return openPopup(QStringLiteral("messageMenu")); }
+    QObject *messageMenu() const { return m_window.openPopup(QStringLiteral("messageMenu")); }
     QRectF sceneRect(QQuickItem *target) const
     {
         return QRectF(target->mapToScene(QPointF(0, 0)), QSizeF(target->width(), target->height()));
@@ -373,9 +217,8 @@ private slots:
 
     void cleanup()
     {
-        m_view.reset();
+        m_window.close();
         m_recorder.reset();
-        m_root = nullptr;
         switchUiLocale(AppLocale{QStringLiteral("en"), QString()});
     }
 
@@ -386,8 +229,8 @@ private slots:
     {
         openRoot();
         signIn(QStringLiteral("ada"));
-        QVERIFY(!item(QStringLiteral("homePlaceholder")));
-        QTRY_COMPARE(item(QStringLiteral("conversationList"))->property("count").toInt(), 6);
+        QVERIFY(!m_window.item(QStringLiteral("homePlaceholder")));
+        QTRY_COMPARE(m_window.item(QStringLiteral("conversationList"))->property("count").toInt(), 6);
         QCOMPARE(listedTitles(),
             (QStringList{"Bruno Okafor", "Chiara Ferri", "Dmitri Volkov", "Elif Demir", "Harbour crew",
                 QStringLiteral("Parlohaus Café")}));
@@ -395,23 +238,23 @@ private slots:
         // A voice note being recorded when the member signs out.
         m_recorder = std::make_unique<ScriptedRecorder>();
         ScriptedRecorder &recorder = *m_recorder;
-        state()->setVoiceNoteRecorder(&recorder);
-        state()->setMicrophoneAccessRequest(granted);
-        QTRY_VERIFY(state()->hasOpenThread());
-        runTask(state()->toggleVoiceRecording());
-        QVERIFY(state()->recording());
+        m_window.state()->setVoiceNoteRecorder(&recorder);
+        m_window.state()->setMicrophoneAccessRequest(granted);
+        QTRY_VERIFY(m_window.state()->hasOpenThread());
+        runTask(m_window.state()->toggleVoiceRecording());
+        QVERIFY(m_window.state()->recording());
 
         // Sign out while no refresh is on its way: with the socket live,
         // polling refreshes only in the first seconds of each half minute.
-        QTRY_VERIFY(state()->realtime()->readyToEmit());
+        QTRY_VERIFY(m_window.state()->realtime()->readyToEmit());
         QTRY_VERIFY_WITH_TIMEOUT(
             QTime::currentTime().second() % 30 >= 5 && QTime::currentTime().second() % 30 < 20, 31000);
-        QVERIFY(settle());
+        QVERIFY(m_window.settle());
         click(QStringLiteral("appMenuButton"));
-        QTRY_VERIFY(shown(QStringLiteral("appMenu-signout")));
-        QPointer<WorkspaceController> ended = workspace();
+        QTRY_VERIFY(m_window.shown(QStringLiteral("appMenu-signout")));
+        QPointer<WorkspaceController> ended = m_window.workspace();
         click(QStringLiteral("appMenu-signout"));
-        QTRY_COMPARE(screenName(), QStringLiteral("authScreen"));
+        QTRY_COMPARE(m_window.screenName(), QStringLiteral("authScreen"));
         QVERIFY(!ended || ended->disposed());
         QCOMPARE(recorder.disposed, 1);
         QVERIFY(!recorder.running);
@@ -449,9 +292,9 @@ private slots:
     {
         openRoot(1732, 900);
         signIn(QStringLiteral("ada"));
-        QTRY_VERIFY(state()->hasOpenThread());
+        QTRY_VERIFY(m_window.state()->hasOpenThread());
         const auto width = [this](const QString &name) {
-            QQuickItem *found = shown(name);
+            QQuickItem *found = m_window.shown(name);
             return found ? int(found->width()) : 0;
         };
 
@@ -472,20 +315,21 @@ private slots:
         resizeTo(1300);
         QCOMPARE(width("listColumn"), 312);
         QCOMPARE(width("infoPanel"), 0);
-        QVERIFY(!openPopup(QStringLiteral("contactInfoDialog")));
+        QVERIFY(!m_window.openPopup(QStringLiteral("contactInfoDialog")));
         click(QStringLiteral("conversationMenuButton"));
-        QTRY_VERIFY(openPopup(QStringLiteral("conversationMenu")));
+        QTRY_VERIFY(m_window.openPopup(QStringLiteral("conversationMenu")));
         click(QStringLiteral("conversationMenu_0"));
-        QTRY_VERIFY(openPopup(QStringLiteral("contactInfoDialog")));
-        QVERIFY(openPopup(QStringLiteral("contactInfoDialog"))->property("width").toDouble() <= 380);
-        QTest::keyClick(m_view.get(), Qt::Key_Escape);
-        QTRY_VERIFY(popupGone(QStringLiteral("contactInfoDialog")));
+        QTRY_VERIFY(m_window.openPopup(QStringLiteral("contactInfoDialog")));
+        QVERIFY(m_window.openPopup(QStringLiteral("contactInfoDialog"))->property("width").toDouble() <= 380);
+        m_window.key(Qt::Key_Escape);
+        QTRY_VERIFY(m_window.popupGone(QStringLiteral("contactInfoDialog")));
 
         resizeTo(1100);
         QCOMPARE(width("navRail"), 72);
         QCOMPARE(width("listColumn"), 288);
         QCOMPARE(width("infoPanel"), 0);
-        QVERIFY(anyShown(item(QStringLiteral("navEntry-chats")), QStringLiteral("navBadge"))); // on the compact icon
+        QVERIFY(anyShown(
+            m_window.item(QStringLiteral("navEntry-chats")), QStringLiteral("navBadge"))); // on the compact icon
 
         // One pane: the open conversation alone, with its back control.
         resizeTo(900);
@@ -497,36 +341,37 @@ private slots:
 
         // Calls: the recent-calls column from 980 px.
         click(QStringLiteral("navEntry-calls"));
-        QTRY_COMPARE(state()->section(), 1);
+        QTRY_COMPARE(m_window.state()->section(), 1);
         resizeTo(970);
         QCOMPARE(width("listColumn"), 0);
         // The call history is the section's main pane.
-        QTRY_VERIFY(shown(QStringLiteral("callHistoryPanel")));
-        QTRY_COMPARE(item(QStringLiteral("callHistoryList"))->property("count").toInt(), 4);
+        QTRY_VERIFY(m_window.shown(QStringLiteral("callHistoryPanel")));
+        QTRY_COMPARE(m_window.item(QStringLiteral("callHistoryList"))->property("count").toInt(), 4);
         resizeTo(990);
         QCOMPARE(width("listColumn"), 288);
-        QVERIFY(shown(QStringLiteral("recentCallsColumn")));
-        QCOMPARE(item(QStringLiteral("recentCallsList"))->property("count").toInt(), 4);
+        QVERIFY(m_window.shown(QStringLiteral("recentCallsColumn")));
+        QCOMPARE(m_window.item(QStringLiteral("recentCallsList"))->property("count").toInt(), 4);
 
         // Settings and help: the rail and the section's page.
         for (const char *section : {"navEntry-settings", "navEntry-help_support"}) {
             click(QString::fromLatin1(section));
             QTRY_COMPARE(width("listColumn"), 0);
             QCOMPARE(width("mainPane"), 990 - 72 - 1);
-            QVERIFY(shown(QStringLiteral("sectionPlaceholder")));
+            QVERIFY(m_window.shown(QStringLiteral("sectionPlaceholder")));
         }
 
         // Nothing selected in a narrow window: the list over the rest, even
         // though the list was not asked for.
         click(QStringLiteral("navEntry-chats"));
         resizeTo(900);
-        state()->setListRequested(false);
-        workspace()->setSearchText(QStringLiteral("no such conversation"));
-        workspace()->submitSearch();
-        QTRY_VERIFY(settle() && state()->openConversationIdValue().isEmpty() && !state()->hasOpenThread());
-        QVERIFY(!state()->listRequested());
+        m_window.state()->setListRequested(false);
+        m_window.workspace()->setSearchText(QStringLiteral("no such conversation"));
+        m_window.workspace()->submitSearch();
+        QTRY_VERIFY(m_window.settle() && m_window.state()->openConversationIdValue().isEmpty()
+            && !m_window.state()->hasOpenThread());
+        QVERIFY(!m_window.state()->listRequested());
         QCOMPARE(width("listColumn"), 900 - 72 - 1);
-        QVERIFY(shown(QStringLiteral("listEmpty")));
+        QVERIFY(m_window.shown(QStringLiteral("listEmpty")));
     }
 
     // Ctrl+K (and Meta+K) from settings: chats, "All", and the search field,
@@ -536,39 +381,39 @@ private slots:
         openRoot();
         signIn(QStringLiteral("ada"));
         click(QStringLiteral("filterTab-2"));
-        QTRY_COMPARE(state()->conversationFilter(), 2);
+        QTRY_COMPARE(m_window.state()->conversationFilter(), 2);
 
         for (const Qt::KeyboardModifier modifier : {Qt::ControlModifier, Qt::MetaModifier}) {
             click(QStringLiteral("navEntry-settings"));
-            QTRY_COMPARE(state()->section(), 3);
-            state()->setConversationFilter(2);
-            QTest::keyClick(m_view.get(), Qt::Key_K, modifier);
-            QTRY_COMPARE(state()->section(), 0);
-            QCOMPARE(state()->conversationFilter(), 0);
-            QTRY_VERIFY(item(QStringLiteral("searchField"))->hasActiveFocus());
+            QTRY_COMPARE(m_window.state()->section(), 3);
+            m_window.state()->setConversationFilter(2);
+            m_window.key(Qt::Key_K, modifier);
+            QTRY_COMPARE(m_window.state()->section(), 0);
+            QCOMPARE(m_window.state()->conversationFilter(), 0);
+            QTRY_VERIFY(m_window.item(QStringLiteral("searchField"))->hasActiveFocus());
         }
 
         // Down into the list, Down again, Enter opens that conversation.
-        QTest::keyClick(m_view.get(), Qt::Key_Down);
-        QQuickItem *list = item(QStringLiteral("conversationList"));
+        m_window.key(Qt::Key_Down);
+        QQuickItem *list = m_window.item(QStringLiteral("conversationList"));
         QTRY_VERIFY(list->hasActiveFocus());
         QCOMPARE(list->property("currentIndex").toInt(), 0);
-        QTest::keyClick(m_view.get(), Qt::Key_Down);
+        m_window.key(Qt::Key_Down);
         QCOMPARE(list->property("currentIndex").toInt(), 1);
-        const QString second = workspace()->conversationEntries()->conversationIdAt(1);
-        QTest::keyClick(m_view.get(), Qt::Key_Return);
-        QTRY_COMPARE(state()->openConversationIdValue(), second);
-        QTRY_COMPARE(state()->selectedEntryKey(), QStringLiteral("c:") + second);
+        const QString second = m_window.workspace()->conversationEntries()->conversationIdAt(1);
+        m_window.key(Qt::Key_Return);
+        QTRY_COMPARE(m_window.state()->openConversationIdValue(), second);
+        QTRY_COMPARE(m_window.state()->selectedEntryKey(), QStringLiteral("c:") + second);
         // Up from the first row goes back to the field.
-        QTest::keyClick(m_view.get(), Qt::Key_Up);
-        QTest::keyClick(m_view.get(), Qt::Key_Up);
-        QTRY_VERIFY(item(QStringLiteral("searchField"))->hasActiveFocus());
+        m_window.key(Qt::Key_Up);
+        m_window.key(Qt::Key_Up);
+        QTRY_VERIFY(m_window.item(QStringLiteral("searchField"))->hasActiveFocus());
 
         // Escape closes the app menu.
         click(QStringLiteral("appMenuButton"));
-        QTRY_VERIFY(openPopup(QStringLiteral("appMenu")));
-        QTest::keyClick(m_view.get(), Qt::Key_Escape);
-        QTRY_VERIFY(popupGone(QStringLiteral("appMenu")));
+        QTRY_VERIFY(m_window.openPopup(QStringLiteral("appMenu")));
+        m_window.key(Qt::Key_Escape);
+        QTRY_VERIFY(m_window.popupGone(QStringLiteral("appMenu")));
     }
 
     // A failed first load shows its text in the list's error state; a
@@ -582,20 +427,21 @@ private slots:
             QJsonObject{{"match", "/chat/conversations"}, {"status", 500}, {"count", 1},
                 {"body", QJsonObject{{"status", "error"}, {"message", "The list is resting."}}}});
         openRoot();
-        QVERIFY(runTask(m_controller->signIn(QStringLiteral("ada"), kPassword, false)));
-        QTRY_COMPARE(screenName(), QStringLiteral("homeShell"));
-        QTRY_VERIFY(shown(QStringLiteral("listError")));
-        QVERIFY(!shown(QStringLiteral("listSpinner")));
-        QCOMPARE(
-            findIn(item(QStringLiteral("listError")), QStringLiteral("emptyStateTitle"))->property("text").toString(),
+        QVERIFY(runTask(m_window.controller->signIn(QStringLiteral("ada"), kPassword, false)));
+        QTRY_COMPARE(m_window.screenName(), QStringLiteral("homeShell"));
+        QTRY_VERIFY(m_window.shown(QStringLiteral("listError")));
+        QVERIFY(!m_window.shown(QStringLiteral("listSpinner")));
+        QCOMPARE(findItem(m_window.item(QStringLiteral("listError")), QStringLiteral("emptyStateTitle"))
+                     ->property("text")
+                     .toString(),
             QStringLiteral("Unable to load conversations"));
-        QCOMPARE(findIn(item(QStringLiteral("listError")), QStringLiteral("emptyStateSubtitle"))
+        QCOMPARE(findItem(m_window.item(QStringLiteral("listError")), QStringLiteral("emptyStateSubtitle"))
                      ->property("text")
                      .toString(),
             QStringLiteral("The list is resting."));
         click(QStringLiteral("refreshButton"));
-        QTRY_COMPARE(item(QStringLiteral("conversationList"))->property("count").toInt(), 6);
-        QVERIFY(!shown(QStringLiteral("listError")));
+        QTRY_COMPARE(m_window.item(QStringLiteral("conversationList"))->property("count").toInt(), 6);
+        QVERIFY(!m_window.shown(QStringLiteral("listError")));
     }
 
     // A short list pulls the next pages at once; a failed page is not asked
@@ -605,8 +451,8 @@ private slots:
         DevServer::control(QStringLiteral("chat/generate"), QJsonObject{{"user_id", "1001"}, {"count", 50}});
         openRoot(1280, 800);
         signIn(QStringLiteral("ada"));
-        QCOMPARE(state()->conversations().size(), 20);
-        QVERIFY(state()->conversationsHasMore());
+        QCOMPARE(m_window.state()->conversations().size(), 20);
+        QVERIFY(m_window.state()->conversationsHasMore());
         DevServer::control(QStringLiteral("next"),
             QJsonObject{{"match", "offset=20"}, {"status", 500}, {"count", 1},
                 {"body", QJsonObject{{"status", "error"}, {"message", "Injected page failure."}}}});
@@ -615,25 +461,26 @@ private slots:
         // "Unread" keeps one row: the list does not scroll, so it pages.
         click(QStringLiteral("filterTab-1"));
         QTRY_COMPARE(requestsTo(activity(), "1001", "/chat/conversations", "20"), 1);
-        QTRY_VERIFY(!state()->loadingMoreConversations());
-        QCOMPARE(state()->statusTextValue(), QStringLiteral("Injected page failure."));
-        QCOMPARE(state()->conversations().size(), 20);
+        QTRY_VERIFY(!m_window.state()->loadingMoreConversations());
+        QCOMPARE(m_window.state()->statusTextValue(), QStringLiteral("Injected page failure."));
+        QCOMPARE(m_window.state()->conversations().size(), 20);
 
         // More frames and a refresh of the first page later, it was still
         // asked once.
         click(QStringLiteral("filterTab-2"));
         click(QStringLiteral("filterTab-1"));
         const int firstPages = requestsTo(activity(), "1001", "/chat/conversations");
-        state()->startRefresh();
+        m_window.state()->startRefresh();
         QTRY_VERIFY(requestsTo(activity(), "1001", "/chat/conversations") > firstPages);
-        QVERIFY(settle());
+        QVERIFY(m_window.settle());
         QCOMPARE(requestsTo(activity(), "1001", "/chat/conversations", "20"), 1);
-        auto *pager = m_view->rootObject()->findChild<ListPager *>(QStringLiteral("listPager"));
+        auto *pager = m_window.view->rootObject()->findChild<ListPager *>(QStringLiteral("listPager"));
         QVERIFY(pager && pager->stalled());
 
         // A reload starts afresh and pages through to the end.
         click(QStringLiteral("refreshButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(!state()->conversationsHasMore() && state()->conversations().size() == 56, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !m_window.state()->conversationsHasMore() && m_window.state()->conversations().size() == 56, 15000);
         QCOMPARE(requestsTo(activity(), "1001", "/chat/conversations", "20"), 2);
         QCOMPARE(requestsTo(activity(), "1001", "/chat/conversations", "40"), 1);
     }
@@ -644,14 +491,14 @@ private slots:
         openRoot(1280, 900);
         signIn(QStringLiteral("ada"));
         // Without a stories source: the own tile alone, its actions disabled.
-        state()->setStoryStrip(nullptr);
-        QTRY_VERIFY(!item(QStringLiteral("storyTile-0")));
-        QVERIFY(shown(QStringLiteral("ownStoryTile")));
-        QVERIFY(!item(QStringLiteral("ownStoryTile"))->isEnabled());
-        QVERIFY(!item(QStringLiteral("storiesViewAll"))->isEnabled());
+        m_window.state()->setStoryStrip(nullptr);
+        QTRY_VERIFY(!m_window.item(QStringLiteral("storyTile-0")));
+        QVERIFY(m_window.shown(QStringLiteral("ownStoryTile")));
+        QVERIFY(!m_window.item(QStringLiteral("ownStoryTile"))->isEnabled());
+        QVERIFY(!m_window.item(QStringLiteral("storiesViewAll"))->isEnabled());
 
         FakeStoryStrip strip;
-        state()->setStoryStrip(&strip);
+        m_window.state()->setStoryStrip(&strip);
         const auto count = [this](const QString &name) {
             int n = 0;
             std::function<void(QQuickItem *)> walk = [&](QQuickItem *at) {
@@ -660,21 +507,21 @@ private slots:
                 for (QQuickItem *child : at->childItems())
                     walk(child);
             };
-            walk(item(QStringLiteral("storyStrip")));
+            walk(m_window.item(QStringLiteral("storyStrip")));
             return n;
         };
 
         // First load: the own tile and three placeholders, no error line.
         strip.show({}, true, std::nullopt, false);
         QTRY_COMPARE(count("storyLoadingTile"), 3);
-        QVERIFY(shown(QStringLiteral("ownStoryTile")));
-        QVERIFY(!shown(QStringLiteral("storiesError")));
+        QVERIFY(m_window.shown(QStringLiteral("ownStoryTile")));
+        QVERIFY(!m_window.shown(QStringLiteral("storiesError")));
 
         // A failed load: the own tile and the error line; view all still works.
         strip.show({}, false, QStringLiteral("Stories are unavailable."), false);
         QTRY_COMPARE(count("storyLoadingTile"), 0);
-        QTRY_VERIFY(shown(QStringLiteral("storiesError")));
-        QCOMPARE(item(QStringLiteral("storiesError"))->property("text").toString(),
+        QTRY_VERIFY(m_window.shown(QStringLiteral("storiesError")));
+        QCOMPARE(m_window.item(QStringLiteral("storiesError"))->property("text").toString(),
             QStringLiteral("Stories are unavailable."));
         click(QStringLiteral("storiesViewAll"));
         QCOMPARE(strip.storiesOpened, 1);
@@ -688,23 +535,24 @@ private slots:
                        {QStringLiteral("Bruno Okafor"), QString(), false, true},
                        {QStringLiteral("Chiara Ferri"), QString(), false, false}},
             false, std::nullopt, true);
-        QTRY_VERIFY(shown(QStringLiteral("storyTile-2")));
+        QTRY_VERIFY(m_window.shown(QStringLiteral("storyTile-2")));
         // Laid out in a row.
-        QTRY_VERIFY(item(QStringLiteral("storyTile-2"))->x() > item(QStringLiteral("storyTile-1"))->x()
-            && item(QStringLiteral("storyTile-1"))->x() > item(QStringLiteral("storyTile-0"))->x());
-        QVERIFY(!shown(QStringLiteral("storiesError")));
+        QTRY_VERIFY(
+            m_window.item(QStringLiteral("storyTile-2"))->x() > m_window.item(QStringLiteral("storyTile-1"))->x()
+            && m_window.item(QStringLiteral("storyTile-1"))->x() > m_window.item(QStringLiteral("storyTile-0"))->x());
+        QVERIFY(!m_window.shown(QStringLiteral("storiesError")));
         const auto ring = [this](const QString &tile) {
-            return findIn(item(tile), QStringLiteral("storyRing"))->property("startColor").value<QColor>();
+            return findItem(m_window.item(tile), QStringLiteral("storyRing"))->property("startColor").value<QColor>();
         };
         const auto label = [this](const QString &tile) {
-            return findIn(item(tile), QStringLiteral("storyLabel"))->property("text").toString();
+            return findItem(m_window.item(tile), QStringLiteral("storyLabel"))->property("text").toString();
         };
         QCOMPARE(label("storyTile-0"), QStringLiteral("My story"));
         QCOMPARE(label("storyTile-1"), QStringLiteral("Bruno Okafor"));
         QCOMPARE(ring("storyTile-0"), ring("storyTile-2")); // both muted
         QVERIFY(ring("storyTile-2") != QColor(0xFF, 0x4F, 0xA3));
         QCOMPARE(ring("storyTile-1"), QColor(0xFF, 0x4F, 0xA3));
-        QCOMPARE(findIn(item(QStringLiteral("ownStoryTile")), QStringLiteral("ownStoryRing"))
+        QCOMPARE(findItem(m_window.item(QStringLiteral("ownStoryTile")), QStringLiteral("ownStoryRing"))
                      ->property("startColor")
                      .value<QColor>(),
             QColor(0x22, 0xC5, 0x5E));
@@ -713,13 +561,13 @@ private slots:
 
         // The strip needs more than 520 px inside the sidebar's padding.
         resizeTo(1248, 582);
-        QTRY_VERIFY(!shown(QStringLiteral("storyStrip")));
+        QTRY_VERIFY(!m_window.shown(QStringLiteral("storyStrip")));
         resizeTo(1248, 583);
-        QTRY_VERIFY(shown(QStringLiteral("storyStrip")));
+        QTRY_VERIFY(m_window.shown(QStringLiteral("storyStrip")));
         // Contacts: no strip.
         click(QStringLiteral("navEntry-contacts"));
-        QTRY_VERIFY(!shown(QStringLiteral("storyStrip")));
-        state()->setStoryStrip(nullptr);
+        QTRY_VERIFY(!m_window.shown(QStringLiteral("storyStrip")));
+        m_window.state()->setStoryStrip(nullptr);
     }
 
     // Opening a direct, a group, a blocked and a cannot-send conversation
@@ -729,62 +577,63 @@ private slots:
         openRoot(1280, 800);
         signIn(QStringLiteral("ada"));
         openConversation(QStringLiteral("1"));
-        QCOMPARE(item(QStringLiteral("paneTitle"))->property("plainText").toString(), QStringLiteral("Bruno Okafor"));
-        QCOMPARE(textOf(QStringLiteral("paneStatus")), QStringLiteral("Online"));
-        QVERIFY(shown(QStringLiteral("panePresenceDot")));
-        QVERIFY(shown(QStringLiteral("pinnedBar")));
-        QCOMPARE(textOf(QStringLiteral("seenLine")), QStringLiteral("Seen by Bruno"));
+        QCOMPARE(m_window.item(QStringLiteral("paneTitle"))->property("plainText").toString(),
+            QStringLiteral("Bruno Okafor"));
+        QCOMPARE(m_window.textOf(QStringLiteral("paneStatus")), QStringLiteral("Online"));
+        QVERIFY(m_window.shown(QStringLiteral("panePresenceDot")));
+        QVERIFY(m_window.shown(QStringLiteral("pinnedBar")));
+        QCOMPARE(m_window.textOf(QStringLiteral("seenLine")), QStringLiteral("Seen by Bruno"));
         // The calls subsystem is set: the call buttons are enabled.
-        QVERIFY(enabled(QStringLiteral("paneAudioCallButton")));
-        QVERIFY(enabled(QStringLiteral("panePinButton")));
-        QVERIFY(enabled(QStringLiteral("composerField")));
+        QVERIFY(m_window.enabled(QStringLiteral("paneAudioCallButton")));
+        QVERIFY(m_window.enabled(QStringLiteral("panePinButton")));
+        QVERIFY(m_window.enabled(QStringLiteral("composerField")));
         // The newest message is at the bottom, in view.
-        QTRY_VERIFY(item(QStringLiteral("messageList"))->property("atYEnd").toBool());
+        QTRY_VERIFY(m_window.item(QStringLiteral("messageList"))->property("atYEnd").toBool());
 
         openConversation(QStringLiteral("3"));
-        QCOMPARE(textOf(QStringLiteral("paneStatus")), QStringLiteral("Bruno is typing…"));
-        QVERIFY(!shown(QStringLiteral("panePresenceDot")));
-        QVERIFY(!shown(QStringLiteral("pinnedBar")));
-        QCOMPARE(textOf(QStringLiteral("seenLine")), QStringLiteral("Seen by Bruno, Chiara"));
+        QCOMPARE(m_window.textOf(QStringLiteral("paneStatus")), QStringLiteral("Bruno is typing…"));
+        QVERIFY(!m_window.shown(QStringLiteral("panePresenceDot")));
+        QVERIFY(!m_window.shown(QStringLiteral("pinnedBar")));
+        QCOMPARE(m_window.textOf(QStringLiteral("seenLine")), QStringLiteral("Seen by Bruno, Chiara"));
 
         openConversation(QStringLiteral("5"));
-        QCOMPARE(item(QStringLiteral("composerField"))->property("placeholderText").toString(),
+        QCOMPARE(m_window.item(QStringLiteral("composerField"))->property("placeholderText").toString(),
             QStringLiteral("You blocked this user. Unblock them to send messages."));
-        QVERIFY(!enabled(QStringLiteral("composerField")));
-        QVERIFY(!enabled(QStringLiteral("composerSendButton")));
-        QVERIFY(!enabled(QStringLiteral("composerEmojiButton")));
-        QVERIFY(enabled(QStringLiteral("panePinButton")));
+        QVERIFY(!m_window.enabled(QStringLiteral("composerField")));
+        QVERIFY(!m_window.enabled(QStringLiteral("composerSendButton")));
+        QVERIFY(!m_window.enabled(QStringLiteral("composerEmojiButton")));
+        QVERIFY(m_window.enabled(QStringLiteral("panePinButton")));
 
         openConversation(QStringLiteral("6"));
-        QVERIFY(!enabled(QStringLiteral("composerField")));
-        QVERIFY(enabled(QStringLiteral("composerSendButton")));
-        QVERIFY(enabled(QStringLiteral("composerAttachButton")));
+        QVERIFY(!m_window.enabled(QStringLiteral("composerField")));
+        QVERIFY(m_window.enabled(QStringLiteral("composerSendButton")));
+        QVERIFY(m_window.enabled(QStringLiteral("composerAttachButton")));
 
         // Reply and edit banners, and their close buttons.
         openConversation(QStringLiteral("1"));
-        const ChatMessage mine = state()->openThread()->messages().last();
-        state()->chooseReply(mine);
-        QTRY_VERIFY(shown(QStringLiteral("replyBar")));
+        const ChatMessage mine = m_window.state()->openThread()->messages().last();
+        m_window.state()->chooseReply(mine);
+        QTRY_VERIFY(m_window.shown(QStringLiteral("replyBar")));
         click(QStringLiteral("replyBarClose"));
-        QTRY_VERIFY(!state()->hasReplyTarget());
-        state()->startEditing(mine);
-        QTRY_VERIFY(shown(QStringLiteral("editingBanner")));
-        QCOMPARE(item(QStringLiteral("composerField"))->property("placeholderText").toString(),
+        QTRY_VERIFY(!m_window.state()->hasReplyTarget());
+        m_window.state()->startEditing(mine);
+        QTRY_VERIFY(m_window.shown(QStringLiteral("editingBanner")));
+        QCOMPARE(m_window.item(QStringLiteral("composerField"))->property("placeholderText").toString(),
             QStringLiteral("Edit your message"));
         click(QStringLiteral("editingBannerClose"));
-        QTRY_VERIFY(!state()->hasEditTarget());
-        QVERIFY(state()->composerText().isEmpty());
+        QTRY_VERIFY(!m_window.state()->hasEditTarget());
+        QVERIFY(m_window.state()->composerText().isEmpty());
 
         // Narrow: the header drops its pin and call buttons below 440 px.
-        m_view->resize(500, 800);
-        QTRY_VERIFY(workspace()->innerWidth() < 500);
-        m_view->grabWindow();
-        const double headerWidth = item(QStringLiteral("paneHeader"))->width() - 40;
+        m_window.view->resize(500, 800);
+        QTRY_VERIFY(m_window.workspace()->innerWidth() < 500);
+        m_window.view->grabWindow();
+        const double headerWidth = m_window.item(QStringLiteral("paneHeader"))->width() - 40;
         QVERIFY(headerWidth < 440);
-        QTRY_VERIFY(!shown(QStringLiteral("panePinButton")));
-        QVERIFY(!shown(QStringLiteral("paneVideoCallButton")));
-        QCOMPARE(bool(shown(QStringLiteral("paneAvatar"))), headerWidth >= 340);
-        QVERIFY(shown(QStringLiteral("conversationMenuButton")));
+        QTRY_VERIFY(!m_window.shown(QStringLiteral("panePinButton")));
+        QVERIFY(!m_window.shown(QStringLiteral("paneVideoCallButton")));
+        QCOMPARE(bool(m_window.shown(QStringLiteral("paneAvatar"))), headerWidth >= 340);
+        QVERIFY(m_window.shown(QStringLiteral("conversationMenuButton")));
     }
 
     // The menu's pin, archive and delete reach the devserver with their
@@ -795,51 +644,51 @@ private slots:
         openRoot(1280, 800);
         signIn(QStringLiteral("ada"));
         openConversation(QStringLiteral("2"));
-        const bool pinned = state()->openThread()->isPinned();
+        const bool pinned = m_window.state()->openThread()->isPinned();
 
         DevServer::control(QStringLiteral("next"), QJsonObject{{"match", "/chat/conversation/2/"}, {"delayMs", 600}});
         click(QStringLiteral("conversationMenuButton"));
-        QTRY_VERIFY(openPopup(QStringLiteral("conversationMenu")));
+        QTRY_VERIFY(m_window.openPopup(QStringLiteral("conversationMenu")));
         click(QStringLiteral("conversationMenu_1"));
-        QTRY_VERIFY(state()->pinning());
+        QTRY_VERIFY(m_window.state()->pinning());
         click(QStringLiteral("conversationMenuButton"));
-        QTRY_VERIFY(openPopup(QStringLiteral("conversationMenu")));
-        m_view->grabWindow();
-        QVERIFY(shown(QStringLiteral("conversationMenuSpinner_1")));
-        QVERIFY(!enabled(QStringLiteral("conversationMenu_2")));
-        QVERIFY(!enabled(QStringLiteral("conversationMenu_3")));
-        QTest::keyClick(m_view.get(), Qt::Key_Escape);
-        QTRY_VERIFY(!state()->pinning());
-        QTRY_COMPARE(state()->openThread()->isPinned(), !pinned);
+        QTRY_VERIFY(m_window.openPopup(QStringLiteral("conversationMenu")));
+        m_window.view->grabWindow();
+        QVERIFY(m_window.shown(QStringLiteral("conversationMenuSpinner_1")));
+        QVERIFY(!m_window.enabled(QStringLiteral("conversationMenu_2")));
+        QVERIFY(!m_window.enabled(QStringLiteral("conversationMenu_3")));
+        m_window.key(Qt::Key_Escape);
+        QTRY_VERIFY(!m_window.state()->pinning());
+        QTRY_COMPARE(m_window.state()->openThread()->isPinned(), !pinned);
 
         click(QStringLiteral("conversationMenuButton"));
-        QTRY_VERIFY(openPopup(QStringLiteral("conversationMenu")));
+        QTRY_VERIFY(m_window.openPopup(QStringLiteral("conversationMenu")));
         click(QStringLiteral("conversationMenu_2"));
-        QTRY_VERIFY(!state()->archiving());
-        QTRY_VERIFY(state()->openThread()->isArchived());
+        QTRY_VERIFY(!m_window.state()->archiving());
+        QTRY_VERIFY(m_window.state()->openThread()->isArchived());
 
         // Refused: the error line shows the server's text; the menu is usable again.
         DevServer::control(QStringLiteral("next"),
             QJsonObject{{"match", "/chat/conversation/2"}, {"status", 500},
                 {"body", QJsonObject{{"status", "error"}, {"message", "Delete refused by the site."}}}});
         click(QStringLiteral("conversationMenuButton"));
-        QTRY_VERIFY(openPopup(QStringLiteral("conversationMenu")));
+        QTRY_VERIFY(m_window.openPopup(QStringLiteral("conversationMenu")));
         click(QStringLiteral("conversationMenu_3"));
-        QTRY_VERIFY(shown(QStringLiteral("confirmAccept")));
+        QTRY_VERIFY(m_window.shown(QStringLiteral("confirmAccept")));
         click(QStringLiteral("confirmAccept"));
-        QTRY_VERIFY(shown(QStringLiteral("paneErrorLine")));
-        QTRY_COMPARE(textOf(QStringLiteral("paneErrorLine")), QStringLiteral("Delete refused by the site."));
-        QTRY_VERIFY(!state()->deletingConversation());
+        QTRY_VERIFY(m_window.shown(QStringLiteral("paneErrorLine")));
+        QTRY_COMPARE(m_window.textOf(QStringLiteral("paneErrorLine")), QStringLiteral("Delete refused by the site."));
+        QTRY_VERIFY(!m_window.state()->deletingConversation());
         click(QStringLiteral("conversationMenuButton"));
-        QTRY_VERIFY(openPopup(QStringLiteral("conversationMenu")));
-        m_view->grabWindow();
-        QVERIFY(enabled(QStringLiteral("conversationMenu_2")));
+        QTRY_VERIFY(m_window.openPopup(QStringLiteral("conversationMenu")));
+        m_window.view->grabWindow();
+        QVERIFY(m_window.enabled(QStringLiteral("conversationMenu_2")));
 
         // Asked again, the delete goes through.
         click(QStringLiteral("conversationMenu_3"));
-        QTRY_VERIFY(shown(QStringLiteral("confirmAccept")));
+        QTRY_VERIFY(m_window.shown(QStringLiteral("confirmAccept")));
         click(QStringLiteral("confirmAccept"));
-        QTRY_VERIFY(!state()->deletingConversation());
+        QTRY_VERIFY(!m_window.state()->deletingConversation());
         QTRY_VERIFY(!listedTitles().contains(QStringLiteral("Chiara Ferri")));
     }
 
@@ -851,43 +700,43 @@ private slots:
         signIn(QStringLiteral("ada"));
         openConversation(QStringLiteral("1"));
         click(QStringLiteral("composerField"));
-        typeText(QStringLiteral("ab"));
-        QTRY_COMPARE(state()->composerText(), QStringLiteral("ab"));
-        QTest::keyClick(m_view.get(), Qt::Key_Left);
+        m_window.typeText(QStringLiteral("ab"));
+        QTRY_COMPARE(m_window.state()->composerText(), QStringLiteral("ab"));
+        m_window.key(Qt::Key_Left);
 
         click(QStringLiteral("composerEmojiButton"));
-        QTRY_VERIFY(shown(QStringLiteral("emojiPicker")));
+        QTRY_VERIFY(m_window.shown(QStringLiteral("emojiPicker")));
         click(QStringLiteral("pickerTab_1"));
-        QTRY_VERIFY(shown(QStringLiteral("stickerGrid")));
+        QTRY_VERIFY(m_window.shown(QStringLiteral("stickerGrid")));
         click(QStringLiteral("composerEmojiButton"));
-        QTRY_VERIFY(!shown(QStringLiteral("emojiPicker")));
+        QTRY_VERIFY(!m_window.shown(QStringLiteral("emojiPicker")));
         click(QStringLiteral("composerEmojiButton"));
-        QTRY_VERIFY(shown(QStringLiteral("emojiPicker")));
+        QTRY_VERIFY(m_window.shown(QStringLiteral("emojiPicker")));
         QCOMPARE(composerState()->property("pickerTab").toInt(), 0);
         // Recent is empty at first.
         click(QStringLiteral("emojiCategory_1"));
-        QTRY_VERIFY(shown(QStringLiteral("emojiCell_0")));
+        QTRY_VERIFY(m_window.shown(QStringLiteral("emojiCell_0")));
         click(QStringLiteral("emojiCell_0"));
-        QTRY_COMPARE(state()->composerText(), QStringLiteral("a😀b"));
+        QTRY_COMPARE(m_window.state()->composerText(), QStringLiteral("a😀b"));
         click(QStringLiteral("emojiCell_1"));
-        QTRY_COMPARE(state()->composerText(), QStringLiteral("a😀😃b"));
-        QCOMPARE(workspace()->recentEmoji().first(), QStringLiteral("😃"));
+        QTRY_COMPARE(m_window.state()->composerText(), QStringLiteral("a😀😃b"));
+        QCOMPARE(m_window.workspace()->recentEmoji().first(), QStringLiteral("😃"));
 
         // Keyboard: the grid moves with the arrows and Enter chooses.
-        item(QStringLiteral("emojiGrid"))->forceActiveFocus();
-        QTest::keyClick(m_view.get(), Qt::Key_Right);
-        QTest::keyClick(m_view.get(), Qt::Key_Return);
-        QTRY_VERIFY(state()->composerText().size() > QStringLiteral("a😀😃b").size());
-        QTest::keyClick(m_view.get(), Qt::Key_Escape);
-        QTRY_VERIFY(!shown(QStringLiteral("emojiPicker")));
-        QTRY_VERIFY(item(QStringLiteral("composerField"))->hasActiveFocus());
+        m_window.item(QStringLiteral("emojiGrid"))->forceActiveFocus();
+        m_window.key(Qt::Key_Right);
+        m_window.key(Qt::Key_Return);
+        QTRY_VERIFY(m_window.state()->composerText().size() > QStringLiteral("a😀😃b").size());
+        m_window.key(Qt::Key_Escape);
+        QTRY_VERIFY(!m_window.shown(QStringLiteral("emojiPicker")));
+        QTRY_VERIFY(m_window.item(QStringLiteral("composerField"))->hasActiveFocus());
 
         // Enter sends what the field holds.
-        const QString text = state()->composerText();
-        QTest::keyClick(m_view.get(), Qt::Key_Return);
-        QTRY_VERIFY(state()->composerText().isEmpty());
-        QTRY_VERIFY(!state()->sending());
-        QTRY_COMPARE(state()->openThread()->messages().last().text(), text);
+        const QString text = m_window.state()->composerText();
+        m_window.key(Qt::Key_Return);
+        QTRY_VERIFY(m_window.state()->composerText().isEmpty());
+        QTRY_VERIFY(!m_window.state()->sending());
+        QTRY_COMPARE(m_window.state()->openThread()->messages().last().text(), text);
 
         // Escape closes the attach menu and the conversation menu, and the
         // field has the focus again.
@@ -895,10 +744,10 @@ private slots:
             = {{"composerAttachButton", "composerAttachMenu"}, {"conversationMenuButton", "conversationMenu"}};
         for (const auto &[button, menu] : menus) {
             click(QString::fromLatin1(button));
-            QTRY_VERIFY2(openPopup(QString::fromLatin1(menu)), menu);
-            QTest::keyClick(m_view.get(), Qt::Key_Escape);
-            QTRY_VERIFY2(!openPopup(QString::fromLatin1(menu)), menu);
-            QTRY_VERIFY2(item(QStringLiteral("composerField"))->hasActiveFocus(), menu);
+            QTRY_VERIFY2(m_window.openPopup(QString::fromLatin1(menu)), menu);
+            m_window.key(Qt::Key_Escape);
+            QTRY_VERIFY2(!m_window.openPopup(QString::fromLatin1(menu)), menu);
+            QTRY_VERIFY2(m_window.item(QStringLiteral("composerField"))->hasActiveFocus(), menu);
         }
     }
 
@@ -925,41 +774,41 @@ private slots:
         };
 
         click(QStringLiteral("composerEmojiButton"));
-        QTRY_VERIFY(shown(QStringLiteral("emojiPicker")));
+        QTRY_VERIFY(m_window.shown(QStringLiteral("emojiPicker")));
         click(QStringLiteral("pickerTab_1"));
         click(QStringLiteral("stickerPackChip_3"));
         QTRY_COMPARE(composerState()->property("selectedPackSlug").toString(), QStringLiteral("signals"));
-        QTRY_VERIFY(shown(QStringLiteral("stickerTile_0")));
-        QVERIFY(!item(QStringLiteral("stickerTile_2")));
+        QTRY_VERIFY(m_window.shown(QStringLiteral("stickerTile_0")));
+        QVERIFY(!m_window.item(QStringLiteral("stickerTile_2")));
         click(QStringLiteral("stickerTile_0"));
-        QTRY_VERIFY(!shown(QStringLiteral("emojiPicker")));
+        QTRY_VERIFY(!m_window.shown(QStringLiteral("emojiPicker")));
         QTRY_VERIFY_WITH_TIMEOUT(received("sticker").endsWith("/media/stickers/flag.svg?v=2"), 10000);
 
-        QTRY_VERIFY(!state()->sending());
+        QTRY_VERIFY(!m_window.state()->sending());
         click(QStringLiteral("composerEmojiButton"));
-        QTRY_VERIFY(shown(QStringLiteral("emojiPicker")));
+        QTRY_VERIFY(m_window.shown(QStringLiteral("emojiPicker")));
         click(QStringLiteral("pickerTab_2"));
         click(QStringLiteral("gifUrlFieldInput"));
         const QString gif = DevServer::origin() + QStringLiteral("/media/gifs/waves.gif");
-        typeText(gif);
-        QTest::keyClick(m_view.get(), Qt::Key_Return);
-        QTRY_VERIFY(!shown(QStringLiteral("emojiPicker")));
+        m_window.typeText(gif);
+        m_window.key(Qt::Key_Return);
+        QTRY_VERIFY(!m_window.shown(QStringLiteral("emojiPicker")));
         QTRY_VERIFY_WITH_TIMEOUT(received("gif") == gif || received("image") == gif, 10000);
         QTRY_VERIFY(composerState()->property("gifUrl").toString().isEmpty());
 
         // "Choose GIF": the library opens with its search focused; three
         // quick keystrokes make one search.
-        QTRY_VERIFY(!state()->sending());
+        QTRY_VERIFY(!m_window.state()->sending());
         DevServer::control(QStringLiteral("chat/requests"), QJsonObject{{"clear", true}});
         click(QStringLiteral("composerEmojiButton"));
-        QTRY_VERIFY(shown(QStringLiteral("emojiPicker")));
+        QTRY_VERIFY(m_window.shown(QStringLiteral("emojiPicker")));
         click(QStringLiteral("pickerTab_2"));
         click(QStringLiteral("chooseGifButton"));
-        QTRY_VERIFY(openPopup(QStringLiteral("mediaLibraryPicker")));
-        QTRY_VERIFY(item(QStringLiteral("mediaLibrarySearch"))->hasActiveFocus());
-        QTRY_COMPARE(item(QStringLiteral("mediaLibraryList"))->property("count").toInt(), 2);
-        typeText(QStringLiteral("sea"));
-        QTRY_COMPARE(item(QStringLiteral("mediaLibraryList"))->property("count").toInt(), 1);
+        QTRY_VERIFY(m_window.openPopup(QStringLiteral("mediaLibraryPicker")));
+        QTRY_VERIFY(m_window.item(QStringLiteral("mediaLibrarySearch"))->hasActiveFocus());
+        QTRY_COMPARE(m_window.item(QStringLiteral("mediaLibraryList"))->property("count").toInt(), 2);
+        m_window.typeText(QStringLiteral("sea"));
+        QTRY_COMPARE(m_window.item(QStringLiteral("mediaLibraryList"))->property("count").toInt(), 1);
         int searches = 0;
         for (const QJsonValue &r : DevServer::control(QStringLiteral("chat/requests")).value("requests").toArray()) {
             if (r.toObject().value("path").toString() == QLatin1String("/chat/gifs"))
@@ -968,9 +817,9 @@ private slots:
         QCOMPARE(searches, 2); // the first list, then one for "sea"
         saveShot(QStringLiteral("pane-gif-library"));
         events.clear();
-        QTest::keyClick(m_view.get(), Qt::Key_Down);
-        QTest::keyClick(m_view.get(), Qt::Key_Return);
-        QTRY_VERIFY(!openPopup(QStringLiteral("mediaLibraryPicker")));
+        m_window.key(Qt::Key_Down);
+        m_window.key(Qt::Key_Return);
+        QTRY_VERIFY(!m_window.openPopup(QStringLiteral("mediaLibraryPicker")));
         QTRY_VERIFY_WITH_TIMEOUT(received("gif").endsWith("/media/gifs/waves.gif"), 10000);
         peer.dispose();
     }
@@ -980,25 +829,25 @@ private slots:
     {
         openRoot(1280, 800);
         signIn(QStringLiteral("ada"));
-        m_root->changeThemeMode(QStringLiteral("light"));
+        m_window.root->changeThemeMode(QStringLiteral("light"));
         openConversation(QStringLiteral("3"));
         saveShot(QStringLiteral("pane-group-en-light"));
         click(QStringLiteral("composerEmojiButton"));
         click(QStringLiteral("emojiCategory_1"));
         saveShot(QStringLiteral("pane-emoji-en-light"));
         click(QStringLiteral("pickerTab_1"));
-        QTRY_VERIFY(shown(QStringLiteral("stickerTile_0")));
-        m_root->changeThemeMode(QStringLiteral("dark"));
+        QTRY_VERIFY(m_window.shown(QStringLiteral("stickerTile_0")));
+        m_window.root->changeThemeMode(QStringLiteral("dark"));
         saveShot(QStringLiteral("pane-stickers-en-dark"));
-        QTest::keyClick(m_view.get(), Qt::Key_Escape);
+        m_window.key(Qt::Key_Escape);
         openConversation(QStringLiteral("1"));
-        m_root->changeLanguage(QStringLiteral("ar"));
+        m_window.root->changeLanguage(QStringLiteral("ar"));
         saveShot(QStringLiteral("pane-direct-ar-dark"));
-        m_root->changeThemeMode(QStringLiteral("light"));
+        m_window.root->changeThemeMode(QStringLiteral("light"));
         // The composer mirrors: the send button sits at the left.
-        m_view->grabWindow();
-        QTRY_VERIFY(item(QStringLiteral("composerSendButton"))->mapToScene(QPointF(0, 0)).x()
-            < item(QStringLiteral("composerField"))->mapToScene(QPointF(0, 0)).x());
+        m_window.view->grabWindow();
+        QTRY_VERIFY(m_window.item(QStringLiteral("composerSendButton"))->mapToScene(QPointF(0, 0)).x()
+            < m_window.item(QStringLiteral("composerField"))->mapToScene(QPointF(0, 0)).x());
         saveShot(QStringLiteral("pane-direct-ar-light"));
     }
 
@@ -1010,16 +859,16 @@ private slots:
         DevServer::control(QStringLiteral("capabilities"), QJsonObject{{"native", false}});
         openRoot(1280, 900);
         signIn(QStringLiteral("ada"));
-        QTRY_VERIFY(shown(QStringLiteral("storyTile-3")));
-        QVERIFY(!item(QStringLiteral("storyTile-4")));
-        QVERIFY(item(QStringLiteral("ownStoryTile"))->isEnabled());
+        QTRY_VERIFY(m_window.shown(QStringLiteral("storyTile-3")));
+        QVERIFY(!m_window.item(QStringLiteral("storyTile-4")));
+        QVERIFY(m_window.item(QStringLiteral("ownStoryTile"))->isEnabled());
         click(QStringLiteral("ownStoryTile"));
-        QTRY_VERIFY(openPopup(QStringLiteral("createStoryDialog")));
-        QCOMPARE(workspace()->openModalCount(), 1);
+        QTRY_VERIFY(m_window.openPopup(QStringLiteral("createStoryDialog")));
+        QCOMPARE(m_window.workspace()->openModalCount(), 1);
         saveShot(QStringLiteral("workspace-create-story"));
-        QTest::keyClick(m_view.get(), Qt::Key_Escape);
-        QTRY_COMPARE(workspace()->openModalCount(), 0);
-        QTRY_VERIFY(popupGone(QStringLiteral("createStoryDialog")));
+        m_window.key(Qt::Key_Escape);
+        QTRY_COMPARE(m_window.workspace()->openModalCount(), 0);
+        QTRY_VERIFY(m_window.popupGone(QStringLiteral("createStoryDialog")));
     }
 
     // The window in light, dark and Arabic; Arabic mirrors it.
@@ -1027,7 +876,7 @@ private slots:
     {
         openRoot(1280, 800);
         signIn(QStringLiteral("ada"));
-        m_root->changeThemeMode(QStringLiteral("light"));
+        m_window.root->changeThemeMode(QStringLiteral("light"));
         saveShot(QStringLiteral("workspace-1280-en-light"));
         // The other widths of the layout table.
         for (const int width : {1700, 1320, 1100, 990, 900}) {
@@ -1039,30 +888,30 @@ private slots:
         click(QStringLiteral("navEntry-chats"));
 
         resizeTo(1248);
-        m_root->changeThemeMode(QStringLiteral("dark"));
-        QTRY_VERIFY(workspace()->property("themeMode").toString() == QLatin1String("dark"));
+        m_window.root->changeThemeMode(QStringLiteral("dark"));
+        QTRY_VERIFY(m_window.workspace()->property("themeMode").toString() == QLatin1String("dark"));
         saveShot(QStringLiteral("workspace-1280-en-dark"));
         click(QStringLiteral("appMenuButton"));
-        QTRY_VERIFY(shown(QStringLiteral("appMenu-signout")));
+        QTRY_VERIFY(m_window.shown(QStringLiteral("appMenu-signout")));
         saveShot(QStringLiteral("workspace-1280-en-dark-menu"));
-        QTest::keyClick(m_view.get(), Qt::Key_Escape);
+        m_window.key(Qt::Key_Escape);
 
-        m_root->changeLanguage(QStringLiteral("ar"));
-        m_root->changeThemeMode(QStringLiteral("light"));
-        QTRY_VERIFY(item(QStringLiteral("navRail"))->mapToScene(QPointF(0, 0)).x() > 1000);
+        m_window.root->changeLanguage(QStringLiteral("ar"));
+        m_window.root->changeThemeMode(QStringLiteral("light"));
+        QTRY_VERIFY(m_window.item(QStringLiteral("navRail"))->mapToScene(QPointF(0, 0)).x() > 1000);
         // The badge sits at the entry's end: left of its label, right to left.
         QQuickItem *badge = nullptr;
-        for (QQuickItem *candidate : item(QStringLiteral("navEntry-chats"))->childItems()) {
+        for (QQuickItem *candidate : m_window.item(QStringLiteral("navEntry-chats"))->childItems()) {
             if (candidate->objectName() == QLatin1String("navBadge") && candidate->isVisible())
                 badge = candidate;
         }
         QVERIFY(badge);
         QVERIFY(badge->mapToScene(QPointF(0, 0)).x()
-            < findIn(item(QStringLiteral("navEntry-chats")), QStringLiteral("navEntryLabel"))
+            < findItem(m_window.item(QStringLiteral("navEntry-chats")), QStringLiteral("navEntryLabel"))
                   ->mapToScene(QPointF(0, 0))
                   .x());
         saveShot(QStringLiteral("workspace-1280-ar-light"));
-        m_root->changeThemeMode(QStringLiteral("dark"));
+        m_window.root->changeThemeMode(QStringLiteral("dark"));
         saveShot(QStringLiteral("workspace-1280-ar-dark"));
     }
 
@@ -1119,8 +968,8 @@ private slots:
         if (id == QLatin1String("116"))
             QVERIFY2(html.contains(QLatin1String("if a &lt; b then c")), qPrintable(html));
         if (id == QLatin1String("103"))
-            QCOMPARE(
-                findIn(bubble, QStringLiteral("reactionPillCount"))->property("text").toString(), QStringLiteral("3"));
+            QCOMPARE(findItem(bubble, QStringLiteral("reactionPillCount"))->property("text").toString(),
+                QStringLiteral("3"));
     }
 
     // A click on a photo opens it over the window; Escape, the close button
@@ -1141,12 +990,12 @@ private slots:
             = [](QQuickItem *owner) { return !owner->findChild<QObject *>(QStringLiteral("photoLightbox")); };
         clickAt(tile);
         QTRY_VERIFY(lightboxOf(tile));
-        QTest::keyClick(m_view.get(), Qt::Key_Escape);
+        m_window.key(Qt::Key_Escape);
         QTRY_VERIFY(goneFrom(tile));
 
         clickAt(tile);
         QTRY_VERIFY(lightboxOf(tile));
-        QTRY_VERIFY(shown(QStringLiteral("lightboxClose")));
+        QTRY_VERIFY(m_window.shown(QStringLiteral("lightboxClose")));
         click(QStringLiteral("lightboxClose"));
         QTRY_VERIFY(goneFrom(tile));
 
@@ -1162,18 +1011,19 @@ private slots:
         QVERIFY(photo);
         QTRY_COMPARE(photo->property("status").toInt(), 1 /* Ready */);
         const qreal painted = photo->property("paintedWidth").toReal();
-        QVERIFY2(painted < m_view->width() - 40, "the photo leaves a barrier beside it");
-        const int beside = int((m_view->width() - painted) / 4);
-        QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(beside, m_view->height() / 2));
+        QVERIFY2(painted < m_window.view->width() - 40, "the photo leaves a barrier beside it");
+        const int beside = int((m_window.view->width() - painted) / 4);
+        QTest::mouseClick(
+            m_window.view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(beside, m_window.view->height() / 2));
         QTRY_VERIFY(goneFrom(attachment));
         clickAt(attachment);
         QTRY_VERIFY(lightboxOf(attachment));
-        QTest::mouseClick(
-            m_view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(m_view->width() / 2, m_view->height() / 2));
+        QTest::mouseClick(m_window.view.get(), Qt::LeftButton, Qt::NoModifier,
+            QPoint(m_window.view->width() / 2, m_window.view->height() / 2));
         QVERIFY(lightboxOf(attachment));
         // The press stays in the box: the photo below it opens no second one.
         QCOMPARE(attachment->findChildren<QObject *>(QStringLiteral("photoLightbox")).size(), 1);
-        QTest::keyClick(m_view.get(), Qt::Key_Escape);
+        m_window.key(Qt::Key_Escape);
         QTRY_VERIFY(goneFrom(attachment));
     }
 
@@ -1185,7 +1035,7 @@ private slots:
         openRoot(1280, 800);
         signIn(QStringLiteral("ada"));
         openBrunoConversation();
-        const QRectF window(0, 0, m_view->width(), m_view->height());
+        const QRectF window(0, 0, m_window.view->width(), m_window.view->height());
 
         QQuickItem *bubble = shownIn(bubbleOf(QStringLiteral("118")), QStringLiteral("bubble"));
         QVERIFY(bubble);
@@ -1194,8 +1044,8 @@ private slots:
         QTRY_VERIFY(window.contains(menuRect()));
         QVERIFY(menuRect().bottom() <= bubble->mapToScene(QPointF(10, 10)).y());
         QVERIFY(menuItem(QStringLiteral("menuEdit")) && menuItem(QStringLiteral("menuDelete")));
-        QTest::keyClick(m_view.get(), Qt::Key_Escape);
-        QTRY_VERIFY(popupGone(QStringLiteral("messageMenu")));
+        m_window.key(Qt::Key_Escape);
+        QTRY_VERIFY(m_window.popupGone(QStringLiteral("messageMenu")));
 
         // Another member's message offers neither edit nor delete.
         QQuickItem *theirs = bubbleOf(QStringLiteral("113"));
@@ -1203,8 +1053,8 @@ private slots:
         QTRY_VERIFY(messageMenu());
         QVERIFY(menuItem(QStringLiteral("menuCopy")));
         QVERIFY(!menuItem(QStringLiteral("menuEdit")) && !menuItem(QStringLiteral("menuDelete")));
-        QTest::keyClick(m_view.get(), Qt::Key_Escape);
-        QTRY_VERIFY(popupGone(QStringLiteral("messageMenu")));
+        m_window.key(Qt::Key_Escape);
+        QTRY_VERIFY(m_window.popupGone(QStringLiteral("messageMenu")));
 
         // The pill opens it too.
         QQuickItem *pill = shownIn(bubbleOf(QStringLiteral("103")), QStringLiteral("reactionPill"));
@@ -1213,14 +1063,14 @@ private slots:
         QTRY_VERIFY(messageMenu());
         QTRY_VERIFY(window.contains(menuRect()));
         // A click outside closes it.
-        QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(640, 790));
-        QTRY_VERIFY(popupGone(QStringLiteral("messageMenu")));
+        QTest::mouseClick(m_window.view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(640, 790));
+        QTRY_VERIFY(m_window.popupGone(QStringLiteral("messageMenu")));
 
         // Near the top of the window it opens 10 px below its anchor.
         QQuickItem *first = bubbleOf(QStringLiteral("101"));
-        QMetaObject::invokeMethod(
-            item(QStringLiteral("messageList")), "positionViewAtIndex", Q_ARG(int, 0), Q_ARG(int, 1 /* Beginning */));
-        m_view->grabWindow();
+        QMetaObject::invokeMethod(m_window.item(QStringLiteral("messageList")), "positionViewAtIndex", Q_ARG(int, 0),
+            Q_ARG(int, 1 /* Beginning */));
+        m_window.view->grabWindow();
         QQuickItem *top = shownIn(first, QStringLiteral("bubble"));
         const QPointF pointer = top->mapToScene(QPointF(10, 10));
         QVERIFY2(pointer.y() < 160, qPrintable(QString::number(pointer.y())));
@@ -1228,25 +1078,25 @@ private slots:
         QTRY_VERIFY(messageMenu());
         QTRY_VERIFY(window.contains(menuRect()));
         QCOMPARE(menuRect().top(), qRound(pointer.y()) + 2 + 10.0);
-        QTest::keyClick(m_view.get(), Qt::Key_Escape);
-        QTRY_VERIFY(popupGone(QStringLiteral("messageMenu")));
+        m_window.key(Qt::Key_Escape);
+        QTRY_VERIFY(m_window.popupGone(QStringLiteral("messageMenu")));
 
         // The keyboard: Shift+F10 and the Menu key on a focused bubble.
         QQuickItem *row = bubbleOf(QStringLiteral("101"));
         row->forceActiveFocus();
-        QTest::keyClick(m_view.get(), Qt::Key_F10, Qt::ShiftModifier);
+        m_window.key(Qt::Key_F10, Qt::ShiftModifier);
         QTRY_VERIFY(messageMenu());
-        QTest::keyClick(m_view.get(), Qt::Key_Escape);
-        QTRY_VERIFY(popupGone(QStringLiteral("messageMenu")));
+        m_window.key(Qt::Key_Escape);
+        QTRY_VERIFY(m_window.popupGone(QStringLiteral("messageMenu")));
         // The Menu key, down from the reactions to the first action (reply), Return.
-        QTest::keyClick(m_view.get(), Qt::Key_Menu);
+        m_window.key(Qt::Key_Menu);
         QTRY_VERIFY(messageMenu());
         QVERIFY(menuItem(QStringLiteral("menuReply")));
-        QTest::keyClick(m_view.get(), Qt::Key_Down);
-        QTest::keyClick(m_view.get(), Qt::Key_Return);
-        QTRY_VERIFY(state()->replyTarget());
-        QCOMPARE(state()->replyTarget()->messageId(), QStringLiteral("101"));
-        QTRY_VERIFY(popupGone(QStringLiteral("messageMenu")));
+        m_window.key(Qt::Key_Down);
+        m_window.key(Qt::Key_Return);
+        QTRY_VERIFY(m_window.state()->replyTarget());
+        QCOMPARE(m_window.state()->replyTarget()->messageId(), QStringLiteral("101"));
+        QTRY_VERIFY(m_window.popupGone(QStringLiteral("messageMenu")));
     }
 
     // A quick reaction reaches the site and another member's socket.
@@ -1262,13 +1112,13 @@ private slots:
         openRoot(1280, 800);
         signIn(QStringLiteral("ada"));
         openBrunoConversation();
-        QTRY_VERIFY(state()->realtime()->readyToEmit());
+        QTRY_VERIFY(m_window.state()->realtime()->readyToEmit());
         clickAt(shownIn(bubbleOf(QStringLiteral("101")), QStringLiteral("bubble")), QPointF(10, 10), Qt::RightButton);
         QTRY_VERIFY(messageMenu());
         QQuickItem *wow = menuItem(QStringLiteral("quickReaction-wow"));
         QVERIFY(wow);
         clickAt(wow);
-        QTRY_VERIFY(popupGone(QStringLiteral("messageMenu")));
+        QTRY_VERIFY(m_window.popupGone(QStringLiteral("messageMenu")));
 
         const auto reacted = [&events] {
             return std::any_of(events.cbegin(), events.cend(), [](const RealtimeEvent &e) {
@@ -1310,7 +1160,7 @@ private slots:
         QTRY_VERIFY(messageMenu());
         clickAt(menuItem(QStringLiteral("menuCopy")));
         QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Yes &mdash; bring the map & a flask"));
-        QTRY_VERIFY(popupGone(QStringLiteral("messageMenu")));
+        QTRY_VERIFY(m_window.popupGone(QStringLiteral("messageMenu")));
 
         // The hostile body: its https link opens, the rest (the sanitised
         // "javascript:" link among it) opens nothing.
@@ -1343,7 +1193,7 @@ private slots:
     {
         openRoot(1280, 800);
         signIn(QStringLiteral("ada"));
-        m_root->changeThemeMode(QStringLiteral("light"));
+        m_window.root->changeThemeMode(QStringLiteral("light"));
         openBrunoConversation();
         const QString own = QStringLiteral("114");
         const QString theirs = QStringLiteral("113");
@@ -1355,8 +1205,8 @@ private slots:
         QVERIFY(sceneRect(shownIn(bubbleOf(own), QStringLiteral("bubble"))).left()
             > sceneRect(shownIn(bubbleOf(theirs), QStringLiteral("bubble"))).left());
 
-        m_root->changeThemeMode(QStringLiteral("dark"));
-        QTRY_VERIFY(workspace()->property("themeMode").toString() == QLatin1String("dark"));
+        m_window.root->changeThemeMode(QStringLiteral("dark"));
+        QTRY_VERIFY(m_window.workspace()->property("themeMode").toString() == QLatin1String("dark"));
         for (const QString &at : {QStringLiteral("101"), QStringLiteral("113")}) {
             bubbleOf(at);
             saveShot(QStringLiteral("bubbles-%1-en-dark").arg(at));
@@ -1364,12 +1214,12 @@ private slots:
         clickAt(shownIn(bubbleOf(QStringLiteral("118")), QStringLiteral("bubble")), QPointF(10, 10), Qt::RightButton);
         QTRY_VERIFY(messageMenu());
         saveShot(QStringLiteral("bubbles-menu-en-dark"));
-        QTest::keyClick(m_view.get(), Qt::Key_Escape);
-        QTRY_VERIFY(popupGone(QStringLiteral("messageMenu")));
+        m_window.key(Qt::Key_Escape);
+        QTRY_VERIFY(m_window.popupGone(QStringLiteral("messageMenu")));
 
-        m_root->changeLanguage(QStringLiteral("ar"));
-        m_root->changeThemeMode(QStringLiteral("light"));
-        QTRY_VERIFY(item(QStringLiteral("navRail"))->mapToScene(QPointF(0, 0)).x() > 1000);
+        m_window.root->changeLanguage(QStringLiteral("ar"));
+        m_window.root->changeThemeMode(QStringLiteral("light"));
+        QTRY_VERIFY(m_window.item(QStringLiteral("navRail"))->mapToScene(QPointF(0, 0)).x() > 1000);
         QTRY_VERIFY(sceneRect(shownIn(bubbleOf(own), QStringLiteral("bubble"))).left()
             < sceneRect(shownIn(bubbleOf(theirs), QStringLiteral("bubble"))).left());
         for (const QString &at : {QStringLiteral("101"), QStringLiteral("113"), QStringLiteral("118")}) {

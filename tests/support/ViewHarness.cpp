@@ -1,7 +1,11 @@
-#include "ViewHarness.h"
+#include "support/ViewHarness.h"
+
+#include "support/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QQuickWindow>
+#include <QTest>
 
 QQuickItem *findItem(QQuickItem *root, const QString &objectName)
 {
@@ -17,9 +21,32 @@ QQuickItem *findItem(QQuickItem *root, const QString &objectName)
     return nullptr;
 }
 
+QImage stillFrame(QQuickWindow *window, int limitMs, bool *still)
+{
+    QImage last = window->grabWindow();
+    QElapsedTimer sampled;
+    sampled.start();
+    // Frames closer than 50 ms could both fall between two steps of an
+    // animation.
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            if (sampled.elapsed() < 50)
+                return false;
+            QImage next = window->grabWindow();
+            sampled.restart();
+            const bool same = next == last;
+            last = std::move(next);
+            return same;
+        },
+        waitLimitMs(limitMs));
+    if (still)
+        *still = settled;
+    return last;
+}
+
 QImage saveScreenshot(QQuickWindow *window, const QString &name)
 {
-    const QImage image = window->grabWindow();
+    const QImage image = stillFrame(window);
     const QString dir = qEnvironmentVariable("PARLOHAUS_SCREENSHOT_DIR", QDir::tempPath());
     QDir().mkpath(dir);
     image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));

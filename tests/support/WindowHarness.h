@@ -2,7 +2,8 @@
 
 // The messenger window in a real window for view tests: the real root view
 // and session controller against the devserver, with the helpers to find,
-// click and screenshot its items.
+// click, type and screenshot its items. Header only: the test executables
+// that use it link the auth and workspace folders.
 #include "auth/AuthApi.h"
 #include "auth/AuthController.h"
 #include "auth/AuthSessionStore.h"
@@ -10,19 +11,16 @@
 #include "core/AppRootState.h"
 #include "core/AppRootView.h"
 #include "support/TestSupport.h"
+#include "support/ViewHarness.h"
 #include "workspace/WorkspaceController.h"
 
-#include <QDir>
 #include <QFile>
 #include <QPointer>
-#include <QProcessEnvironment>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSettings>
-#include <QTemporaryDir>
 
-#include <algorithm>
 #include <memory>
 
 class WindowHarness
@@ -32,31 +30,36 @@ public:
     AppRootState *root = nullptr;
     QPointer<AuthController> controller;
 
-    static QQuickItem *findIn(QQuickItem *root, const QString &name)
-    {
-        if (!root)
-            return nullptr;
-        if (root->objectName() == name)
-            return root;
-        const auto children = root->childItems();
-        for (QQuickItem *child : children) {
-            if (QQuickItem *found = findIn(child, name))
-                return found;
-        }
-        return nullptr;
-    }
     // Popups live in the window's overlay, which is part of its content item.
-    QQuickItem *item(const QString &name) const { return findIn(view->contentItem(), name); }
+    QQuickItem *item(const QString &name) const { return findItem(view->contentItem(), name); }
     QQuickItem *shown(const QString &name) const
     {
         QQuickItem *found = item(name);
         return found && found->isVisible() ? found : nullptr;
     }
+    bool enabled(const QString &name) const
+    {
+        QQuickItem *found = item(name);
+        return found && found->isEnabled();
+    }
+    bool focused(const QString &name) const
+    {
+        QQuickItem *found = item(name);
+        return found && found->hasActiveFocus();
+    }
+    QString textOf(const QString &name) const
+    {
+        QQuickItem *found = item(name);
+        return found ? found->property("text").toString() : QStringLiteral("<no %1>").arg(name);
+    }
+    // A popup (menu, dialog) by objectName, once its entry has ended.
     QObject *openPopup(const QString &name) const
     {
         QObject *found = view->rootObject()->findChild<QObject *>(name);
         return found && found->property("opened").toBool() ? found : nullptr;
     }
+    // A popup is gone once its closing transition has ended: until then a
+    // modal one still takes the clicks meant for the window below.
     bool popupGone(const QString &name) const
     {
         QObject *found = view->rootObject()->findChild<QObject *>(name);
@@ -74,29 +77,43 @@ public:
         return home ? home->findChild<WorkspaceController *>() : nullptr;
     }
     HomeShellState *state() const { return workspace() ? workspace()->state() : nullptr; }
+
+    // Nothing of the workspace loads: the lists, the open conversation and
+    // its shared-media overview (which every opening starts).
     bool idle() const
     {
         const HomeShellState *s = state();
         return s && !s->loadingConversations() && !s->refreshing() && !s->openingConversation() && !s->refreshPending()
             && !s->loadingMoreConversations() && !s->loadingSharedMedia();
     }
+    // Idle, and still idle once the events that the loads posted (a refresh
+    // they arm, a follow-up page) have been handled.
     bool settle()
     {
-        return QTest::qWaitFor([this] { return idle(); }, 15000) && (QTest::qWait(50), true)
-            && QTest::qWaitFor([this] { return idle(); }, 15000);
+        const auto wait = [this] { return QTest::qWaitFor([this] { return idle(); }, waitLimitMs(15000)); };
+        if (!wait())
+            return false;
+        flushEvents();
+        return wait();
     }
 
-    // Clicks the middle of a visible item (laid out first).
+    // Clicks the middle of a visible item, laid out first (a resize or a
+    // section changed since the last frame), so that the click lands where
+    // the item will be drawn.
     bool click(QQuickItem *target)
     {
         view->grabWindow();
         if (!target || !target->isVisible())
             return false;
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(view.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        clickAt(target->mapToScene(QPointF(target->width() / 2, target->height() / 2)));
         return true;
     }
     bool click(const QString &name) { return click(item(name)); }
+    void clickAt(QPointF scenePoint, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mouseClick(view.get(), button, Qt::NoModifier, scenePoint.toPoint());
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { QTest::keyClick(view.get(), k, modifiers); }
     // Types Latin-1 text into the focused item, one key at a time.
     void typeText(const QString &text)
     {
@@ -104,6 +121,7 @@ public:
             QTest::keyClick(view.get(), ch.toLatin1());
     }
 
+    // The root view with a fresh preferences file, on the sign-in screen.
     bool open(const QString &preferencesPath, int width, int height)
     {
         view = std::make_unique<QQuickView>();
@@ -125,44 +143,46 @@ public:
         if (!QTest::qWaitForWindowExposed(view.get()))
             return false;
         view->requestActivate();
-        return QTest::qWaitForWindowActive(view.get()) && QTest::qWaitFor([this] { return root->isFinished(); }, 15000)
-            && QTest::qWaitFor([this] { return screenName() == QLatin1String("authScreen"); }, 15000);
+        return QTest::qWaitForWindowActive(view.get())
+            && QTest::qWaitFor([this] { return root->isFinished(); }, waitLimitMs(15000))
+            && QTest::qWaitFor([this] { return screenName() == QLatin1String("authScreen"); }, waitLimitMs(15000));
+    }
+    // Closes the window (before the next test opens its own).
+    void close()
+    {
+        view.reset();
+        root = nullptr;
     }
 
+    // Signs a devserver member in through the session controller, as the
+    // sign-in form does, and waits for the workspace to settle.
     bool signIn(const QString &userName, const QString &password = QStringLiteral("parlohaus-demo"))
     {
-        return runTask(controller->signIn(userName, password, false))
-            && QTest::qWaitFor([this] { return screenName() == QLatin1String("homeShell"); }, 15000) && workspace()
-            && settle();
+        return controller && runTask(controller->signIn(userName, password, false))
+            && QTest::qWaitFor([this] { return screenName() == QLatin1String("homeShell"); }, waitLimitMs(15000))
+            && workspace() && settle();
     }
 
     // The frame is 16 px inside the window on each side.
     bool resizeTo(int innerWidth, int height = 800)
     {
         view->resize(innerWidth + 32, height);
-        return QTest::qWaitFor([this, innerWidth] { return workspace()->innerWidth() == double(innerWidth); }, 5000);
+        return QTest::qWaitFor(
+            [this, innerWidth] { return workspace()->innerWidth() == double(innerWidth); }, waitLimitMs(5000));
     }
 
+    // Opens a conversation the way a list row does and waits for it.
     bool openConversation(const QString &id)
     {
         workspace()->selectEntry(id, QString());
         const bool opened = QTest::qWaitFor(
-            [this, id] { return state()->hasOpenThread() && state()->openConversationIdValue() == id; }, 15000);
+            [this, id] { return state()->hasOpenThread() && state()->openConversationIdValue() == id; },
+            waitLimitMs(15000));
         view->grabWindow();
         return opened && settle();
     }
 
-    bool saveShot(const QString &name)
-    {
-        const QString dir = QProcessEnvironment::systemEnvironment().value(QStringLiteral("PARLOHAUS_SCREENSHOT_DIR"));
-        // The theme's colour animations (200 ms) end first.
-        QTest::qWait(300);
-        const QImage image = view->grabWindow();
-        if (image.isNull())
-            return false;
-        if (dir.isEmpty())
-            return true;
-        QDir().mkpath(dir);
-        return image.save(QDir(dir).filePath(name + QStringLiteral(".png")));
-    }
+    // A screenshot for review under PARLOHAUS_SCREENSHOT_DIR, once the
+    // window's transitions and colour animations have ended.
+    bool saveShot(const QString &name) { return !saveScreenshot(view.get(), name).isNull(); }
 };

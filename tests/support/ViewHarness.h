@@ -8,7 +8,13 @@
 
 // Finds an item below `root` by objectName (depth first, visual children too).
 QQuickItem *findItem(QQuickItem *root, const QString &objectName);
-// Saves a screenshot of the window under PARLOHAUS_SCREENSHOT_DIR; returns it.
+// Waits until the window draws the same picture twice in a row, 50 ms apart
+// (its transitions and colour animations have ended), and returns that
+// picture. A window that keeps moving (a spinner, a playing video) is taken
+// as it is after `limitMs`; `still` tells which of the two happened.
+QImage stillFrame(QQuickWindow *window, int limitMs = 1500, bool *still = nullptr);
+// Saves a still frame of the window (see stillFrame) under
+// PARLOHAUS_SCREENSHOT_DIR, or the temporary folder; returns it.
 QImage saveScreenshot(QQuickWindow *window, const QString &name);
 // The colour of an item's "color" property.
 QColor colorOf(QObject *item);
