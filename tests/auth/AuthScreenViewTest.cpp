@@ -7,9 +7,8 @@
 #include "core/AppRootView.h"
 #include "i18n/AppTranslations.h"
 #include "support/TestSupport.h"
+#include "support/ViewHarness.h"
 
-#include <QDir>
-#include <QProcessEnvironment>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickView>
@@ -24,19 +23,20 @@ Q_IMPORT_QML_PLUGIN(Parlohaus_I18nPlugin)
 
 namespace {
 
-QQuickItem *findItem(QObject *root, const QString &name)
+// Below `root` by objectName, through its QObject children (popups) and its visual children.
+QQuickItem *findAnywhere(QObject *root, const QString &name)
 {
     if (!root)
         return nullptr;
     if (auto *item = qobject_cast<QQuickItem *>(root); item && item->objectName() == name)
         return item;
     for (QObject *child : root->children()) {
-        if (QQuickItem *found = findItem(child, name))
+        if (QQuickItem *found = findAnywhere(child, name))
             return found;
     }
     if (auto *item = qobject_cast<QQuickItem *>(root)) {
         for (QQuickItem *child : item->childItems()) {
-            if (QQuickItem *found = findItem(child, name))
+            if (QQuickItem *found = findAnywhere(child, name))
                 return found;
         }
     }
@@ -57,7 +57,7 @@ class AuthScreenViewTest : public QObject
     QPointer<AuthController> m_controller;
     std::shared_ptr<MemorySecretStore> m_secrets;
 
-    QQuickItem *item(const QString &name) const { return findItem(m_view->rootObject(), name); }
+    QQuickItem *item(const QString &name) const { return findAnywhere(m_view->rootObject(), name); }
 
     QString screenName() const
     {
@@ -132,17 +132,7 @@ class AuthScreenViewTest : public QObject
     // out what changed.
     void settle() { QVERIFY(QQuickTest::qWaitForPolish(m_view.get())); }
 
-    void saveShot(const QString &name)
-    {
-        const QString dir = QProcessEnvironment::systemEnvironment().value(QStringLiteral("PARLOHAUS_SCREENSHOT_DIR"));
-        QTest::qWait(150);
-        const QImage image = m_view->grabWindow();
-        QVERIFY(!image.isNull());
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        QVERIFY(image.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
-    }
+    void saveShot(const QString &name) { QVERIFY(saveForReview(stillFrame(m_view.get()), name)); }
 
 private slots:
     void initTestCase()

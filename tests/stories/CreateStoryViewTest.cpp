@@ -6,9 +6,8 @@
 #include "StoriesTestSupport.h"
 #include "core/AppTheme.h"
 #include "i18n/AppTranslations.h"
+#include "support/ViewHarness.h"
 
-#include <QDir>
-#include <QProcessEnvironment>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -172,16 +171,7 @@ class CreateStoryViewTest : public QObject
 
     static bool near(QColor a, QColor b) { return sameColour(a, b, 23); }
 
-    void saveShot(const QString &name)
-    {
-        const QImage image = m_view->grabWindow();
-        QVERIFY(!image.isNull());
-        const QString dir = QProcessEnvironment::systemEnvironment().value(QStringLiteral("PARLOHAUS_SCREENSHOT_DIR"));
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        QVERIFY(image.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
-    }
+    void saveShot(const QString &name) { QVERIFY(saveForReview(m_view->grabWindow(), name)); }
 
 private slots:
     // Checked per test: a skip in initTestCase would leak into the classes run after it.

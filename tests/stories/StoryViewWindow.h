@@ -8,8 +8,6 @@
 #include "support/TestSupport.h"
 #include "support/ViewHarness.h"
 
-#include <QDir>
-#include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -89,15 +87,7 @@ public:
 
     // The window as it is now, under PARLOHAUS_SCREENSHOT_DIR: story media
     // keep playing, so this takes the frame at once.
-    bool saveShot(const QString &name)
-    {
-        const QImage image = view->grabWindow();
-        const QString dir = qEnvironmentVariable("PARLOHAUS_SCREENSHOT_DIR");
-        if (image.isNull() || dir.isEmpty())
-            return !image.isNull();
-        QDir().mkpath(dir);
-        return image.save(QDir(dir).filePath(name + QStringLiteral(".png")));
-    }
+    bool saveShot(const QString &name) { return saveForReview(view->grabWindow(), name); }
 
 private:
     void open()

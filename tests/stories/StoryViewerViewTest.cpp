@@ -9,9 +9,8 @@
 #include "core/AppTheme.h"
 #include "i18n/AppTranslations.h"
 #include "stories/StoryViewerState.h"
+#include "support/ViewHarness.h"
 
-#include <QDir>
-#include <QProcessEnvironment>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -21,19 +20,6 @@
 using namespace StoriesTest;
 
 namespace {
-
-QQuickItem *findVisual(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findVisual(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 // A story of Bruno's for the test: a photo, a video and a layered item.
 QJsonObject threeItemStory()
@@ -113,7 +99,7 @@ class StoryViewerViewTest : public QObject
     std::unique_ptr<Shell> m_shell;
     QList<QJsonObject> m_seen;
 
-    QQuickItem *item(const QString &name) const { return findVisual(m_view->contentItem(), name); }
+    QQuickItem *item(const QString &name) const { return findItem(m_view->contentItem(), name); }
     bool shown(const QString &name) const
     {
         QQuickItem *found = item(name);
@@ -234,16 +220,7 @@ class StoryViewerViewTest : public QObject
         return bodies;
     }
 
-    void saveShot(const QString &name)
-    {
-        const QImage image = m_view->grabWindow();
-        QVERIFY(!image.isNull());
-        const QString dir = QProcessEnvironment::systemEnvironment().value(QStringLiteral("PARLOHAUS_SCREENSHOT_DIR"));
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        QVERIFY(image.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
-    }
+    void saveShot(const QString &name) { QVERIFY(saveForReview(m_view->grabWindow(), name)); }
 
 private slots:
     void init()
@@ -351,7 +328,7 @@ private slots:
         // "love": selected at once, the spinner while the site answers.
         delayNext(QStringLiteral("/stories/react"), 700);
         click(QStringLiteral("storyChip-1"));
-        QQuickItem *spinner = findVisual(item(QStringLiteral("storyChip-1")), QStringLiteral("storyChipSpinner"));
+        QQuickItem *spinner = findItem(item(QStringLiteral("storyChip-1")), QStringLiteral("storyChipSpinner"));
         QTRY_VERIFY(spinner->isVisible());
         QTRY_VERIFY(!viewer()->reactionPending());
         QCOMPARE(seen(QStringLiteral("/stories/react")).size(), 1);
@@ -427,7 +404,7 @@ private slots:
         click(QStringLiteral("storyReactionsTab"));
         QTRY_VERIFY(shown(QStringLiteral("storyReactionsList")));
         const QQuickItem *reactions = item(QStringLiteral("storyReactionsList"));
-        QTRY_COMPARE(findVisual(const_cast<QQuickItem *>(reactions), QStringLiteral("storyActivityNotice"))
+        QTRY_COMPARE(findItem(const_cast<QQuickItem *>(reactions), QStringLiteral("storyActivityNotice"))
                          ->property("text")
                          .toString(),
             QStringLiteral("No reactions yet."));
@@ -441,7 +418,7 @@ private slots:
         click(QStringLiteral("storyActivityButton"));
         QTRY_VERIFY(popup(QStringLiteral("storyActivitySheet")));
         QQuickItem *viewers = item(QStringLiteral("storyViewersList"));
-        QTRY_COMPARE(findVisual(viewers, QStringLiteral("storyActivityNotice"))->property("text").toString(),
+        QTRY_COMPARE(findItem(viewers, QStringLiteral("storyActivityNotice"))->property("text").toString(),
             QStringLiteral("Viewers are unavailable."));
         saveShot(QStringLiteral("story-activity-failed"));
         click(QStringLiteral("storyActivityClose"));

@@ -44,6 +44,17 @@ QImage stillFrame(QQuickWindow *window, int limitMs, bool *still)
     return last;
 }
 
+bool saveForReview(const QImage &image, const QString &name)
+{
+    if (image.isNull())
+        return false;
+    const QString dir = qEnvironmentVariable("PARLOHAUS_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return true;
+    QDir().mkpath(dir);
+    return image.save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
 QImage saveScreenshot(QQuickWindow *window, const QString &name)
 {
     const QImage image = stillFrame(window);

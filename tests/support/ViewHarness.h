@@ -13,6 +13,9 @@ QQuickItem *findItem(QQuickItem *root, const QString &objectName);
 // picture. A window that keeps moving (a spinner, a playing video) is taken
 // as it is after `limitMs`; `still` tells which of the two happened.
 QImage stillFrame(QQuickWindow *window, int limitMs = 1500, bool *still = nullptr);
+// Saves a picture for review under PARLOHAUS_SCREENSHOT_DIR as `name`.png
+// when that is set; false when the picture is empty or cannot be written.
+bool saveForReview(const QImage &image, const QString &name);
 // Saves a still frame of the window (see stillFrame) under
 // PARLOHAUS_SCREENSHOT_DIR, or the temporary folder; returns it.
 QImage saveScreenshot(QQuickWindow *window, const QString &name);

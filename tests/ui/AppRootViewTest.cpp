@@ -185,7 +185,6 @@ private slots:
         QCOMPARE(item(QStringLiteral("signInTitle")), title);
         QCOMPARE(title->property("text").toString(), QStringLiteral("Anmelden"));
         QCOMPARE(item(QStringLiteral("languageLabel"))->property("text").toString(), QStringLiteral("Sprache"));
-        QTest::qWait(50);
         saveScreenshot(m_view.get(), QStringLiteral("root-switched-dark-de"));
 
         // Arabic mirrors the layout.

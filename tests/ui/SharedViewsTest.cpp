@@ -97,7 +97,6 @@ private slots:
         // A picture from the network covers the circle.
         QQuickItem *pictured = findItem(root, QStringLiteral("avatarWithPicture"));
         QTRY_VERIFY_WITH_TIMEOUT(pictured->property("pictureShown").toBool(), 10000);
-        QTest::qWait(100);
 
         // Toolbar buttons: no action means disabled, whether active or not.
         QVERIFY(findItem(root, QStringLiteral("toolActive"))->isEnabled());

@@ -56,14 +56,7 @@ class MediaViewTest : public QObject
         m_players->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_players.get()));
     }
-    void savePlayersShot(const QString &name)
-    {
-        const QString dir = QProcessEnvironment::systemEnvironment().value(QStringLiteral("PARLOHAUS_SCREENSHOT_DIR"));
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        QVERIFY(m_players->grabWindow().save(QDir(dir).filePath(name + QStringLiteral(".png"))));
-    }
+    void savePlayersShot(const QString &name) { QVERIFY(saveForReview(m_players->grabWindow(), name)); }
 
     // The open conversation's bubble of a message, scrolled into the middle.
     QQuickItem *messageBubble(const QString &messageId)
