@@ -99,9 +99,11 @@ class SettingsViewTest : public QObject
         return rows ? rows->property("count").toInt() : -1;
     }
 
-    // Clicks an item of the page, scrolled into view first.
+    // Clicks an item of the page, scrolled into view first (once the page
+    // has laid out what changed, so that its place is known).
     void click(const QString &name)
     {
+        m_window.view->grabWindow();
         QQuickItem *target = m_window.item(name);
         QVERIFY2(target, qPrintable(name));
         QVERIFY2(target->isVisible(), qPrintable(name));

@@ -147,8 +147,9 @@ private slots:
         std::unique_ptr<MediaPlayerStateBase> state = makeState(kind, url);
         QVERIFY(state->hasPlayer());
         QTRY_COMPARE(heldAnswers(), 1);
-        // The bytes so far are being written into a partial file.
-        QTRY_VERIFY(!(mediaFolderFiles() - before).isEmpty() && !openMediaFiles().isEmpty());
+        // The bytes so far are being written into a partial file (unnamed
+        // until it is complete).
+        QTRY_VERIFY(!openMediaFiles().isEmpty());
         QVERIFY(MediaFetcher::instance()->downloading(QUrl(url)));
 
         release(state, how);
