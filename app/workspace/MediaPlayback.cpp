@@ -2,14 +2,13 @@
 
 #include "core/AppException.h"
 #include "core/MediaFetcher.h"
+#include "core/SignalOrGone.h"
 
 #include <QAudioOutput>
 #include <QMediaMetaData>
 #include <QMediaPlayer>
 #include <QSize>
 #include <QUrl>
-
-#include <QCoroSignal>
 
 #include <utility>
 
@@ -75,7 +74,9 @@ public:
         m_player->setSource(QUrl::fromLocalFile(path));
         // The back end reads the file's header before it can play.
         while (m_player->mediaStatus() == QMediaPlayer::LoadingMedia) {
-            co_await qCoro(m_player, &QMediaPlayer::mediaStatusChanged);
+            // Also resumes when the player goes meanwhile.
+            SignalOrGone statusChange(m_player, &QMediaPlayer::mediaStatusChanged);
+            co_await statusChange;
             if (!self)
                 throw AppException(QStringLiteral("The player was closed."));
         }
