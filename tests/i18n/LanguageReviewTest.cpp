@@ -638,12 +638,15 @@ public:
             {"story-viewer",
                 [](T *test) {
                     REVIEW_STEP(test->signIn());
-                    QTRY_VERIFY(test->shown(QStringLiteral("storyTile-0")));
-                    REVIEW_STEP(test->click(QStringLiteral("storyTile-0")));
+                    // Chiara's story: another member's, with the reply bar and its chips.
+                    QQuickItem *tile = nullptr;
+                    QTRY_VERIFY((
+                        tile = findWhere(test->m_view->contentItem(), QStringLiteral("storyLabel"), [](QQuickItem *at) {
+                            return at->isVisible() && at->property("text").toString().contains(QLatin1String("Chiara"));
+                        })));
+                    REVIEW_STEP(test->clickOn(tile, QStringLiteral("Chiara's story")));
                     QTRY_VERIFY_WITH_TIMEOUT(test->openPopup(QStringLiteral("storyViewerDialog")), waitLimitMs(15000));
-                    QTRY_VERIFY(test->shown(QStringLiteral("storyMenuButton")));
-                    // The item menu opens under its button, clear of the reply bar.
-                    test->openFrom(QStringLiteral("storyMenuButton"), QStringLiteral("storyMenu"));
+                    QTRY_VERIFY(test->shown(QStringLiteral("storyReplyField")));
                 }},
             {"story-composer",
                 [](T *test) {
