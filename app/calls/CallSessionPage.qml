@@ -61,10 +61,14 @@ FocusScope {
         event.accepted = true;
     }
 
-    // Clicks and wheel turns stay on the page.
+    // Clicks, wheel turns and hovering stay on the page: a control of the
+    // window below (the header's call button under the pointer) stops being
+    // hovered and its tooltip closes.
     MouseArea {
+        objectName: "callPageBackdrop"
         anchors.fill: parent
         acceptedButtons: Qt.AllButtons
+        hoverEnabled: true
         onWheel: wheel => wheel.accepted = true
         onClicked: page.forceActiveFocus()
     }

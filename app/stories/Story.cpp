@@ -120,8 +120,10 @@ QString StoryItem::subtitle() const
     QStringList parts;
     if (!blank(m_timeAgo))
         parts.append(m_timeAgo.trimmed());
+    // One view reads in the singular ("1 views" is plainly wrong).
     if (m_viewsCount > 0)
-        parts.append(QString::number(m_viewsCount) + QStringLiteral(" views"));
+        parts.append(
+            QString::number(m_viewsCount) + (m_viewsCount == 1 ? QStringLiteral(" view") : QStringLiteral(" views")));
     return parts.join(QStringLiteral("  "));
 }
 

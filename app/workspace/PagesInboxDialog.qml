@@ -89,6 +89,19 @@ Dialog {
                 enabled: !dialog.inbox.busy
                 text: I18n.languageCode, dialog.inbox.managedMode ? qsTr("desktop_managed_pages") : qsTr("desktop_message_page")
                 onToggled: dialog.inbox.switchMode(checked)
+
+                // The label wraps in the narrow column rather than being cut.
+                contentItem: Text {
+                    leftPadding: modeSwitch.mirrored ? modeSwitch.indicator.width + modeSwitch.spacing : 0
+                    rightPadding: modeSwitch.mirrored ? 0 : modeSwitch.indicator.width + modeSwitch.spacing
+                    text: modeSwitch.text
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    verticalAlignment: Text.AlignVCenter
+                    horizontalAlignment: Text.AlignLeft
+                    font: modeSwitch.font
+                    color: modeSwitch.enabled ? modeSwitch.Material.foreground : modeSwitch.Material.hintTextColor
+                }
             }
             TextField {
                 id: searchField
@@ -170,14 +183,22 @@ Dialog {
                     highlighted: modelData.id === dialog.inbox.conversationId
                     onClicked: dialog.inbox.openInboxConversation(modelData.id) // qmllint disable unqualified
                 }
-                footer: Button {
-                    objectName: "inboxLoadMore"
-                    visible: dialog.inbox.inboxHasMore // qmllint disable unqualified
-                    height: visible ? implicitHeight : 0
-                    flat: true
-                    enabled: !dialog.inbox.inboxLoading // qmllint disable unqualified
-                    text: I18n.languageCode, qsTr("desktop_load_more")
-                    onClicked: dialog.inbox.startLoadInboxMore() // qmllint disable unqualified
+                // A list does not mirror its footer: the button is placed
+                // at the start of a row as wide as the list.
+                footer: Item {
+                    width: ListView.view.width
+                    height: inboxMore.visible ? inboxMore.implicitHeight : 0
+
+                    Button {
+                        id: inboxMore
+                        objectName: "inboxLoadMore"
+                        anchors.left: parent.left
+                        visible: dialog.inbox.inboxHasMore // qmllint disable unqualified
+                        flat: true
+                        enabled: !dialog.inbox.inboxLoading // qmllint disable unqualified
+                        text: I18n.languageCode, qsTr("desktop_load_more")
+                        onClicked: dialog.inbox.startLoadInboxMore() // qmllint disable unqualified
+                    }
                 }
             }
         }

@@ -127,11 +127,9 @@ export function realtimeRouter(state) {
     .filter((id) => String(id) !== String(viewerId))
     .map((id) => state.members.find(id)?.user_firstname || '')
     .filter(Boolean);
-  const typingLine = (conversationId, viewerId) => {
-    const names = firstNames(rt.typing.get(String(conversationId)) || [], viewerId);
-    if (names.length === 0) return '';
-    return names.length === 1 ? `${names[0]} is typing` : `${names.join(', ')} are typing`;
-  };
+  // Who is typing, as names alone: the client words the line around them.
+  const typingLine = (conversationId, viewerId) =>
+    firstNames(rt.typing.get(String(conversationId)) || [], viewerId).join(', ');
   const newestMessageId = (conversationId) => {
     const list = state.chat?.messages.get(String(conversationId)) || [];
     return list.length ? String(list[list.length - 1].id) : '';

@@ -66,7 +66,7 @@ describe('realtime', () => {
     const typing = next(b.socket, 'event_server_typing');
     a.socket.emit('event_client_typing', { conversation_id: 1, is_typing: true, as_page: false });
     assert.deepEqual(await typing, { conversation_id: 1, is_typing: true, as_page: false, user_id: '1001', user_name: 'ada',
-      typing_name_list: 'Ada is typing' });
+      typing_name_list: 'Ada' });
     const stopped = next(b.socket, 'event_server_typing');
     a.socket.emit('event_client_typing', { conversation_id: 1, is_typing: false, as_page: false });
     assert.equal((await stopped).typing_name_list, '');

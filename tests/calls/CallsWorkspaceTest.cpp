@@ -3,147 +3,14 @@
 // history, the incoming-call check presenting each call once, and the
 // failures of a start.
 #include "CallTestSupport.h"
+#include "CallsWorkspaceFixture.h"
 
-#include "calls/CallScreenPresenter.h"
-#include "calls/CallsWorkspace.h"
-#include "calls/RtcPending.h"
-#include "chat/state/HomeShellState.h"
 #include "core/DetachedTask.h"
 #include "i18n/AppTranslations.h"
 
 #include <QCoroSignal>
-#include <QCoroTimer>
 
 using namespace CallTest;
-
-namespace {
-
-class TestSession : public WorkspaceSession
-{
-public:
-    QString token;
-    QString userId;
-    QString sessionToken() const override { return token; }
-    QString currentUserId() const override { return userId; }
-};
-
-class SilentSink : public ChatNotificationSink
-{
-public:
-    void initialize(const QString &, OpenConversationHandler) override { }
-    void showNewMessage(const QString &, const QString &, const QString &, const QString &) override { }
-};
-
-struct Notice
-{
-    QString text;
-    int durationMs = 0;
-    QString actionLabel;
-};
-
-class Notices : public NoticePresenter
-{
-public:
-    void showNotice(const QString &text, int durationMs, std::optional<NoticeAction> action) override
-    {
-        shown.append({text, durationMs, action ? action->label : QString()});
-    }
-    QList<Notice> shown;
-};
-
-// Call pages that stay open until the test closes them. Each page closes
-// once, however often closeAll() runs before it resumes.
-class Pages : public CallScreenPresenter
-{
-public:
-    QCoro::Task<void> presentCallPage(ChatCallController *controller) override
-    {
-        shown.append(controller);
-        const RtcPending<bool> closed;
-        m_open.append(closed);
-        co_await closed;
-    }
-    void closeAll()
-    {
-        for (const RtcPending<bool> &page : std::exchange(m_open, {}))
-            page.resolve(true);
-    }
-    QList<QPointer<ChatCallController>> shown;
-
-private:
-    QList<RtcPending<bool>> m_open;
-};
-
-// A camera answer the test releases when it likes.
-struct Camera
-{
-    DesktopCameraPermissionStatus status = DesktopCameraPermissionStatus::Granted;
-    int delayMs = 0;
-    int asked = 0;
-    CallsWorkspace::CameraRequest request()
-    {
-        return [this]() -> QCoro::Task<DesktopCameraPermissionStatus> {
-            ++asked;
-            if (delayMs > 0) {
-                QTimer timer;
-                timer.start(delayMs);
-                co_await timer;
-            }
-            co_return status;
-        };
-    }
-};
-
-struct Workspace
-{
-    TestSession session;
-    SilentSink sink;
-    Notices notices;
-    Pages pages;
-    Camera camera;
-    std::unique_ptr<HomeShellState> state;
-    std::unique_ptr<CallsWorkspace> calls;
-
-    explicit Workspace(const QString &userId)
-    {
-        session.userId = userId;
-        session.token = DevServer::sessionFor(userId);
-        state = std::make_unique<HomeShellState>(&session);
-        state->setNotificationSink(&sink);
-        state->setNoticePresenter(&notices);
-        calls = std::make_unique<CallsWorkspace>(state.get(), &pages);
-        CallsWorkspace::Options options;
-        options.cameraRequest = camera.request();
-        calls->setOptions(options);
-        calls->install();
-        state->initialize();
-        QTRY_VERIFY_WITH_TIMEOUT(!state->loadingConversations() && !state->refreshing(), 10000);
-    }
-    ~Workspace()
-    {
-        // The open pages close, as the window's do when it goes, and the steps
-        // behind them (the list reload after a placed call) finish before the
-        // workspace goes: a step left waiting would never resume.
-        pages.closeAll();
-        QTRY_VERIFY_WITH_TIMEOUT(calls->openPages() == 0 && !state->callStarting()
-                && !state->neighbours().callScreenShown && !state->loadingConversations() && !state->refreshing(),
-            10000);
-        calls.reset();
-        state->dispose();
-    }
-    // The call starts the devserver saw since the last look.
-    QList<SeenRequest> starts()
-    {
-        QList<SeenRequest> found;
-        for (const SeenRequest &request : takeRequestLog()) {
-            if (request.line.contains(QLatin1String("/chat/calls/start")))
-                found.append(request);
-        }
-        return found;
-    }
-};
-
-} // namespace
 
 class CallsWorkspaceTest : public QObject
 {

@@ -13,6 +13,7 @@
 #include "i18n/I18n.h"
 #include "support/TestSupport.h"
 #include "support/ViewHarness.h"
+#include "workspace/PagesInboxState.h"
 #include "workspace/WorkspaceController.h"
 
 #include "../calls/CallTestSupport.h"
@@ -22,6 +23,8 @@
 #include <QJsonArray>
 #include <QProcessEnvironment>
 #include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickView>
@@ -406,15 +409,35 @@ public:
 
     QQuickItem *callPage() const { return shown(QStringLiteral("callSessionPage")); }
 
+    // Whether the tooltip of `control` shows (one tooltip serves all controls).
+    static bool toolTipShown(QQuickItem *control)
+    {
+        const QVariant tip = QQmlProperty::read(control, QStringLiteral("ToolTip.toolTip"), qmlContext(control));
+        auto *popup = tip.value<QObject *>();
+        return popup && popup->property("visible").toBool()
+            && QQmlProperty::read(control, QStringLiteral("ToolTip.visible"), qmlContext(control)).toBool();
+    }
+
     // Ada calls Bruno from the conversation's header and waits for the page.
+    // The pointer rests on the button until its tooltip shows; the page that
+    // opens over the window takes the hover, so the tooltip closes and is not
+    // left over the page.
     void callBruno(const QString &button)
     {
         REVIEW_STEP(signIn());
         REVIEW_STEP(useScriptedCalls());
         REVIEW_STEP(openConversation(QStringLiteral("1")));
+        m_view->grabWindow();
+        QQuickItem *control = item(button);
+        QVERIFY(control);
+        QTest::mouseMove(
+            m_view.get(), control->mapToScene(QPointF(control->width() / 2, control->height() / 2)).toPoint());
+        QTRY_VERIFY(toolTipShown(control));
         click(button);
         QTRY_VERIFY_WITH_TIMEOUT(callPage() && m_engines->current(), waitLimitMs(15000));
         QTRY_VERIFY(shown(QStringLiteral("callEnd")));
+        QTRY_VERIFY2(
+            !toolTipShown(control), qPrintable(button + QStringLiteral("'s tooltip stays over the call page")));
     }
 
     // A section of the settings page by its place in the section list.
@@ -599,6 +622,62 @@ public:
                     REVIEW_STEP(test->signIn());
                     QTRY_VERIFY(test->item(QStringLiteral("ownStoryTile"))->isEnabled());
                     test->openFrom(QStringLiteral("ownStoryTile"), QStringLiteral("createStoryDialog"));
+                }},
+            {"story-viewer",
+                [](T *test) {
+                    REVIEW_STEP(test->signIn());
+                    // Chiara's story: another member's, with the reply bar and its chips.
+                    QQuickItem *tile = nullptr;
+                    QTRY_VERIFY((
+                        tile = findWhere(test->m_view->contentItem(), QStringLiteral("storyLabel"), [](QQuickItem *at) {
+                            return at->isVisible() && at->property("text").toString().contains(QLatin1String("Chiara"));
+                        })));
+                    REVIEW_STEP(test->clickOn(tile, QStringLiteral("Chiara's story")));
+                    QTRY_VERIFY_WITH_TIMEOUT(test->openPopup(QStringLiteral("storyViewerDialog")), waitLimitMs(15000));
+                    QTRY_VERIFY(test->shown(QStringLiteral("storyReplyField")));
+                }},
+            {"story-composer",
+                [](T *test) {
+                    REVIEW_STEP(test->signIn());
+                    QTRY_VERIFY(test->shown(QStringLiteral("ownStoryTile")));
+                    REVIEW_STEP(test->openFrom(QStringLiteral("ownStoryTile"), QStringLiteral("storyComposer")));
+                    // A text layer, so that its style controls show too.
+                    REVIEW_STEP(test->openFrom(QStringLiteral("storyAddLayer_text"), QStringLiteral("storyPrompt")));
+                    QTRY_VERIFY(test->item(QStringLiteral("storyPromptField"))->hasActiveFocus());
+                    for (const QChar ch : QStringLiteral("Open studio"))
+                        QTest::keyClick(test->m_view.get(), ch.toLatin1());
+                    REVIEW_STEP(test->click(QStringLiteral("storyPromptAdd")));
+                    QTRY_VERIFY(test->popupGone(QStringLiteral("storyPrompt")));
+                    QTRY_VERIFY(test->shown(QStringLiteral("storyTextBackground")));
+                }},
+            {"group-members",
+                [](T *test) {
+                    REVIEW_STEP(test->signIn());
+                    REVIEW_STEP(test->openConversation(QStringLiteral("3")));
+                    REVIEW_STEP(
+                        test->openFrom(QStringLiteral("conversationMenuButton"), QStringLiteral("conversationMenu")));
+                    REVIEW_STEP(
+                        test->openFrom(QStringLiteral("conversationMenu_4"), QStringLiteral("groupMembersPanel")));
+                    QTRY_VERIFY_WITH_TIMEOUT(test->shown(QStringLiteral("groupMemberRow_1")), waitLimitMs(15000));
+                }},
+            {"pages-inbox",
+                [](T *test) {
+                    REVIEW_STEP(test->signIn());
+                    REVIEW_STEP(test->openConversation(QStringLiteral("1")));
+                    REVIEW_STEP(
+                        test->openFrom(QStringLiteral("conversationMenuButton"), QStringLiteral("conversationMenu")));
+                    REVIEW_STEP(
+                        test->openFrom(QStringLiteral("conversationMenu_5"), QStringLiteral("pagesInboxDialog")));
+                    // A managed page's conversation with its messages and composer.
+                    auto *inbox = qobject_cast<PagesInboxState *>(
+                        test->openPopup(QStringLiteral("pagesInboxDialog"))->property("inbox").value<QObject *>());
+                    QVERIFY(inbox);
+                    QTRY_VERIFY_WITH_TIMEOUT(!inbox->loading() && !inbox->pages().isEmpty(), waitLimitMs(15000));
+                    inbox->choosePage(QStringLiteral("501"));
+                    QTRY_VERIFY_WITH_TIMEOUT(!inbox->conversationObjects().isEmpty(), waitLimitMs(15000));
+                    inbox->openInboxConversation(QStringLiteral("8602"));
+                    QTRY_COMPARE_WITH_TIMEOUT(inbox->messages().size(), 2, waitLimitMs(15000));
+                    QTRY_VERIFY(!inbox->threadLoading() && !inbox->loading());
                 }},
             {"contacts",
                 [](T *test) {

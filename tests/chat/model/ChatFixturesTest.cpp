@@ -177,7 +177,7 @@ private slots:
         const ConversationThread chiara = ConversationThread::fromJson(details.value("2")["conversation"].toObject());
         QCOMPARE(chiara.about(), QStringLiteral("Cook at the Parlohaus Café."));
         QCOMPARE(chiara.socialLinks().size(), 2);
-        QCOMPARE(chiara.typingNameList(), QStringLiteral("Chiara is typing"));
+        QCOMPARE(chiara.typingNameList(), QStringLiteral("Chiara"));
         const ConversationThread group = ConversationThread::fromJson(details.value("3")["conversation"].toObject());
         QCOMPARE(group.typingNameList(), QStringLiteral("Bruno"));
         QCOMPARE(group.seenNameList(), QStringLiteral("Bruno, Chiara"));

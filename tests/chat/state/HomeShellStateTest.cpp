@@ -652,7 +652,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(ada.state->openThread()->seenNameList(), QStringLiteral("Bruno"), 5000);
 
         bruno.state->setComposerText(QStringLiteral("h"));
-        QTRY_COMPARE_WITH_TIMEOUT(ada.state->openThread()->typingNameList(), QStringLiteral("Bruno is typing"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(ada.state->openThread()->typingNameList(), QStringLiteral("Bruno"), 5000);
         bruno.state->setComposerText(QString());
         QTRY_COMPARE_WITH_TIMEOUT(ada.state->openThread()->typingNameList(), QString(), 5000);
 
