@@ -120,10 +120,8 @@ QString StoryItem::subtitle() const
     QStringList parts;
     if (!blank(m_timeAgo))
         parts.append(m_timeAgo.trimmed());
-    // One view reads in the singular ("1 views" is plainly wrong).
     if (m_viewsCount > 0)
-        parts.append(
-            QString::number(m_viewsCount) + (m_viewsCount == 1 ? QStringLiteral(" view") : QStringLiteral(" views")));
+        parts.append(QString::number(m_viewsCount) + QStringLiteral(" views"));
     return parts.join(QStringLiteral("  "));
 }
 
