@@ -136,12 +136,18 @@ class StoryViewerViewTest : public QObject
     }
 
     // Runs an entry of the item menu once the menu has opened.
-    void chooseMenuEntry(const QString &value)
+    void openMenu()
     {
         click(QStringLiteral("storyMenuButton"));
         QObject *menu = m_dialogs.dialog->findChild<QObject *>(QStringLiteral("storyMenu"));
         QVERIFY(menu);
         QTRY_VERIFY(menu->property("opened").toBool());
+    }
+    void chooseMenuEntry(const QString &value)
+    {
+        openMenu();
+        if (QTest::currentTestFailed())
+            return;
         click(QStringLiteral("storyMenu-") + value);
     }
 
@@ -434,8 +440,11 @@ private slots:
         key(Qt::Key_Right);
         key(Qt::Key_Right);
         QTRY_COMPARE(viewer()->currentItem().storyMediaId(), qint64(333));
-        chooseMenuEntry(QStringLiteral("delete"));
+        // An own item's menu offers highlighting beside deletion; it is read
+        // while the menu is open (a closing menu's entries go).
+        openMenu();
         QVERIFY(item(QStringLiteral("storyMenu-highlight")));
+        click(QStringLiteral("storyMenu-delete"));
         QTRY_VERIFY(popup(QStringLiteral("storyConfirmDialog")));
         QVERIFY(!item(QStringLiteral("storyMenuButton"))->isEnabled()); // one action at a time
         saveShot(QStringLiteral("story-viewer-confirm-delete"));

@@ -74,6 +74,10 @@ inline QCoro::Task<void> driveVoid(QCoro::Task<void> task, std::exception_ptr *e
 }
 } // namespace detail
 
+// A wait limit for a condition, longer in the instrumented build, which runs
+// several times slower (as CTest's own limits are).
+int waitLimitMs(int ms);
+
 template<typename T>
 T runTask(QCoro::Task<T> task, int timeoutMs = 15000)
 {
@@ -81,7 +85,7 @@ T runTask(QCoro::Task<T> task, int timeoutMs = 15000)
     std::optional<T> out;
     std::exception_ptr error;
     bool done = false;
-    QTimer::singleShot(timeoutMs, &loop, [&loop] { loop.quit(); });
+    QTimer::singleShot(waitLimitMs(timeoutMs), &loop, [&loop] { loop.quit(); });
     auto driver = detail::drive<T>(std::move(task), &out, &error, &done, &loop);
     if (!done)
         loop.exec();
@@ -97,7 +101,7 @@ inline void runTask(QCoro::Task<void> task, int timeoutMs = 15000)
     QEventLoop loop;
     std::exception_ptr error;
     bool done = false;
-    QTimer::singleShot(timeoutMs, &loop, [&loop] { loop.quit(); });
+    QTimer::singleShot(waitLimitMs(timeoutMs), &loop, [&loop] { loop.quit(); });
     auto driver = detail::driveVoid(std::move(task), &error, &done, &loop);
     if (!done)
         loop.exec();
@@ -138,10 +142,6 @@ private:
 // fixture. Installs the devserver configuration and the Material style (once)
 // and returns an empty text, or returns what is missing for QSKIP.
 QString viewTestMissing();
-
-// A wait limit for a condition, longer in the instrumented build, which runs
-// several times slower (as CTest's own limits are).
-int waitLimitMs(int ms);
 
 // Runs what the events so far have queued (queued calls, posted events,
 // deferred deletions) without waiting for any time: after an input whose
