@@ -1249,6 +1249,43 @@ private slots:
         QTRY_VERIFY(popupGone(QStringLiteral("messageMenu")));
     }
 
+    // Sent to its beginning (Home, the scroll bar dragged to the top), the
+    // message list stays there while the rows it comes to get their
+    // heights, and a message that arrives meanwhile shows the cue instead of
+    // taking the member back down.
+    void messageListStaysAtItsBeginning()
+    {
+        openRoot(1280, 800);
+        signIn(QStringLiteral("ada"));
+        openBrunoConversation();
+        QQuickItem *list = item(QStringLiteral("messageList"));
+        QTRY_VERIFY(list->property("atYEnd").toBool());
+        QVERIFY(list->property("contentHeight").toDouble() > 2 * list->height());
+        const auto fromTop = [list] {
+            return list->property("contentY").toDouble() - list->property("originY").toDouble();
+        };
+
+        QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+        m_view->grabWindow(); // lays out the rows it came to
+        m_view->grabWindow();
+        QVERIFY2(!list->property("atYEnd").toBool(), qPrintable(QString::number(fromTop())));
+        QVERIFY2(fromTop() < 60, qPrintable(QString::number(fromTop())));
+
+        ChatApiClient api;
+        OutgoingMessage message;
+        message.text = QStringLiteral("Are you still up there?");
+        runTask(api.sendMessage(QStringLiteral("1"), QString(), DevServer::sessionFor(QStringLiteral("1002")), message));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("newMessagesCue")), 10000);
+        m_view->grabWindow();
+        QVERIFY(!list->property("atYEnd").toBool());
+        QVERIFY2(fromTop() < 60, qPrintable(QString::number(fromTop())));
+
+        // The cue takes the member to the newest message.
+        click(QStringLiteral("newMessagesCue"));
+        QTRY_VERIFY(list->property("atYEnd").toBool());
+        QTRY_VERIFY(!shown(QStringLiteral("newMessagesCue")));
+    }
+
     // A quick reaction reaches the site and another member's socket.
     void reactionReachesTheSiteAndAnotherMember()
     {
