@@ -117,29 +117,6 @@ QString wrapEmojiRuns(QStringView html)
     return wrapRuns(html, [](QString &out, char32_t c) { out += QString::fromUcs4(&c, 1); });
 }
 
-bool needsRichText(QStringView text)
-{
-    if (text.isEmpty())
-        return false;
-    if (text.front() == u' ' || text.back() == u' ')
-        return true;
-    const QList<uint> points = text.toUcs4();
-    for (qsizetype i = 0; i < points.size(); ++i) {
-        const char32_t c = points[i];
-        const char32_t next = i + 1 < points.size() ? points[i + 1] : 0;
-        if (c == ' ') {
-            if (next == ' ')
-                return true;
-            continue;
-        }
-        if (QChar::isSpace(c) || isEmojiBase(c))
-            return true;
-        if (isEmojiWhenSelected(c) && (next == variationSelector16 || next == combiningKeycap))
-            return true;
-    }
-    return false;
-}
-
 QString EmojiTextFormatter::elided(const QString &text, const QFont &font, qreal width) const
 {
     return QFontMetricsF(font).elidedText(text, Qt::ElideRight, std::max<qreal>(0, width));

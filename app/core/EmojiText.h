@@ -20,12 +20,6 @@ QString emojiStyledText(const QString &text);
 QString wrapEmojiRuns(QStringView html);
 // Whether a code point starts or continues an emoji (the rule the formatter uses).
 bool isEmojiCodePoint(char32_t codePoint);
-// Whether a text shows otherwise through emojiStyledText as rich text than as
-// plain text: it holds an emoji run, a line break, a tab or another blank
-// than the space, or spaces that rich text folds (two in a row, one at either
-// end). Views show the other texts as plain text, which lays out at a
-// fraction of the cost of a rich text document.
-bool needsRichText(QStringView text);
 
 // QML entry (singleton EmojiText): Text { textFormat: Text.RichText; text: EmojiText.format(t) }
 class EmojiTextFormatter : public QObject
@@ -40,7 +34,7 @@ public:
 
     static QString emojiFontFamily() { return QStringLiteral("Noto Color Emoji"); }
     Q_INVOKABLE QString format(const QString &text) const { return emojiStyledText(text); }
-    Q_INVOKABLE bool needsRichText(const QString &text) const { return ::needsRichText(text); }
-    // The text cut at its end with an ellipsis to fit the width in the font.
+    // The text cut at its end with an ellipsis to fit the width in the font
+    // (what a FontMetrics item tells, without one item per text).
     Q_INVOKABLE QString elided(const QString &text, const QFont &font, qreal width) const;
 };

@@ -50,6 +50,8 @@ Item {
         property string shownConversation
         // True while the list itself moves to its end.
         property bool pinning: false
+        // The position the list last told of.
+        property real toldY: 0
 
         anchors.fill: parent
         anchors.leftMargin: 16
@@ -85,6 +87,7 @@ Item {
         }
 
         onContentYChanged: {
+            toldY = contentY;
             if (!pinning)
                 atEnd = showsEnd();
             if (atEnd)
@@ -96,8 +99,12 @@ Item {
             atEnd = showsEnd();
             checkOlder();
         }
-        // Rows get their heights as they are laid out: a list at its end stays there.
+        // Rows get their heights as they are laid out: a list at its end stays
+        // there. A jump lays out the rows it comes to before it tells its new
+        // position: a list that moved since it last told is where it is now.
         onContentHeightChanged: {
+            if (!pinning && contentY !== toldY)
+                atEnd = showsEnd();
             if (atEnd)
                 pinToEnd();
         }

@@ -145,7 +145,10 @@ struct FakeSite
 {
     QHttpServer server;
     QByteArray origin;
-    QList<QJsonObject> messages; // oldest first
+    // The kinds of message the fixtures hold; message i (oldest first) is
+    // kind i modulo their count, made when a page asks for it, so that the
+    // site holds no copy of the conversation beside the window's.
+    QList<QJsonObject> kinds;
     QJsonObject member;
     QHash<QString, QByteArray> pictures;
 
@@ -164,16 +167,9 @@ struct FakeSite
     {
         const QJsonObject pages
             = readJson(QStringLiteral(PARLOHAUS_SOURCE_DIR "/devserver/fixtures/chat-messages.json"), origin);
-        QList<QJsonObject> kinds;
         for (const QString &conversation : pages.keys())
             for (const QJsonValue &m : pages.value(conversation).toObject().value("messages").toArray())
                 kinds.append(m.toObject());
-        for (int i = 0; i < kMessages; ++i) {
-            QJsonObject m = kinds.at(i % kinds.size());
-            m.insert("message_id", QString::number(1 + i));
-            m.insert("conversation_id", kOpen);
-            messages.append(m);
-        }
         member = QJsonObject{{"user_id", kMe}, {"user_name", "ada"}, {"user_email", "ada@parlohaus.test"},
             {"user_firstname", "Ada"}, {"user_lastname", "Lindqvist"},
             {"user_picture", QString::fromUtf8(origin + "/media/avatars/ada.jpg")}};
@@ -190,10 +186,14 @@ struct FakeSite
     // The page of `size` that ends `offset` messages before the newest.
     QJsonArray page(int offset, int size) const
     {
-        const int end = std::max(0, int(messages.size()) - offset);
+        const int end = std::max(0, kMessages - offset);
         QJsonArray out;
-        for (int i = std::max(0, end - size); i < end; ++i)
-            out.append(messages.at(i));
+        for (int i = std::max(0, end - size); i < end; ++i) {
+            QJsonObject m = kinds.at(i % kinds.size());
+            m.insert("message_id", QString::number(1 + i));
+            m.insert("conversation_id", kOpen);
+            out.append(m);
+        }
         return out;
     }
 
@@ -223,15 +223,14 @@ struct FakeSite
         if (path == QLatin1String("chat/conversation")) {
             return QJsonObject{{"conversation",
                 QJsonObject{{"conversation_id", kOpen}, {"name", "Conversation 0"}, {"user_id", "2000"},
-                    {"messages", page(0, kFirstPage)}, {"has_more", true},
-                    {"messages_count", qint64(messages.size())}}}};
+                    {"messages", page(0, kFirstPage)}, {"has_more", true}, {"messages_count", kMessages}}}};
         }
         if (path == QLatin1String("chat/messages")) {
             if (query.hasQueryItem("last_message_id"))
                 return QJsonObject{{"messages", QJsonArray()}, {"has_more", false}};
             const int offset = query.queryItemValue("offset").toInt();
             const int size = offset == 0 ? kFirstPage : kOlderPage;
-            const bool more = int(messages.size()) - offset - size > 0;
+            const bool more = kMessages - offset - size > 0;
             QJsonObject data{{"messages", page(offset, size)}, {"has_more", more}, {"user_is_online", true}};
             if (more)
                 data.insert("next_offset", offset + size);
@@ -461,10 +460,7 @@ public:
     }
 
 private:
-    double position() const
-    {
-        return m_list->property("contentY").toDouble() - m_list->property("originY").toDouble();
-    }
+    double position() const { return m_list->property("contentY").toDouble() - m_list->property("originY").toDouble(); }
     bool atEnd() const { return m_list->property("atYEnd").toBool(); }
 
     QQuickWindow *m_window;
@@ -612,6 +608,11 @@ int main(int argc, char **argv)
     FrameClock frames(&view);
     spinUntil([&] { return frames.count() > 0; }, 2000);
     const double memoryLoaded = privateMiB();
+    // For a memory profiler: the window loaded, nothing scrolled.
+    if (qEnvironmentVariableIsSet("PARLOHAUS_BENCH_LOADED_ONLY")) {
+        out << "private memory with the window loaded: " << QString::number(memoryLoaded, 'f', 1) << " MiB\n";
+        return 0;
+    }
 
     // The window alone, once over each list: its memory after scrolling.
     const int messageStep = stepFor(messageList);

@@ -10,8 +10,8 @@
 #include "core/DetachedTask.h"
 
 #include <QCoreApplication>
-#include <QSet>
 #include <QGuiApplication>
+#include <QSet>
 #include <QTime>
 
 #include <algorithm>

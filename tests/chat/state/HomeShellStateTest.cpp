@@ -797,6 +797,19 @@ private slots:
             QCOMPARE(shell.state->conversationModel()->count(), count);
         };
 
+        {
+            // A second member's list when ada's message arrives: her
+            // conversation moves up and stays one row.
+            Shell bruno(QStringLiteral("1002"));
+            QVERIFY(bruno.settle());
+            const int before = int(bruno.state->conversations().size());
+            const QString text = sendAs(QStringLiteral("1001"), QStringLiteral("1"), QStringLiteral("Hello again"));
+            QTRY_COMPARE_WITH_TIMEOUT(bruno.summaryText(QStringLiteral("1")), text, 10000);
+            QVERIFY(bruno.waitIdle());
+            expectUnique(bruno, before);
+            QCOMPARE(bruno.state->conversations().first().conversationId(), QStringLiteral("1"));
+        }
+
         DevServer::control(QStringLiteral("realtime"), QJsonObject{{"disabled", true}});
         // The first page lists conversation 7 a second time, its id a number.
         const QJsonObject first
@@ -816,8 +829,8 @@ private slots:
 
         // The event's refresh: a shorter first page, where a message arrived
         // in conversation 30 (its id with blanks); it moves up, listed once.
-        scriptConversations(withItems(
-            conversationPage(1, 20, true, 20, "fresh"), {row(" 30", QStringLiteral("Ada with news"), 5000)}));
+        scriptConversations(
+            withItems(conversationPage(1, 20, true, 20, "fresh"), {row(" 30", QStringLiteral("Ada with news"), 5000)}));
         runTask(shell.state->refresh());
         expectUnique(shell, 40);
         QCOMPARE(shell.state->conversations().first().name(), QStringLiteral("Ada with news"));
