@@ -57,22 +57,25 @@ Item {
 
             // The top left corner, turned into place.
             delegate: Shape {
-                required property int index
+                id: corner
 
-                x: index === 1 || index === 2 ? canvasFill.width - width : 0
-                y: index >= 2 ? canvasFill.height - height : 0
-                width: frame.radius
-                height: frame.radius
+                required property int index
+                readonly property real size: frame.radius // qmllint disable unqualified
+
+                x: index === 1 || index === 2 ? parent.width - width : 0
+                y: index >= 2 ? parent.height - height : 0
+                width: size
+                height: size
                 rotation: index * 90
                 layer.enabled: true
                 layer.samples: 4
 
                 ShapePath {
-                    fillColor: backdrop.color
+                    fillColor: backdrop.color // qmllint disable unqualified
                     strokeColor: "transparent"
 
                     PathSvg {
-                        path: `M0 0 H${frame.radius} A${frame.radius} ${frame.radius} 0 0 0 0 ${frame.radius} Z`
+                        path: `M0 0 H${corner.size} A${corner.size} ${corner.size} 0 0 0 0 ${corner.size} Z`
                     }
                 }
             }
