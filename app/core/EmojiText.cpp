@@ -1,6 +1,9 @@
 #include "core/EmojiText.h"
 
+#include <QFontMetricsF>
 #include <QStringView>
+
+#include <algorithm>
 
 namespace {
 
@@ -112,4 +115,9 @@ QString emojiStyledText(const QString &text)
 QString wrapEmojiRuns(QStringView html)
 {
     return wrapRuns(html, [](QString &out, char32_t c) { out += QString::fromUcs4(&c, 1); });
+}
+
+QString EmojiTextFormatter::elided(const QString &text, const QFont &font, qreal width) const
+{
+    return QFontMetricsF(font).elidedText(text, Qt::ElideRight, std::max<qreal>(0, width));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QObject>
 #include <QString>
 #include <QStringView>
@@ -33,4 +34,7 @@ public:
 
     static QString emojiFontFamily() { return QStringLiteral("Noto Color Emoji"); }
     Q_INVOKABLE QString format(const QString &text) const { return emojiStyledText(text); }
+    // The text cut at its end with an ellipsis to fit the width in the font
+    // (what a FontMetrics item tells, without one item per text).
+    Q_INVOKABLE QString elided(const QString &text, const QFont &font, qreal width) const;
 };

@@ -73,7 +73,8 @@ AbstractButton {
 
             WorkspaceIcon {
                 anchors.centerIn: parent
-                glyph: "pin"
+                // Loaded and tinted only where it shows.
+                glyph: row.isPinned ? "pin" : ""
                 size: 10
                 color: "white"
             }

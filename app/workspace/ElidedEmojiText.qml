@@ -8,16 +8,11 @@ Text {
     id: label
 
     property string plainText
-    readonly property string shownPlainText: metrics.elidedText(plainText, Text.ElideRight, Math.max(0, width))
+    readonly property string shownPlainText: EmojiText.elided(plainText, font, width)
 
     textFormat: Text.RichText
     text: EmojiText.format(shownPlainText)
     maximumLineCount: 1
     wrapMode: Text.NoWrap
     color: Tones.title
-
-    FontMetrics {
-        id: metrics
-        font: label.font
-    }
 }

@@ -48,6 +48,10 @@ Item {
         // Whether the view showed its last row before the rows changed.
         property bool atEnd: true
         property string shownConversation
+        // True while the list itself moves to its end.
+        property bool pinning: false
+        // The position the list last told of.
+        property real toldY: 0
 
         anchors.fill: parent
         anchors.leftMargin: 16
@@ -66,28 +70,47 @@ Item {
             if (PaneRules.shouldLoadOlder(root.hasOlder, root.loadingOlder, distanceFromTop()))
                 root.shellState.startLoadOlderMessages();
         }
-        function toEnd() {
+        function pinToEnd() {
+            pinning = true;
             positionViewAtEnd();
+            pinning = false;
             atEnd = true;
+        }
+        function toEnd() {
+            pinToEnd();
             root.unseenBelow = false;
+        }
+        // From the geometry of now: while the view jumps (to its beginning,
+        // by the scroll bar), atYEnd still tells the position it left.
+        function showsEnd() {
+            return contentHeight <= height || contentY - originY >= contentHeight - height - 1;
         }
 
         onContentYChanged: {
-            atEnd = atYEnd || contentHeight <= height;
+            toldY = contentY;
+            if (!pinning)
+                atEnd = showsEnd();
             if (atEnd)
                 root.unseenBelow = false;
             if (moving || flicking || dragging)
                 checkOlder();
         }
-        onMovementEnded: checkOlder()
-        // Rows get their heights as they are laid out: a list at its end stays there.
+        onMovementEnded: {
+            atEnd = showsEnd();
+            checkOlder();
+        }
+        // Rows get their heights as they are laid out: a list at its end stays
+        // there. A jump lays out the rows it comes to before it tells its new
+        // position: a list that moved since it last told is where it is now.
         onContentHeightChanged: {
+            if (!pinning && contentY !== toldY)
+                atEnd = showsEnd();
             if (atEnd)
-                positionViewAtEnd();
+                pinToEnd();
         }
         onHeightChanged: {
             if (atEnd)
-                positionViewAtEnd();
+                pinToEnd();
         }
 
         header: Item {

@@ -32,7 +32,8 @@ Item {
         objectName: "workspaceCanvas"
         anchors.fill: parent
         anchors.margins: frame.padding
-        radius: frame.radius
+        // Square and opaque, so it is drawn once per pixel with no blending:
+        // the corners below round it.
         color: Tones.canvas
 
         Behavior on color {
@@ -48,23 +49,33 @@ Item {
         }
 
         // What lies outside the rounded corners is painted over in the
-        // backdrop's colour, so every column is clipped to the corners.
-        Shape {
-            anchors.fill: parent
-            layer.enabled: true
-            layer.samples: 4
+        // backdrop's colour, so every column is clipped to the corners. Only
+        // the corners are drawn: one mask over the whole canvas would be
+        // blended over every pixel of every frame.
+        Repeater {
+            model: 4
 
-            ShapePath {
-                fillColor: backdrop.color
-                strokeColor: "transparent"
-                fillRule: ShapePath.OddEvenFill
+            // The top left corner, turned into place.
+            delegate: Shape {
+                id: corner
 
-                PathSvg {
-                    path: {
-                        const w = canvasFill.width, h = canvasFill.height, r = frame.radius;
-                        return `M0 0 H${w} V${h} H0 Z M${r} 0 H${w - r} A${r} ${r} 0 0 1 ${w} ${r} V${h - r}`
-                            + ` A${r} ${r} 0 0 1 ${w - r} ${h} H${r} A${r} ${r} 0 0 1 0 ${h - r} V${r}`
-                            + ` A${r} ${r} 0 0 1 ${r} 0 Z`;
+                required property int index
+                readonly property real size: frame.radius // qmllint disable unqualified
+
+                x: index === 1 || index === 2 ? parent.width - width : 0
+                y: index >= 2 ? parent.height - height : 0
+                width: size
+                height: size
+                rotation: index * 90
+                layer.enabled: true
+                layer.samples: 4
+
+                ShapePath {
+                    fillColor: backdrop.color // qmllint disable unqualified
+                    strokeColor: "transparent"
+
+                    PathSvg {
+                        path: `M0 0 H${corner.size} A${corner.size} ${corner.size} 0 0 0 0 ${corner.size} Z`
                     }
                 }
             }

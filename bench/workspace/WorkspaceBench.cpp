@@ -10,16 +10,20 @@
 //
 // Per list: frame times from frameSwapped (median, p95, max) and the
 // delegates alive (peak and at the end); private memory (Private_Clean +
-// Private_Dirty of /proc/self/smaps_rollup) after loading and after
-// scrolling. The baseline is a bare ListView of plain Text delegates over the
-// same rows, in a window of the same size, in the same run.
+// Private_Dirty of /proc/self/smaps_rollup) after loading and after the
+// window alone scrolled each list once. The baseline is a bare ListView of
+// plain Text delegates over the same rows, in a window of the same size
+// beside it, in the same run: each list and its bare counterpart then scroll
+// in turns of a few dozen steps, so both meet the same load of the machine
+// (the load average is printed with the figures).
 //
 // Targets: median and p95 frame time at most 1.5x the bare list's; at most
 // 150 MiB of private memory for the window holding both lists. It prints
 // figures and targets and asserts nothing.
 //
-// Run under a display with the default OpenGL renderer:
-//   xvfb-run -a -s "-screen 0 1600x1000x24" build-bench/bench/workspace/bench_workspace
+// Run under a display wide enough for both windows, with the default OpenGL
+// renderer:
+//   xvfb-run -a -s "-screen 0 2600x1000x24" build-bench/bench/workspace/bench_workspace
 #include "auth/AuthApi.h"
 #include "auth/AuthController.h"
 #include "auth/AuthSessionStore.h"
@@ -83,7 +87,8 @@ constexpr int kFirstPage = 20;
 constexpr int kOlderPage = 500;
 constexpr int kWheelStep = 120; // pixels per wheel event, at the least
 constexpr int kFramesPerList = 1500; // about, for a list longer than that many wheel steps
-constexpr qint64 kScrollLimitMs = 180'000; // per list; a list not ended by then reports how far it got
+constexpr qint64 kScrollLimitMs = 360'000; // per pair of lists; a list not ended by then reports how far it got
+constexpr int kTurnSteps = 40; // wheel events of one list before the other list's turn
 constexpr int kWidth = 1280;
 constexpr int kHeight = 800;
 constexpr double kFrameTarget = 1.5;
@@ -140,7 +145,10 @@ struct FakeSite
 {
     QHttpServer server;
     QByteArray origin;
-    QList<QJsonObject> messages; // oldest first
+    // The kinds of message the fixtures hold; message i (oldest first) is
+    // kind i modulo their count, made when a page asks for it, so that the
+    // site holds no copy of the conversation beside the window's.
+    QList<QJsonObject> kinds;
     QJsonObject member;
     QHash<QString, QByteArray> pictures;
 
@@ -159,16 +167,9 @@ struct FakeSite
     {
         const QJsonObject pages
             = readJson(QStringLiteral(PARLOHAUS_SOURCE_DIR "/devserver/fixtures/chat-messages.json"), origin);
-        QList<QJsonObject> kinds;
         for (const QString &conversation : pages.keys())
             for (const QJsonValue &m : pages.value(conversation).toObject().value("messages").toArray())
                 kinds.append(m.toObject());
-        for (int i = 0; i < kMessages; ++i) {
-            QJsonObject m = kinds.at(i % kinds.size());
-            m.insert("message_id", QString::number(1 + i));
-            m.insert("conversation_id", kOpen);
-            messages.append(m);
-        }
         member = QJsonObject{{"user_id", kMe}, {"user_name", "ada"}, {"user_email", "ada@parlohaus.test"},
             {"user_firstname", "Ada"}, {"user_lastname", "Lindqvist"},
             {"user_picture", QString::fromUtf8(origin + "/media/avatars/ada.jpg")}};
@@ -185,10 +186,14 @@ struct FakeSite
     // The page of `size` that ends `offset` messages before the newest.
     QJsonArray page(int offset, int size) const
     {
-        const int end = std::max(0, int(messages.size()) - offset);
+        const int end = std::max(0, kMessages - offset);
         QJsonArray out;
-        for (int i = std::max(0, end - size); i < end; ++i)
-            out.append(messages.at(i));
+        for (int i = std::max(0, end - size); i < end; ++i) {
+            QJsonObject m = kinds.at(i % kinds.size());
+            m.insert("message_id", QString::number(1 + i));
+            m.insert("conversation_id", kOpen);
+            out.append(m);
+        }
         return out;
     }
 
@@ -218,15 +223,14 @@ struct FakeSite
         if (path == QLatin1String("chat/conversation")) {
             return QJsonObject{{"conversation",
                 QJsonObject{{"conversation_id", kOpen}, {"name", "Conversation 0"}, {"user_id", "2000"},
-                    {"messages", page(0, kFirstPage)}, {"has_more", true},
-                    {"messages_count", qint64(messages.size())}}}};
+                    {"messages", page(0, kFirstPage)}, {"has_more", true}, {"messages_count", kMessages}}}};
         }
         if (path == QLatin1String("chat/messages")) {
             if (query.hasQueryItem("last_message_id"))
                 return QJsonObject{{"messages", QJsonArray()}, {"has_more", false}};
             const int offset = query.queryItemValue("offset").toInt();
             const int size = offset == 0 ? kFirstPage : kOlderPage;
-            const bool more = int(messages.size()) - offset - size > 0;
+            const bool more = kMessages - offset - size > 0;
             QJsonObject data{{"messages", page(offset, size)}, {"has_more", more}, {"user_is_online", true}};
             if (more)
                 data.insert("next_offset", offset + size);
@@ -297,6 +301,17 @@ double privateMiB()
             kib += line.simplified().split(' ').value(1).toLongLong();
     }
     return kib / 1024.0;
+}
+
+// The 1, 5 and 15 minute load averages, or the ones given.
+QString loadAverage(const QString &given)
+{
+    if (!given.isEmpty())
+        return given;
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
 }
 
 double percentile(std::vector<double> values, double p)
@@ -373,46 +388,103 @@ int stepFor(QQuickItem *list)
     return kWheelStep * std::max(1, steps);
 }
 
-// Scrolls a list from its beginning to its end with wheel events of a fixed
-// step, one per frame, within kScrollLimitMs.
-ScrollFigures scroll(QQuickWindow *window, FrameClock &frames, QQuickItem *list, int step)
+// One list scrolled from its beginning to its end with wheel events of a
+// fixed step, one per frame, in turns of kTurnSteps events.
+class ListScroll
 {
-    ScrollFigures figures;
-    figures.step = step;
-    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
-    const size_t settledAt = frames.count();
-    window->update();
-    spinUntil([&] { return frames.count() > settledAt + 2; }, 5000);
-
-    const QPointF centre = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
-    const auto position
-        = [list] { return list->property("contentY").toDouble() - list->property("originY").toDouble(); };
-    const double start = position();
-    const size_t first = frames.count();
-    QElapsedTimer limit;
-    limit.start();
-    while (!list->property("atYEnd").toBool() && limit.elapsed() < kScrollLimitMs) {
-        const size_t before = frames.count();
-        // A plain mouse wheel's event, with no scroll phase.
-        QWheelEvent wheel(centre, window->mapToGlobal(centre), QPoint(0, -step), QPoint(0, -step), Qt::NoButton,
-            Qt::NoModifier, Qt::NoScrollPhase, false);
-        // Flickable takes its speed from the time between wheel events.
-        wheel.setTimestamp(ulong(limit.elapsed()) + 1);
-        QGuiApplication::sendEvent(window, &wheel);
-        figures.peakDelegates = std::max(figures.peakDelegates, delegatesOf(list));
-        if (!spinUntil([&] { return frames.count() > before; }, 2000))
-            window->update();
+public:
+    ListScroll(QQuickWindow *window, FrameClock &frames, QQuickItem *list, int step)
+        : m_window(window), m_frames(frames), m_list(list)
+    {
+        m_figures.step = step;
     }
-    figures.reachedEnd = list->property("atYEnd").toBool();
-    const double travel = list->property("contentHeight").toDouble() - list->height();
-    figures.covered = figures.reachedEnd ? 1.0 : std::clamp((position() - start) / std::max(travel, 1.0), 0.0, 1.0);
-    const std::vector<double> intervals = frames.intervalsFrom(first + 1);
-    figures.frames = int(intervals.size());
-    figures.median = percentile(intervals, 0.5);
-    figures.p95 = percentile(intervals, 0.95);
-    figures.max = intervals.empty() ? 0 : *std::max_element(intervals.begin(), intervals.end());
-    figures.endDelegates = delegatesOf(list);
-    return figures;
+
+    bool done() const { return m_done; }
+
+    void toBeginning()
+    {
+        QMetaObject::invokeMethod(m_list, "positionViewAtBeginning");
+        const size_t settledAt = m_frames.count();
+        m_window->update();
+        spinUntil([&] { return m_frames.count() > settledAt + 2; }, 5000);
+        m_start = position();
+        m_done = atEnd();
+    }
+
+    // Up to `steps` wheel events, one per frame; the intervals between the
+    // turn's own frames count.
+    void turn(int steps, qint64 deadlineMs, const QElapsedTimer &clock)
+    {
+        if (m_done)
+            return;
+        const QPointF centre = m_list->mapToScene(QPointF(m_list->width() / 2, m_list->height() / 2));
+        const size_t first = m_frames.count();
+        QElapsedTimer since;
+        since.start();
+        // Flickable takes its speed from the time between wheel events: the
+        // turn goes on from the last one as if the list had not waited.
+        m_timestamp += 16;
+        for (int i = 0; i < steps && !atEnd() && clock.elapsed() < deadlineMs; ++i) {
+            if (i > 0)
+                m_timestamp += std::max<qint64>(1, since.restart());
+            const size_t before = m_frames.count();
+            // A plain mouse wheel's event, with no scroll phase.
+            QWheelEvent wheel(centre, m_window->mapToGlobal(centre), QPoint(0, -m_figures.step),
+                QPoint(0, -m_figures.step), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            wheel.setTimestamp(ulong(m_timestamp));
+            QGuiApplication::sendEvent(m_window, &wheel);
+            m_figures.peakDelegates = std::max(m_figures.peakDelegates, delegatesOf(m_list));
+            if (!spinUntil([&] { return m_frames.count() > before; }, 2000))
+                m_window->update();
+        }
+        // The list stops where the turn ended: no flick goes on meanwhile.
+        QMetaObject::invokeMethod(m_list, "cancelFlick");
+        const std::vector<double> intervals = m_frames.intervalsFrom(first + 1);
+        m_intervals.insert(m_intervals.end(), intervals.begin(), intervals.end());
+        m_done = atEnd() || clock.elapsed() >= deadlineMs;
+    }
+
+    ScrollFigures figures()
+    {
+        ScrollFigures figures = m_figures;
+        figures.reachedEnd = atEnd();
+        const double travel = m_list->property("contentHeight").toDouble() - m_list->height();
+        figures.covered
+            = figures.reachedEnd ? 1.0 : std::clamp((position() - m_start) / std::max(travel, 1.0), 0.0, 1.0);
+        figures.frames = int(m_intervals.size());
+        figures.median = percentile(m_intervals, 0.5);
+        figures.p95 = percentile(m_intervals, 0.95);
+        figures.max = m_intervals.empty() ? 0 : *std::max_element(m_intervals.begin(), m_intervals.end());
+        figures.endDelegates = delegatesOf(m_list);
+        return figures;
+    }
+
+private:
+    double position() const { return m_list->property("contentY").toDouble() - m_list->property("originY").toDouble(); }
+    bool atEnd() const { return m_list->property("atYEnd").toBool(); }
+
+    QQuickWindow *m_window;
+    FrameClock &m_frames;
+    QQuickItem *m_list;
+    ScrollFigures m_figures;
+    std::vector<double> m_intervals;
+    qint64 m_timestamp = 1;
+    double m_start = 0;
+    bool m_done = false;
+};
+
+// Scrolls the lists from end to end within kScrollLimitMs, taking turns, so
+// that both meet the same load of the machine.
+void scrollInTurns(const std::vector<ListScroll *> &lists)
+{
+    for (ListScroll *list : lists)
+        list->toBeginning();
+    QElapsedTimer clock;
+    clock.start();
+    while (std::any_of(lists.begin(), lists.end(), [](const ListScroll *l) { return !l->done(); })) {
+        for (ListScroll *list : lists)
+            list->turn(kTurnSteps, kScrollLimitMs, clock);
+    }
 }
 
 // The baseline: plain Text rows over the same models.
@@ -477,6 +549,7 @@ int main(int argc, char **argv)
                                        {"signatureSeed", "bench-seed"}, {"endpoints", endpointTable()}},
             QStringLiteral("bench")));
 
+    const QString loadAverageAtStart = loadAverage(QString());
     const double memoryAtStart = privateMiB();
     QQuickView view;
     view.resize(kWidth, kHeight);
@@ -535,19 +608,28 @@ int main(int argc, char **argv)
     FrameClock frames(&view);
     spinUntil([&] { return frames.count() > 0; }, 2000);
     const double memoryLoaded = privateMiB();
+    // For a memory profiler: the window loaded, nothing scrolled.
+    if (qEnvironmentVariableIsSet("PARLOHAUS_BENCH_LOADED_ONLY")) {
+        out << "private memory with the window loaded: " << QString::number(memoryLoaded, 'f', 1) << " MiB\n";
+        return 0;
+    }
 
-    std::fprintf(stderr, "scrolling the conversation list\n");
-    const ScrollFigures realConversations = scroll(&view, frames, conversationList, kWheelStep);
+    // The window alone, once over each list: its memory after scrolling.
     const int messageStep = stepFor(messageList);
-    std::fprintf(stderr, "scrolling the message list, %d px a step\n", messageStep);
-    const ScrollFigures realMessages = scroll(&view, frames, messageList, messageStep);
+    {
+        std::fprintf(stderr, "scrolling the window's lists alone\n");
+        ListScroll conversations(&view, frames, conversationList, kWheelStep);
+        ListScroll messages(&view, frames, messageList, messageStep);
+        scrollInTurns({&conversations});
+        scrollInTurns({&messages});
+    }
     const double memoryScrolled = privateMiB();
-    view.hide();
 
-    // ---- the bare lists over the same rows --------------------------------------
+    // ---- the bare lists over the same rows, in a window beside it --------------
     const double bareBefore = privateMiB();
     QQuickView bare;
     bare.resize(kWidth, kHeight);
+    bare.setPosition(view.position() + QPoint(kWidth + 16, 0));
     bare.setResizeMode(QQuickView::SizeRootObjectToView);
     {
         QQmlComponent component(bare.engine());
@@ -561,10 +643,21 @@ int main(int argc, char **argv)
     FrameClock bareFrames(&bare);
     spinUntil([&] { return bareFrames.count() > 2; }, 5000);
     const double bareLoaded = privateMiB();
-    std::fprintf(stderr, "scrolling the bare lists\n");
-    const ScrollFigures bareConversations
-        = scroll(&bare, bareFrames, findItem(bare, "bareConversations"), realConversations.step);
-    const ScrollFigures bareMessages = scroll(&bare, bareFrames, findItem(bare, "bareMessages"), realMessages.step);
+
+    // Each list and its bare counterpart take turns, so that the ratio of
+    // their frame times holds whatever else the machine does meanwhile.
+    std::fprintf(stderr, "scrolling the conversation lists in turns\n");
+    ListScroll conversations(&view, frames, conversationList, kWheelStep);
+    ListScroll bareConversationList(&bare, bareFrames, findItem(bare, "bareConversations"), kWheelStep);
+    scrollInTurns({&conversations, &bareConversationList});
+    std::fprintf(stderr, "scrolling the message lists in turns, %d px a step\n", messageStep);
+    ListScroll messages(&view, frames, messageList, messageStep);
+    ListScroll bareMessageList(&bare, bareFrames, findItem(bare, "bareMessages"), messageStep);
+    scrollInTurns({&messages, &bareMessageList});
+    const ScrollFigures realConversations = conversations.figures();
+    const ScrollFigures bareConversations = bareConversationList.figures();
+    const ScrollFigures realMessages = messages.figures();
+    const ScrollFigures bareMessages = bareMessageList.figures();
     const double bareScrolled = privateMiB();
 
     // ---- report --------------------------------------------------------------------
@@ -591,7 +684,9 @@ int main(int argc, char **argv)
     };
     out << "workspace window (" << PARLOHAUS_BUILD_TYPE << " build, " << kWidth << "x" << kHeight
         << "): " << state->conversations().size() << " conversations, " << loaded << " messages loaded in "
-        << fixed(loadMs / 1000.0, 1) << " s; one wheel step per frame\n";
+        << fixed(loadMs / 1000.0, 1) << " s; one wheel step per frame, each list in turns of " << kTurnSteps
+        << " steps with its bare list; load average " << loadAverage(loadAverageAtStart) << " at the start, "
+        << loadAverage(QString()) << " at the end\n";
     report("conversation list", realConversations, bareConversations);
     report("message list", realMessages, bareMessages);
     const bool memoryMet = memoryScrolled <= kMemoryTargetMiB;

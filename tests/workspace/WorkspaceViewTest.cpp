@@ -1099,6 +1099,82 @@ private slots:
         QTRY_VERIFY(m_window.popupGone(QStringLiteral("messageMenu")));
     }
 
+    // Messages that move conversations to the top of the list leave one row
+    // each: none is drawn twice while the rows move.
+    void conversationListShowsEachConversationOnce()
+    {
+        openRoot(1280, 800);
+        signIn(QStringLiteral("ada"));
+        QQuickItem *list = item(QStringLiteral("conversationList"));
+        QTRY_VERIFY(list && list->property("count").toInt() >= 5);
+        const auto shownKeys = [list] {
+            QStringList keys;
+            auto *content = list->property("contentItem").value<QQuickItem *>();
+            for (QQuickItem *row : content->childItems()) {
+                if (row->isVisible() && row->objectName().startsWith(QLatin1String("conversationRow-")))
+                    keys.append(row->property("entryKey").toString());
+            }
+            return keys;
+        };
+        const auto once = [&shownKeys] {
+            QStringList keys = shownKeys();
+            const qsizetype all = keys.size();
+            keys.removeDuplicates();
+            return all > 0 && keys.size() == all;
+        };
+        ChatApiClient api;
+        for (const auto &[member, conversation] :
+            {std::pair{"1003", "4"}, std::pair{"1002", "1"}, std::pair{"1003", "4"}}) {
+            OutgoingMessage message;
+            message.text = QStringLiteral("News from %1").arg(QLatin1String(member));
+            runTask(api.sendMessage(
+                QLatin1String(conversation), QString(), DevServer::sessionFor(QLatin1String(member)), message));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                workspace()->conversationEntries()->conversationIdAt(0) == QLatin1String(conversation)
+                    || workspace()->conversationEntries()->conversationIdAt(1) == QLatin1String(conversation),
+                10000);
+            m_view->grabWindow();
+            QTRY_VERIFY2(once(), qPrintable(shownKeys().join(QLatin1Char(' '))));
+        }
+    }
+
+    // Sent to its beginning (Home, the scroll bar dragged to the top), the
+    // message list stays there while the rows it comes to get their
+    // heights, and a message that arrives meanwhile shows the cue instead of
+    // taking the member back down.
+    void messageListStaysAtItsBeginning()
+    {
+        openRoot(1280, 800);
+        signIn(QStringLiteral("ada"));
+        openBrunoConversation();
+        QQuickItem *list = item(QStringLiteral("messageList"));
+        QTRY_VERIFY(list->property("atYEnd").toBool());
+        QVERIFY(list->property("contentHeight").toDouble() > 2 * list->height());
+        const auto fromTop
+            = [list] { return list->property("contentY").toDouble() - list->property("originY").toDouble(); };
+
+        QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+        m_view->grabWindow(); // lays out the rows it came to
+        m_view->grabWindow();
+        QVERIFY2(!list->property("atYEnd").toBool(), qPrintable(QString::number(fromTop())));
+        QVERIFY2(fromTop() < 60, qPrintable(QString::number(fromTop())));
+
+        ChatApiClient api;
+        OutgoingMessage message;
+        message.text = QStringLiteral("Are you still up there?");
+        runTask(
+            api.sendMessage(QStringLiteral("1"), QString(), DevServer::sessionFor(QStringLiteral("1002")), message));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("newMessagesCue")), 10000);
+        m_view->grabWindow();
+        QVERIFY(!list->property("atYEnd").toBool());
+        QVERIFY2(fromTop() < 60, qPrintable(QString::number(fromTop())));
+
+        // The cue takes the member to the newest message.
+        click(QStringLiteral("newMessagesCue"));
+        QTRY_VERIFY(list->property("atYEnd").toBool());
+        QTRY_VERIFY(!shown(QStringLiteral("newMessagesCue")));
+    }
+
     // A quick reaction reaches the site and another member's socket.
     void reactionReachesTheSiteAndAnotherMember()
     {

@@ -104,11 +104,12 @@ QCoro::Task<QList<ConversationSummary>> HomeShellState::fetchConversations(bool 
         merged.reserve(m_conversations.size() + page.items().size());
         QHash<QString, qsizetype> at;
         const auto put = [&](const ConversationSummary &conversation) {
-            const auto found = at.constFind(conversation.conversationId());
+            const QString id = conversation.conversationId().trimmed();
+            const auto found = at.constFind(id);
             if (found != at.constEnd()) {
                 merged[*found] = conversation;
             } else {
-                at.insert(conversation.conversationId(), merged.size());
+                at.insert(id, merged.size());
                 merged.append(conversation);
             }
         };

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QSet>
 #include <QTime>
 
 #include <algorithm>
@@ -617,6 +618,18 @@ void HomeShellState::rebuild()
 
 void HomeShellState::setConversations(QList<ConversationSummary> conversations)
 {
+    // A conversation is listed once, whatever form its id came in ("7", 7,
+    // " 7") and however pages overlapped: the first row, the newest, stays.
+    QSet<QString> listed;
+    conversations.removeIf([&listed](const ConversationSummary &conversation) {
+        const QString id = conversation.conversationId().trimmed();
+        if (id.isEmpty())
+            return false;
+        if (listed.contains(id))
+            return true;
+        listed.insert(id);
+        return false;
+    });
     m_conversations = std::move(conversations);
     m_conversationModel->sync(m_conversations);
     m_unreadCount = int(std::count_if(m_conversations.cbegin(), m_conversations.cend(),

@@ -768,6 +768,75 @@ private slots:
         DevServer::control(QStringLiteral("realtime"), QJsonObject{{"disabled", false}});
     }
 
+    // A conversation is listed once, whatever form its id takes in the
+    // answers ("7", 7, " 7") and however pages overlap: a page that repeats
+    // a row, a later page shifted by a message that moved a conversation up,
+    // and the refresh's first page merged into later pages.
+    void aConversationIsListedOnce()
+    {
+        const auto withItems = [](QJsonObject answer, const QJsonArray &extra) {
+            QJsonObject data = answer.value("data").toObject();
+            QJsonArray items = data.value("items").toArray();
+            for (const QJsonValue &item : extra)
+                items.append(item);
+            data.insert("items", items);
+            answer.insert("data", data);
+            return answer;
+        };
+        const auto row = [](const QJsonValue &id, const QString &name, int lastMessageId) {
+            return QJsonObject{{"conversation_id", id}, {"name", name}, {"user_id", "1001"}, {"seen", true},
+                {"last_message", QJsonObject{{"message_id", QString::number(lastMessageId)}}}};
+        };
+        const auto expectUnique = [](Shell &shell, int count) {
+            QStringList ids;
+            for (const ConversationSummary &c : shell.state->conversations())
+                ids.append(c.conversationId().trimmed());
+            ids.removeDuplicates();
+            QCOMPARE(shell.state->conversations().size(), count);
+            QCOMPARE(ids.size(), count);
+            QCOMPARE(shell.state->conversationModel()->count(), count);
+        };
+
+        {
+            // A second member's list when ada's message arrives: her
+            // conversation moves up and stays one row.
+            Shell bruno(QStringLiteral("1002"));
+            QVERIFY(bruno.settle());
+            const int before = int(bruno.state->conversations().size());
+            const QString text = sendAs(QStringLiteral("1001"), QStringLiteral("1"), QStringLiteral("Hello again"));
+            QTRY_COMPARE_WITH_TIMEOUT(bruno.summaryText(QStringLiteral("1")), text, 10000);
+            QVERIFY(bruno.waitIdle());
+            expectUnique(bruno, before);
+            QCOMPARE(bruno.state->conversations().first().conversationId(), QStringLiteral("1"));
+        }
+
+        DevServer::control(QStringLiteral("realtime"), QJsonObject{{"disabled", true}});
+        // The first page lists conversation 7 a second time, its id a number.
+        const QJsonObject first
+            = withItems(conversationPage(1, 20, true, 20, "first"), {row(7, QStringLiteral("Ada again"), 1)});
+        scriptConversations(first); // the load
+        scriptConversations(first); // its refresh
+        Shell shell;
+        QVERIFY(shell.waitIdle());
+        expectUnique(shell, 20);
+
+        // A message moved a conversation up meanwhile: the next page repeats
+        // the last row of the first one, with blanks around its id.
+        scriptConversations(
+            withItems(conversationPage(21, 40, true, 40, "second"), {row(" 20 ", QStringLiteral("shifted"), 980)}));
+        runTask(shell.state->loadMoreConversations());
+        expectUnique(shell, 40);
+
+        // The event's refresh: a shorter first page, where a message arrived
+        // in conversation 30 (its id with blanks); it moves up, listed once.
+        scriptConversations(
+            withItems(conversationPage(1, 20, true, 20, "fresh"), {row(" 30", QStringLiteral("Ada with news"), 5000)}));
+        runTask(shell.state->refresh());
+        expectUnique(shell, 40);
+        QCOMPARE(shell.state->conversations().first().name(), QStringLiteral("Ada with news"));
+        DevServer::control(QStringLiteral("realtime"), QJsonObject{{"disabled", false}});
+    }
+
     void searchSendsTheTrimmedQuery()
     {
         Shell shell;
