@@ -1105,7 +1105,7 @@ private slots:
     {
         openRoot(1280, 800);
         signIn(QStringLiteral("ada"));
-        QQuickItem *list = item(QStringLiteral("conversationList"));
+        QQuickItem *list = m_window.item(QStringLiteral("conversationList"));
         QTRY_VERIFY(list && list->property("count").toInt() >= 5);
         const auto shownKeys = [list] {
             QStringList keys;
@@ -1130,10 +1130,10 @@ private slots:
             runTask(api.sendMessage(
                 QLatin1String(conversation), QString(), DevServer::sessionFor(QLatin1String(member)), message));
             QTRY_VERIFY_WITH_TIMEOUT(
-                workspace()->conversationEntries()->conversationIdAt(0) == QLatin1String(conversation)
-                    || workspace()->conversationEntries()->conversationIdAt(1) == QLatin1String(conversation),
+                m_window.workspace()->conversationEntries()->conversationIdAt(0) == QLatin1String(conversation)
+                    || m_window.workspace()->conversationEntries()->conversationIdAt(1) == QLatin1String(conversation),
                 10000);
-            m_view->grabWindow();
+            m_window.view->grabWindow();
             QTRY_VERIFY2(once(), qPrintable(shownKeys().join(QLatin1Char(' '))));
         }
     }
@@ -1147,15 +1147,15 @@ private slots:
         openRoot(1280, 800);
         signIn(QStringLiteral("ada"));
         openBrunoConversation();
-        QQuickItem *list = item(QStringLiteral("messageList"));
+        QQuickItem *list = m_window.item(QStringLiteral("messageList"));
         QTRY_VERIFY(list->property("atYEnd").toBool());
         QVERIFY(list->property("contentHeight").toDouble() > 2 * list->height());
         const auto fromTop
             = [list] { return list->property("contentY").toDouble() - list->property("originY").toDouble(); };
 
         QMetaObject::invokeMethod(list, "positionViewAtBeginning");
-        m_view->grabWindow(); // lays out the rows it came to
-        m_view->grabWindow();
+        m_window.view->grabWindow(); // lays out the rows it came to
+        m_window.view->grabWindow();
         QVERIFY2(!list->property("atYEnd").toBool(), qPrintable(QString::number(fromTop())));
         QVERIFY2(fromTop() < 60, qPrintable(QString::number(fromTop())));
 
@@ -1164,15 +1164,15 @@ private slots:
         message.text = QStringLiteral("Are you still up there?");
         runTask(
             api.sendMessage(QStringLiteral("1"), QString(), DevServer::sessionFor(QStringLiteral("1002")), message));
-        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("newMessagesCue")), 10000);
-        m_view->grabWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(m_window.shown(QStringLiteral("newMessagesCue")), 10000);
+        m_window.view->grabWindow();
         QVERIFY(!list->property("atYEnd").toBool());
         QVERIFY2(fromTop() < 60, qPrintable(QString::number(fromTop())));
 
         // The cue takes the member to the newest message.
-        click(QStringLiteral("newMessagesCue"));
+        m_window.click(QStringLiteral("newMessagesCue"));
         QTRY_VERIFY(list->property("atYEnd").toBool());
-        QTRY_VERIFY(!shown(QStringLiteral("newMessagesCue")));
+        QTRY_VERIFY(!m_window.shown(QStringLiteral("newMessagesCue")));
     }
 
     // A quick reaction reaches the site and another member's socket.
