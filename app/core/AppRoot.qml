@@ -24,8 +24,12 @@ Page {
     LayoutMirroring.enabled: I18n.rtl
     LayoutMirroring.childrenInherit: true
 
+    // Every screen is a page with a background of its own over the whole
+    // window: this one shows only while no screen is loaded, so a frame does
+    // not fill the window twice (the software renderer pays for each fill).
     background: Rectangle {
         color: Theme.background
+        visible: screen.item === null
     }
 
     Loader {

@@ -3,20 +3,23 @@
 // reports, beside the bare JSON parse of the same bytes, what the readers
 // add: the time per message and the readers' share of the parse. Each round
 // times the parse and the parse with the readers back to back, so both see
-// the same machine; the medians are reported.
+// the same machine, the one or the other first in turn; the medians are
+// reported. Times are the thread's CPU time: on a shared machine the time the
+// thread waits for a core is no one's cost, and would fall on either side at
+// random.
 //
 // Target: the readers add at most the parse's own time (1.00x) at each size.
 #include "chat/model/ChatPages.h"
 #include "core/ApiConfig.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -54,6 +57,23 @@ QByteArray buildPage(const QList<QJsonObject> &kinds, int count)
                 {"user_last_seen", ""}, {"user_last_seen_ago", "just now"}}}};
     return QJsonDocument(answer).toJson(QJsonDocument::Compact);
 }
+
+// The calling thread's CPU time since start().
+class CpuTimer
+{
+public:
+    void start() { m_start = now(); }
+    qint64 nsecsElapsed() const { return now() - m_start; }
+
+private:
+    static qint64 now()
+    {
+        timespec time{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+        return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+    }
+    qint64 m_start = 0;
+};
 
 double median(std::vector<qint64> times)
 {
@@ -97,16 +117,21 @@ Figures measure(const QByteArray &bytes, int count, int rounds)
     }
     std::vector<qint64> parseTimes;
     std::vector<qint64> totalTimes;
-    QElapsedTimer timer;
+    CpuTimer timer;
+    const auto time = [&timer, &release](const auto &step, std::vector<qint64> &times) {
+        timer.start();
+        step();
+        times.push_back(timer.nsecsElapsed());
+        release();
+    };
     for (int i = 0; i < rounds; ++i) {
-        timer.start();
-        parse();
-        parseTimes.push_back(timer.nsecsElapsed());
-        release();
-        timer.start();
-        parseAndRead();
-        totalTimes.push_back(timer.nsecsElapsed());
-        release();
+        if (i % 2 == 0) {
+            time(parse, parseTimes);
+            time(parseAndRead, totalTimes);
+        } else {
+            time(parseAndRead, totalTimes);
+            time(parse, parseTimes);
+        }
     }
     return {median(parseTimes), median(totalTimes)};
 }
@@ -121,8 +146,11 @@ int main(int argc, char **argv)
         QStringLiteral("bench")));
     const QList<QJsonObject> kinds = messageKinds();
 
-    std::printf("chat message pages (%s build), %lld message kinds cycled, medians of interleaved rounds\n",
+    std::printf("chat message pages (%s build), %lld message kinds cycled, medians of interleaved rounds (CPU time)\n",
         PARLOHAUS_BUILD_TYPE, qlonglong(kinds.size()));
+    QFile loadAverage(QStringLiteral("/proc/loadavg"));
+    if (loadAverage.open(QIODevice::ReadOnly))
+        std::printf("load average: %s\n", loadAverage.readLine().split(' ').mid(0, 3).join(' ').constData());
     std::printf(
         "%8s %10s %14s %14s %10s  %s\n", "messages", "KB", "parse us/msg", "readers us/msg", "readers", "target");
     // Sizes may be named on the command line; by default the three.
@@ -135,7 +163,7 @@ int main(int argc, char **argv)
     bool met = true;
     for (const int count : std::as_const(counts)) {
         const QByteArray bytes = buildPage(kinds, count);
-        const int rounds = std::max(15, 300'000 / count);
+        const int rounds = std::max(31, 300'000 / count);
         const Figures f = measure(bytes, count, rounds);
         const double readersNs = f.totalNs - f.parseNs;
         const double share = readersNs / f.parseNs;

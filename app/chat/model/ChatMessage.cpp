@@ -157,6 +157,8 @@ QList<NativeAttachment> attachmentsOf(const MessageFields &fields)
         }
         return out;
     }
+    if (!fields.anyPresent({K::media, K::gif}))
+        return out;
     visitMediaAttachments(fields.value(K::media), fields.value(K::gif),
         [&out](const QJsonValue &kind, const QJsonValue &url, const QJsonValue &name, const QJsonValue &) {
             QString address = mediaUrl(url).value_or(QString());
@@ -274,16 +276,19 @@ ChatMessage ChatMessage::fromJson(const QJsonObject &raw, TextPool &pool)
     m.canGetDetails = f.present(K::canGetDetails) ? f.looseBool(K::canGetDetails) : true;
     m.nativeAttachments = attachmentsOf(f);
 
-    m.pageId = f.optionalInteger(K::pageId);
-    m.image = safeAddress(f.optionalText(K::image));
-    m.video = safeAddress(f.optionalText(K::video));
-    m.voiceNote = safeAddress(f.optionalText(K::voiceNote));
-    m.sticker = mediaUrl(f.value(K::sticker));
-    m.stickerPreview = mediaUrl(f.value(K::stickerPreview));
-    m.stickerTitle = f.optionalText(K::stickerTitle);
-    m.storyId = f.optionalInteger(K::storyId);
-    m.storyMediaId = f.optionalInteger(K::storyMediaId);
-    m.storyReaction = f.optionalText(K::storyReaction);
+    Extras extras;
+    extras.pageId = f.optionalInteger(K::pageId);
+    extras.image = safeAddress(f.optionalText(K::image));
+    extras.video = safeAddress(f.optionalText(K::video));
+    extras.voiceNote = safeAddress(f.optionalText(K::voiceNote));
+    extras.sticker = mediaUrl(f.value(K::sticker));
+    extras.stickerPreview = mediaUrl(f.value(K::stickerPreview));
+    extras.stickerTitle = f.optionalText(K::stickerTitle);
+    extras.storyId = f.optionalInteger(K::storyId);
+    extras.storyMediaId = f.optionalInteger(K::storyMediaId);
+    extras.storyReaction = f.optionalText(K::storyReaction);
+    if (extras.any())
+        m.extras = Part<Extras>(std::move(extras));
     m.iReaction = f.optionalText(K::iReaction);
 
     m.storyAction = Part<StoryMessageAction>(storyActionOfMessage(f, m.messageType, m.text));
@@ -291,7 +296,8 @@ ChatMessage ChatMessage::fromJson(const QJsonObject &raw, TextPool &pool)
     m.call = Part<QJsonObject>(f.optionalObject(K::call));
     if (const auto quoted = f.optionalObject(K::replyToMessage))
         m.replyTo = Part<MessageSummary>(MessageSummary::fromJson(*quoted));
-    else if (const auto fallback = replyFallback(f.value(K::replyToMessage), f.value(K::reply)))
+    else if (const auto fallback
+        = f.present(K::reply) ? replyFallback(f.value(K::replyToMessage), f.value(K::reply)) : std::nullopt)
         m.replyTo = Part<MessageSummary>(MessageSummary::fromJson(*fallback));
     return ChatMessage(std::move(data));
 }

@@ -97,7 +97,7 @@ public:
     };
     ChatMessage copyWith(const Changes &changes) const;
 
-    const std::optional<qint64> &pageId() const { return d->pageId; }
+    const std::optional<qint64> &pageId() const { return extras().pageId; }
     const QString &messageId() const { return d->messageId; }
     // The message id as a decimal integer, none when it is not one.
     const std::optional<qint64> &messageNumber() const { return d->messageNumber; }
@@ -107,17 +107,17 @@ public:
     const QString &userFullname() const { return d->userFullname; }
     const QString &userPicture() const { return d->userPicture; }
     const QString &text() const { return d->text; }
-    const std::optional<QString> &image() const { return d->image; }
-    const std::optional<QString> &video() const { return d->video; }
-    const std::optional<QString> &voiceNote() const { return d->voiceNote; }
-    const std::optional<QString> &sticker() const { return d->sticker; }
-    const std::optional<QString> &stickerPreview() const { return d->stickerPreview; }
-    const std::optional<QString> &stickerTitle() const { return d->stickerTitle; }
+    const std::optional<QString> &image() const { return extras().image; }
+    const std::optional<QString> &video() const { return extras().video; }
+    const std::optional<QString> &voiceNote() const { return extras().voiceNote; }
+    const std::optional<QString> &sticker() const { return extras().sticker; }
+    const std::optional<QString> &stickerPreview() const { return extras().stickerPreview; }
+    const std::optional<QString> &stickerTitle() const { return extras().stickerTitle; }
     const QString &messageType() const { return d->messageType; }
     const std::optional<StoryMessageAction> &storyAction() const { return d->storyAction.get(); }
-    const std::optional<qint64> &storyId() const { return d->storyId; }
-    const std::optional<qint64> &storyMediaId() const { return d->storyMediaId; }
-    const std::optional<QString> &storyReaction() const { return d->storyReaction; }
+    const std::optional<qint64> &storyId() const { return extras().storyId; }
+    const std::optional<qint64> &storyMediaId() const { return extras().storyMediaId; }
+    const std::optional<QString> &storyReaction() const { return extras().storyReaction; }
     const std::optional<MessageFile> &file() const { return d->file.get(); }
     const QString &time() const { return d->time; }
     const QString &timeAgo() const { return d->timeAgo; }
@@ -172,9 +172,10 @@ public:
 private:
     // A message is a handle to its fields: copies share them, so the state,
     // the list model and the views hold one copy of each message.
-    // A part few messages carry (a story action, a file, a quoted message, a
-    // call), held apart and shared between copies, so a plain message stays
-    // small. Each part has its own block: one block for all of them would be
+    // A part few messages carry (the media and story keys, a story action, a
+    // file, a quoted message, a call), held apart and shared between copies,
+    // so a plain message stays small: its fields take one block of about
+    // 450 bytes, written once per message read. Each part has its own block: one block for all of them would be
     // over a kilobyte, a size the allocator serves by first merging every
     // small block freed since, which made reading a long page slow down.
     template<typename T>
@@ -193,8 +194,36 @@ private:
             static const std::optional<T> none;
             return held ? *held : none;
         }
+        // The value, or a default one when there is none.
+        const T &valueOrEmpty() const
+        {
+            static const T empty{};
+            return held ? **held : empty;
+        }
         // Compared by what it holds.
         bool operator==(const Part &other) const { return held == other.held || get() == other.get(); }
+    };
+
+    // The media and story keys a plain text message does not carry.
+    struct Extras
+    {
+        std::optional<qint64> pageId;
+        std::optional<QString> image;
+        std::optional<QString> video;
+        std::optional<QString> voiceNote;
+        std::optional<QString> sticker;
+        std::optional<QString> stickerPreview;
+        std::optional<QString> stickerTitle;
+        std::optional<qint64> storyId;
+        std::optional<qint64> storyMediaId;
+        std::optional<QString> storyReaction;
+
+        bool any() const
+        {
+            return pageId || image || video || voiceNote || sticker || stickerPreview || stickerTitle || storyId
+                || storyMediaId || storyReaction;
+        }
+        bool operator==(const Extras &) const = default;
     };
 
     struct Fields
@@ -207,16 +236,6 @@ private:
         QString userFullname;
         QString userPicture;
         QString text;
-        std::optional<qint64> pageId;
-        std::optional<QString> image;
-        std::optional<QString> video;
-        std::optional<QString> voiceNote;
-        std::optional<QString> sticker;
-        std::optional<QString> stickerPreview;
-        std::optional<QString> stickerTitle;
-        std::optional<qint64> storyId;
-        std::optional<qint64> storyMediaId;
-        std::optional<QString> storyReaction;
         std::optional<QString> iReaction;
         QString messageType;
         QString time;
@@ -228,6 +247,7 @@ private:
         bool edited = false;
         bool canGetDetails = true;
         QList<NativeAttachment> nativeAttachments;
+        Part<Extras> extras;
         Part<StoryMessageAction> storyAction;
         Part<MessageFile> file;
         Part<MessageSummary> replyTo;
@@ -238,6 +258,7 @@ private:
     struct Data : QSharedData, Fields
     { };
     explicit ChatMessage(QSharedDataPointer<Data> data) : d(std::move(data)) { }
+    const Extras &extras() const { return d->extras.valueOrEmpty(); }
 
     QSharedDataPointer<Data> d;
 };

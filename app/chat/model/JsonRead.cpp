@@ -4,6 +4,7 @@
 
 #include "core/ApiConfig.h"
 
+#include <QCborMap>
 #include <QJsonDocument>
 #include <QLocale>
 
@@ -185,6 +186,13 @@ bool isWebScheme(QStringView scheme)
         || scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
+// No scheme (a relative address), or http or https.
+bool isSafeAddress(QStringView address)
+{
+    const QStringView scheme = schemeOf(address.trimmed());
+    return scheme.isEmpty() || isWebScheme(scheme);
+}
+
 } // namespace
 
 std::optional<QString> mediaUrl(const QJsonValue &value)
@@ -200,17 +208,14 @@ std::optional<QString> mediaUrl(const QJsonValue &value)
 
 std::optional<QString> safeAddress(std::optional<QString> address)
 {
-    if (!address)
+    if (!address || isSafeAddress(*address))
         return address;
-    const QStringView scheme = schemeOf(QStringView(*address).trimmed());
-    if (!scheme.isEmpty() && !isWebScheme(scheme))
-        return std::nullopt;
-    return address;
+    return std::nullopt;
 }
 
 QString safeAddressText(const QString &address)
 {
-    return safeAddress(address).value_or(QString());
+    return isSafeAddress(address) ? address : QString();
 }
 
 FieldIndex::FieldIndex(const char *const *names, std::size_t count)
@@ -225,6 +230,40 @@ FieldIndex::FieldIndex(const char *const *names, std::size_t count)
         while (m_table[at] >= 0)
             at = (at + 1) & mask;
         m_table[at] = int(i);
+    }
+}
+
+void FieldShapes::locate(const QJsonObject &json, const FieldIndex &index, qint16 *at)
+{
+    if (m_nodes.empty() || m_nodes.size() > maxNodes)
+        m_nodes.assign(1, Node());
+    // A map over the same data, for its keys in place.
+    const QCborMap map = QCborMap::fromJsonObject(json);
+    auto it = map.constBegin();
+    const auto end = map.constEnd();
+    qint16 position = 0;
+    std::size_t node = 0;
+    for (; it != end; ++it, ++position) {
+        const QCborValue key = it.key();
+        int child = m_nodes[node].firstChild;
+        while (child >= 0 && !(key == m_nodes[std::size_t(child)].key))
+            child = m_nodes[std::size_t(child)].nextSibling;
+        if (child < 0)
+            break;
+        node = std::size_t(child);
+        if (m_nodes[node].slot >= 0)
+            at[m_nodes[node].slot] = position;
+    }
+    // A new path from here: the remaining keys become nodes.
+    for (; it != end; ++it, ++position) {
+        const QString key = it.key().toString();
+        const int slot = index.slotOf(key);
+        if (slot >= 0)
+            at[slot] = position;
+        const std::size_t parent = node;
+        node = m_nodes.size();
+        m_nodes.push_back(Node{QCborValue(key), slot, -1, m_nodes[parent].firstChild});
+        m_nodes[parent].firstChild = int(node);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCborValue>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -14,6 +15,7 @@
 #include <initializer_list>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 Q_DECLARE_LOGGING_CATEGORY(lcChatRead)
 
@@ -205,6 +207,31 @@ private:
     QList<QLatin1StringView> m_names;
 };
 
+// The key lists of the objects met before, as a tree: each node one key (in
+// the order the object keeps them) and its slot in the set. An object whose
+// keys follow a known path has its keys compared in place; only the keys of
+// a new path are copied out of the object, once. The objects of one kind
+// from one server have a handful of key lists, so the tree stays small; it
+// starts over when it grows past a bound.
+class FieldShapes
+{
+public:
+    // Sets at[slot] to the position of the slot's key in the object, for
+    // each key of the object in the set; leaves the other entries.
+    void locate(const QJsonObject &json, const FieldIndex &index, qint16 *at);
+
+private:
+    struct Node
+    {
+        QCborValue key;
+        int slot = -1;
+        int firstChild = -1;
+        int nextSibling = -1;
+    };
+    static constexpr std::size_t maxNodes = 4096;
+    std::vector<Node> m_nodes;
+};
+
 template<typename Key>
 class FieldTable
 {
@@ -216,13 +243,9 @@ public:
     explicit FieldTable(const QJsonObject &json) : m_json(json)
     {
         static const FieldIndex index(FieldNames<Key>::names, size);
+        thread_local FieldShapes shapes;
         m_at.fill(absent);
-        qint16 at = 0;
-        for (auto it = json.constBegin(); it != json.constEnd(); ++it, ++at) {
-            const int slot = index.slotOf(it.key());
-            if (slot >= 0)
-                m_at[std::size_t(slot)] = at;
-        }
+        shapes.locate(json, index, m_at.data());
     }
 
     QJsonValue value(Key key) const
@@ -248,6 +271,14 @@ public:
             return type != QJsonValue::Null && type != QJsonValue::Undefined;
         }
         return at != absent && isPresent(m_set.at(qsizetype(set0 - at)));
+    }
+    // Whether any of the keys holds a present value.
+    bool anyPresent(std::initializer_list<Key> keys) const
+    {
+        for (const Key key : keys)
+            if (present(key))
+                return true;
+        return false;
     }
     QString text(Key key) const
     {

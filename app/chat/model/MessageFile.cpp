@@ -3,6 +3,8 @@
 #include "chat/model/JsonRead.h"
 #include "chat/model/MessageFields.h"
 
+#include <algorithm>
+
 using namespace JsonRead;
 
 MessageFile MessageFile::fromJson(const QJsonObject &json)
@@ -24,11 +26,31 @@ std::optional<MessageFile> MessageFile::fromMessageJson(const QJsonObject &messa
     return fileOfMessage(fields, fields.text(MessageKey::messageType));
 }
 
+namespace {
+
+bool isFileMessageType(const QString &messageType)
+{
+    // Plain ASCII, the common case, without making a lower-cased copy.
+    const bool ascii = std::all_of(messageType.begin(), messageType.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii)
+        return messageType.compare(QLatin1String("file"), Qt::CaseInsensitive) == 0;
+    return messageType.toLower() == QLatin1String("file");
+}
+
+} // namespace
+
 std::optional<MessageFile> fileOfMessage(const MessageFields &message, const QString &messageType)
 {
     using K = MessageKey;
     if (const auto nested = message.optionalObject(K::file))
         return MessageFile::fromJson(*nested);
+
+    // Lower-cased, not trimmed: "File" is a file, " file" is not.
+    const bool isFileType = isFileMessageType(messageType);
+    // A message with none of the file's keys has a file only by its type.
+    if (!isFileType
+        && !message.anyPresent({K::fileSource, K::fileUrl, K::downloadUrl, K::fileName, K::fileExtension, K::fileSize}))
+        return std::nullopt;
 
     const QString source = message.text(K::fileSource);
     const QString url = message.text(K::fileUrl);
@@ -38,8 +60,6 @@ std::optional<MessageFile> fileOfMessage(const MessageFields &message, const QSt
         = message.present(K::fileMimeType) ? message.text(K::fileMimeType) : message.text(K::mimeType);
     const QString extension = message.text(K::fileExtension);
     const qint64 size = message.integer(K::fileSize, 0);
-    // Lower-cased, not trimmed: "File" is a file, " file" is not.
-    const bool isFileType = messageType.toLower() == QLatin1String("file");
 
     if (source.isEmpty() && url.isEmpty() && downloadUrl.isEmpty() && name.isEmpty() && extension.isEmpty() && size < 1
         && !isFileType)

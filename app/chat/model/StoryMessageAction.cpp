@@ -100,6 +100,8 @@ std::optional<QString> storyReactionOf(const MessageFields &fields)
 
 bool referencesStory(const MessageFields &message)
 {
+    if (!message.anyPresent({K::story, K::storyId, K::storyIdCamel, K::storyMediaId, K::storyMediaIdCamel, K::mediaId}))
+        return false;
     const QJsonObject story = message.object(K::story);
     QJsonValue storyId = message.firstPresent({K::storyId, K::storyIdCamel});
     if (!isPresent(storyId))

@@ -159,6 +159,52 @@ private slots:
         QVERIFY(fields.present(MessageKey::time));
         QCOMPARE(fields.text(MessageKey::messageId), QStringLiteral(" 5 "));
     }
+
+    // The table learns the key lists it meets: objects whose lists share a
+    // start, extend one another, branch in the middle or hold no key of the
+    // set, read one after another and again, each read as its own keys; so
+    // do objects of many lists, past the point where the table starts over.
+    void fieldTableOverChangingKeyLists()
+    {
+        const QStringList objects{
+            "{'message_id':'1','time':'09:00','user_id':'7'}",
+            "{'message_id':'2','time':'09:01'}",
+            "{'message_id':'3','time':'09:02','user_id':'8','user_name':'bruno'}",
+            "{'image':'https://x/i.png','message_id':'4','time':'09:03','user_id':'9'}",
+            "{'message_id':'5','tim':'x','user_id':'10'}",
+            "{'message_id':'6','time':'09:05','user_ix':'no','user_name':'ada'}",
+            "{'message_id':'7','time':'09:06','user_näme':'no','user_name':'elif'}",
+            "{'other':1,'more':[1,2]}",
+            "{}",
+            "{'message_id':'8','time':'09:07','user_id':'11'}",
+        };
+        const auto check = [](const QJsonObject &json) {
+            const MessageFields fields(json);
+            for (std::size_t i = 0; i < MessageFields::size; ++i) {
+                const auto key = MessageKey(i);
+                const QJsonValue expected = json.value(MessageFields::name(key));
+                QCOMPARE(fields.present(key), JsonRead::isPresent(expected));
+                if (JsonRead::isPresent(expected))
+                    QCOMPARE(fields.value(key), expected);
+            }
+        };
+        for (int round = 0; round < 3; ++round) {
+            for (const QString &text : objects) {
+                check(ChatTest::parse(text.toUtf8()));
+                if (QTest::currentTestFailed())
+                    QFAIL(qPrintable(QStringLiteral("round %1: %2").arg(round).arg(text)));
+            }
+        }
+        for (int n = 0; n < 400; ++n) {
+            QJsonObject json{{"message_id", QString::number(n)}, {"user_name", "ada"}};
+            for (int k = 0; k < 12; ++k)
+                json.insert(QStringLiteral("extra_%1_%2").arg(n).arg(k), k);
+            check(json);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        check(ChatTest::parse(objects.first().toUtf8()));
+    }
 };
 
 PARLOHAUS_TEST(JsonReadTest)
