@@ -14,7 +14,8 @@
 // Run under a display with the default OpenGL renderer:
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build-bench/bench/stories/bench_story_viewer
 // With --photos-only it shows only the photo of each story (to tell the
-// pictures' share of the growth from the players').
+// pictures' share of the growth from the players'); --stories N opens N stories
+// (at least 6) instead of 50.
 #include "core/ApiConfig.h"
 #include "stories/Story.h"
 #include "stories/StoryViewerState.h"
@@ -56,7 +57,7 @@ Q_IMPORT_QML_PLUGIN(Parlohaus_I18nPlugin)
 
 namespace {
 
-constexpr int kStories = 50;
+constexpr int kDefaultStories = 50;
 constexpr double kReturnShare = 0.10;
 
 QByteArray photoBytes()
@@ -224,6 +225,10 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QTemporaryDir dir;
     const bool photosOnly = app.arguments().contains(QStringLiteral("--photos-only"));
+    // --stories N: fewer (or more) stories, e.g. under a heap profiler.
+    const qsizetype countAt = app.arguments().indexOf(QStringLiteral("--stories"));
+    const int kStories
+        = std::max(6, countAt >= 0 ? app.arguments().value(countAt + 1).toInt() : kDefaultStories);
 
     Site site;
     site.video = videoBytes(dir);
