@@ -78,16 +78,13 @@ private slots:
         QTest::addColumn<double>("aspect");
         QTest::addColumn<double>("radius");
         QTest::addColumn<QSizeF>("expected");
-        QTest::newRow("portrait clip, bars at the sides")
-            << QSizeF(500, 740) << 0.5625 << 26.0 << QSizeF(416.25, 740);
+        QTest::newRow("portrait clip, bars at the sides") << QSizeF(500, 740) << 0.5625 << 26.0 << QSizeF(416.25, 740);
         QTest::newRow("landscape clip, bars above and below")
             << QSizeF(500, 740) << 16.0 / 9.0 << 26.0 << QSizeF(500, 281.25);
         // Bars of 10 px at the sides: the corner would show square.
-        QTest::newRow("bars thinner than the rounding") << QSizeF(500, 740) << 480.0 / 740.0 << 26.0
-                                                        << QSizeF(0, 0);
+        QTest::newRow("bars thinner than the rounding") << QSizeF(500, 740) << 480.0 / 740.0 << 26.0 << QSizeF(0, 0);
         QTest::newRow("exactly the box's shape") << QSizeF(500, 740) << 500.0 / 740.0 << 26.0 << QSizeF(0, 0);
-        QTest::newRow("square box without rounding") << QSizeF(500, 740) << 500.0 / 740.0 << 0.0
-                                                     << QSizeF(500, 740);
+        QTest::newRow("square box without rounding") << QSizeF(500, 740) << 500.0 / 740.0 << 0.0 << QSizeF(500, 740);
         QTest::newRow("empty box") << QSizeF(0, 740) << 0.5625 << 26.0 << QSizeF(0, 0);
         QTest::newRow("no aspect") << QSizeF(500, 740) << 0.0 << 26.0 << QSizeF(0, 0);
     }
