@@ -389,7 +389,10 @@ ChatCallSession ChatCallController::mergeSession(const ChatCallSession &current,
 
 QCoro::Task<void> ChatCallController::joinIfNeeded()
 {
-    if (m_disposed || m_joinBusy || m_phase == ChatCallPhase::incomingRinging || isFinished())
+    // An incoming call joins only once it is answered: a poll that reads the
+    // ringing state while the answer is still on its way must not bring the
+    // engine up for an answer the server may refuse.
+    if (m_disposed || m_joinBusy || (isIncoming() && !m_answered) || isFinished())
         co_return;
     QPointer<ChatCallController> self(this);
     m_joinBusy = true;

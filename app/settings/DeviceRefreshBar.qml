@@ -12,7 +12,10 @@ Rectangle {
     // SettingsPageState.DeviceStatus
     property int status: SettingsPageState.NoDevices
     readonly property bool loading: status === SettingsPageState.DevicesLoading
-    readonly property bool stacked: Math.min(statusRow.implicitWidth, 520) + refresh.implicitWidth + 12 > width - 32
+    // Measured on the unwrapped text, not on the row: the row's width follows
+    // the layout, and the layout follows this choice.
+    readonly property bool stacked: Math.min(20 + 10 + statusMetrics.advanceWidth, 520) + refresh.implicitWidth + 12
+        > width - 32
 
     signal refreshRequested
 
@@ -20,6 +23,12 @@ Rectangle {
     radius: 16
     color: Tones.field
     border.color: Tones.border
+
+    TextMetrics {
+        id: statusMetrics
+        font: statusText.font
+        text: statusText.text
+    }
 
     GridLayout {
         id: grid
@@ -53,6 +62,7 @@ Rectangle {
             }
 
             Text {
+                id: statusText
                 objectName: "deviceStatusText"
                 Layout.fillWidth: true
                 text: bar.loading ? qsTr("refreshing_desktop_devices")

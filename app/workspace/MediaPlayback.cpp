@@ -2,14 +2,13 @@
 
 #include "core/AppException.h"
 #include "core/MediaFetcher.h"
+#include "core/SignalOrGone.h"
 
 #include <QAudioOutput>
 #include <QMediaMetaData>
 #include <QMediaPlayer>
 #include <QSize>
 #include <QUrl>
-
-#include <QCoroSignal>
 
 #include <utility>
 
@@ -40,13 +39,21 @@ public:
         });
     }
 
-    ~DesktopMediaPlayback() override { PlaybackFocus::released(this); }
+    ~DesktopMediaPlayback() override
+    {
+        // Going away cancels this player's fetch, and a cancelled download
+        // still reports progress: that report must not reach a half-destroyed
+        // player.
+        disconnect(m_progress);
+        PlaybackFocus::released(this);
+    }
 
     QCoro::Task<void> load(QString url) override
     {
         QPointer<DesktopMediaPlayback> self(this);
         const QUrl address(url.trimmed());
-        QMetaObject::Connection progress = connect(MediaFetcher::instance(), &MediaFetcher::progress, this,
+        disconnect(m_progress);
+        m_progress = connect(MediaFetcher::instance(), &MediaFetcher::progress, this,
             [this, address](const QUrl &fetched, qint64 received, qint64 total) {
                 if (fetched == address)
                     emit downloadProgress(received, total);
@@ -58,16 +65,18 @@ public:
             path = co_await MediaFetcher::instance()->fetch(address, this);
         } catch (...) {
             if (self)
-                disconnect(progress);
+                disconnect(m_progress);
             throw;
         }
         if (!self)
             throw AppException(QStringLiteral("The player was closed."));
-        disconnect(progress);
+        disconnect(m_progress);
         m_player->setSource(QUrl::fromLocalFile(path));
         // The back end reads the file's header before it can play.
         while (m_player->mediaStatus() == QMediaPlayer::LoadingMedia) {
-            co_await qCoro(m_player, &QMediaPlayer::mediaStatusChanged);
+            // Also resumes when the player goes meanwhile.
+            SignalOrGone statusChange(m_player, &QMediaPlayer::mediaStatusChanged);
+            co_await statusChange;
             if (!self)
                 throw AppException(QStringLiteral("The player was closed."));
         }
@@ -118,6 +127,7 @@ private:
 
     QMediaPlayer *m_player;
     QAudioOutput *m_audio;
+    QMetaObject::Connection m_progress;
     bool m_ready = false;
 };
 

@@ -606,9 +606,11 @@ private slots:
         if (incoming) {
             c = incomingForBruno(placed);
             runTask(c->start());
+            // The refusal comes late, so that polls read the still ringing
+            // call (with its connection data) while the answer is on its way.
             if (failAt == QLatin1String("answer"))
-                DevServer::control(
-                    QStringLiteral("next"), QJsonObject{{"match", "/chat/calls/answer"}, {"status", 500}});
+                DevServer::control(QStringLiteral("next"),
+                    QJsonObject{{"match", "/chat/calls/answer"}, {"status", 500}, {"delayMs", 800}});
             runTask(c->answer());
         } else {
             c = controllerFor(*ada, placed);

@@ -22,6 +22,7 @@
 #include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -354,6 +355,9 @@ private slots:
     // only default items and the no-devices line; a load disables them all.
     void deviceDropdowns()
     {
+        // The status bar chooses its layout from what it shows, never from
+        // the layout it chose.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Polish loop")));
         QSettings(devicesPath(), QSettings::IniFormat).setValue(QStringLiteral("call_camera_device_id"), "cam-gone");
         openSettings();
         QVERIFY(storedDevice(QStringLiteral("call_camera_device_id")).isValid());

@@ -7,13 +7,12 @@
 #include "core/AppException.h"
 #include "core/ExternalUrl.h"
 #include "core/NoticePresenter.h"
+#include "core/SignalOrGone.h"
 #include "i18n/AppTranslations.h"
 #include "support/TestSupport.h"
 
 #include <QPointer>
 #include <QSignalSpy>
-
-#include <QCoroSignal>
 
 namespace {
 
@@ -23,14 +22,19 @@ class FakePlayback : public MediaPlayback
     Q_OBJECT
 
 public:
-    using MediaPlayback::MediaPlayback;
+    explicit FakePlayback(QObject *parent) : MediaPlayback(parent)
+    {
+        connect(this, &FakePlayback::answered, this, [this](bool ok) { lastAnswer = ok; });
+    }
 
     QCoro::Task<void> load(QString url) override
     {
         loads << url;
         QPointer<FakePlayback> self(this);
-        const bool ok = co_await qCoro(this, &FakePlayback::answered);
-        if (!self || !ok)
+        // A player destroyed unanswered ends its load as the real one does.
+        SignalOrGone answer(this, &FakePlayback::answered);
+        co_await answer;
+        if (!self || !lastAnswer)
             throw AppException(QStringLiteral("The media cannot be played."));
         source = url;
     }
@@ -61,6 +65,7 @@ public:
     QStringList calls;
     QString source;
     QObject *videoOutput = nullptr;
+    bool lastAnswer = false;
 
 signals:
     void answered(bool ok);

@@ -111,9 +111,13 @@ private slots:
     void layoutsOnEitherSideOf650()
     {
         openInbox(729);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(item(QStringLiteral("pagesInboxBox"))->width(), 649.0);
         QTRY_VERIFY(item(QStringLiteral("pagesModeSwitch"))->hasActiveFocus());
         openConversation(QStringLiteral("501"), QStringLiteral("8602"), 2);
+        if (QTest::currentTestFailed())
+            return;
         QRectF left = sceneRect(QStringLiteral("pagesInboxLeft"));
         QRectF right = sceneRect(QStringLiteral("pagesInboxRight"));
         QCOMPARE(left.height(), 150.0);
@@ -147,9 +151,13 @@ private slots:
     void busyDisablesTheSendControls()
     {
         openInbox(1400);
+        if (QTest::currentTestFailed())
+            return;
         inbox()->switchMode(false);
         QTRY_VERIFY(!inbox()->loading() && !inbox()->pages().isEmpty());
         openConversation(QStringLiteral("503"), QStringLiteral("8606"), 2);
+        if (QTest::currentTestFailed())
+            return;
         const QStringList sendControls = {"pagesModeSwitch", "pagesSearchField", "pagesPicker", "pagesAttachPhotos",
             "pagesAttachVideos", "pagesAttachFiles", "pagesAttachGif", "pagesComposer", "pagesSend"};
         const QStringList cardControls = {"cardReply", "cardPin", "cardReact", "cardCopy", "cardDelete"};
@@ -181,9 +189,13 @@ private slots:
     void deleteButtonInBothModes()
     {
         openInbox(1400);
+        if (QTest::currentTestFailed())
+            return;
         // A conversation with older messages shows its newest cards, under
         // "Load more".
         openConversation(QStringLiteral("501"), QStringLiteral("8601"), 20);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY(deleteButtons().value(QStringLiteral("7002")) && deleteButtons().contains(QStringLiteral("7003")));
         QVERIFY(!deleteButtons().value(QStringLiteral("7003")));
         QVERIFY(item(QStringLiteral("olderLoadMore"))->isVisible());
@@ -193,6 +205,8 @@ private slots:
         inbox()->switchMode(false);
         QTRY_VERIFY(!inbox()->loading() && !inbox()->pages().isEmpty());
         openConversation(QStringLiteral("503"), QStringLiteral("8606"), 2);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE(deleteButtons(), (QMap<QString, bool>{{"7051", true}, {"7052", false}}));
         QVERIFY(item(QStringLiteral("pagesSearchField"))->isVisible());
     }
@@ -201,7 +215,11 @@ private slots:
     void arabicMirrors()
     {
         openInbox(1400);
+        if (QTest::currentTestFailed())
+            return;
         openConversation(QStringLiteral("501"), QStringLiteral("8602"), 2);
+        if (QTest::currentTestFailed())
+            return;
         m_window.root->changeLanguage(QStringLiteral("ar"));
         m_window.view->grabWindow();
         QTRY_VERIFY(
