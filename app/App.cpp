@@ -7,6 +7,7 @@
 #include "core/AppRootState.h"
 #include "core/AppRootView.h"
 #include "core/MethodChannel.h"
+#include "core/ProcessMemory.h"
 #include "core/StartupReport.h"
 
 #include <QPointer>
@@ -21,6 +22,8 @@ namespace App {
 
 bool configure(const QStringList &arguments)
 {
+    // Before the media back end starts any thread.
+    ProcessMemory::limitAllocatorArenas();
     const QString path = ApiRuntimeConfig::locateFile(arguments);
     try {
         const ApiRuntimeConfig config = ApiRuntimeConfig::loadFromFile(path);

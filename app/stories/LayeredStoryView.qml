@@ -17,6 +17,7 @@ Item {
     property alias showControls: storyView.showControls
     property alias playMusic: storyView.playMusic
     property alias musicRevision: storyView.musicRevision
+    property alias cornerRadius: storyView.cornerRadius
     readonly property alias view: storyView
 
     clip: true

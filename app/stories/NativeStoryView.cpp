@@ -16,6 +16,7 @@
 #include <QMatrix4x4>
 #include <QMediaPlayer>
 #include <QPainter>
+#include <QPainterPath>
 #include <QQuickWindow>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -118,6 +119,18 @@ void NativeStoryView::setMusicRevision(int revision)
         restartMedia();
 }
 
+void NativeStoryView::setCornerRadius(qreal radius)
+{
+    radius = std::max<qreal>(0, radius);
+    if (qFuzzyCompare(radius + 1, m_cornerRadius + 1))
+        return;
+    m_cornerRadius = radius;
+    // Rounded corners are transparent, so the item is no longer opaque.
+    setOpaquePainting(m_cornerRadius <= 0);
+    emit cornerRadiusChanged();
+    update();
+}
+
 void NativeStoryView::componentComplete()
 {
     QQuickPaintedItem::componentComplete();
@@ -187,6 +200,21 @@ StoryViewDecor NativeStoryView::decor() const
 void NativeStoryView::paint(QPainter *painter)
 {
     m_renderer.paint(painter, size(), images(), decor());
+    if (m_cornerRadius <= 0)
+        return;
+    // What lies outside the rounded rectangle is cleared (antialiased).
+    const QRectF box(QPointF(0, 0), size());
+    const qreal radius = std::min({m_cornerRadius, box.width() / 2, box.height() / 2});
+    QPainterPath outside;
+    outside.addRect(box);
+    QPainterPath rounded;
+    rounded.addRoundedRect(box, radius, radius);
+    outside = outside.subtracted(rounded);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    painter->fillPath(outside, Qt::black);
+    painter->restore();
 }
 
 QImage NativeStoryView::renderToImage(qreal devicePixelRatio)

@@ -48,6 +48,10 @@ class NativeStoryView : public QQuickPaintedItem
     // Changes only when another track is picked (the composer's document
     // carries the same music object while it is unchanged).
     Q_PROPERTY(int musicRevision READ musicRevision WRITE setMusicRevision NOTIFY musicRevisionChanged)
+    // Rounds the frame's corners (0: square): what lies outside is left
+    // transparent, so the surface behind shows there. Done while painting,
+    // so a video base costs nothing more per frame than its repaint.
+    Q_PROPERTY(qreal cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY cornerRadiusChanged)
 
     Q_PROPERTY(bool muted READ muted NOTIFY mutedChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
@@ -78,6 +82,8 @@ public:
     void setPlayMusic(bool play);
     int musicRevision() const { return m_musicRevision; }
     void setMusicRevision(int revision);
+    qreal cornerRadius() const { return m_cornerRadius; }
+    void setCornerRadius(qreal radius);
 
     bool muted() const { return m_muted; }
     bool busy() const { return m_busy; }
@@ -116,6 +122,7 @@ signals:
     void showControlsChanged();
     void playMusicChanged();
     void musicRevisionChanged();
+    void cornerRadiusChanged();
     void mutedChanged();
     void busyChanged();
     void noticeChanged();
@@ -153,6 +160,7 @@ private:
     bool m_showControls = false;
     bool m_playMusic = false;
     int m_musicRevision = 0;
+    qreal m_cornerRadius = 0;
     bool m_started = false;
 
     bool m_muted = false;

@@ -102,11 +102,15 @@ QString StoryItem::mediaUrl() const
 
 QString StoryItem::posterUrl() const
 {
+    // A video's own address is never a picture: a video without a preview
+    // has no poster (its view shows the video placeholder instead).
+    const QString media = mediaUrl();
+    const bool video = isVideo();
     for (const QString *candidate : {&m_previewUrl, &m_preview}) {
-        if (!blank(*candidate))
+        if (!blank(*candidate) && !(video && candidate->trimmed() == media))
             return candidate->trimmed();
     }
-    return mediaUrl();
+    return video ? QString() : media;
 }
 
 bool StoryItem::isVideo() const

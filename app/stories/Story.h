@@ -128,7 +128,8 @@ public:
     // URL; else the preview as stored (possibly "").
     QString mediaUrl() const;
     // The first not blank (trimmed) of the preview URL and the preview; else
-    // the media URL.
+    // the media URL. A video's poster is never its media URL: without a
+    // preview of its own it has none ("").
     QString posterUrl() const;
     // The type or the media type is "video", or the MIME type starts with
     // "video/" (any case, not trimmed).

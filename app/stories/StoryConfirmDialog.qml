@@ -63,6 +63,8 @@ Dialog {
         Button {
             id: closeButton
             objectName: "storyConfirmClose"
+            // Both buttons sit on one line above the bottom edge.
+            Layout.bottomMargin: 12
             flat: true
             text: I18n.languageCode, qsTr("desktop_close")
             font: Theme.buttonFont

@@ -9,6 +9,9 @@ Rectangle {
 
     property string text
     property bool dark: false
+    property real cornerRadius: 0
+
+    radius: cornerRadius
 
     gradient: Gradient {
         orientation: Gradient.Horizontal
@@ -24,6 +27,7 @@ Rectangle {
     // The diagonal: a vertical wash over the horizontal gradient.
     Rectangle {
         anchors.fill: parent
+        radius: root.cornerRadius
         gradient: Gradient {
             GradientStop {
                 position: 0

@@ -11,6 +11,8 @@ Item {
     id: playerItem
 
     required property StoryVideoState videoState
+    // The surface's rounded corners; the video is fitted to stay inside them.
+    property real cornerRadius: 0
     readonly property alias player: mediaPlayer
 
     // A file without a picture (audio only) never shows a frame: it is
@@ -58,17 +60,21 @@ Item {
         }
     }
 
-    // The video at its own aspect ratio, as large as fits.
+    // The video at its own aspect ratio, as large as fits inside the
+    // rounded corners.
     Item {
         id: box
 
         readonly property real aspect: playerItem.videoState.aspectRatio(Qt.size(videoOutput.sourceRect.width,
                                                                                  videoOutput.sourceRect.height))
+        readonly property size fitted: playerItem.videoState.fitInRoundedBox(Qt.size(playerItem.width,
+                                                                                     playerItem.height), aspect,
+                                                                             playerItem.cornerRadius)
 
         objectName: "storyVideoBox"
         anchors.centerIn: parent
-        width: Math.min(parent.width, parent.height * aspect)
-        height: width / aspect
+        width: fitted.width
+        height: fitted.height
 
         VideoOutput {
             id: videoOutput

@@ -8,6 +8,8 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcStoryVideo, "parlohaus.stories.video")
 
 StoryVideoState::StoryVideoState(QObject *parent) : QObject(parent)
@@ -102,6 +104,33 @@ double StoryVideoState::aspectRatio(QSizeF videoSize)
     if (videoSize.width() <= 0 || videoSize.height() <= 0)
         return 0.5625;
     return videoSize.width() / videoSize.height();
+}
+
+QSizeF StoryVideoState::fitInRoundedBox(QSizeF box, double aspect, double radius)
+{
+    if (box.width() <= 0 || box.height() <= 0 || !(aspect > 0))
+        return QSizeF(0, 0);
+    const double width = std::min(box.width(), box.height() * aspect);
+    const double r = std::clamp(radius, 0.0, std::min(box.width(), box.height()) / 2);
+    // The picture's corner lies inside the quarter circle of the box's
+    // rounded corner (or beside it, where the box is straight).
+    const auto fits = [&](double w) {
+        const double gapX = (box.width() - w) / 2;
+        const double gapY = (box.height() - w / aspect) / 2;
+        if (gapX >= r || gapY >= r)
+            return true;
+        return (r - gapX) * (r - gapX) + (r - gapY) * (r - gapY) <= r * r + 1e-6;
+    };
+    if (r <= 0 || fits(width))
+        return QSizeF(width, width / aspect);
+    // Smaller only widens the gaps: halve the interval to a tenth of a pixel.
+    double low = 0;
+    double high = width;
+    while (high - low > 0.1) {
+        const double middle = (low + high) / 2;
+        (fits(middle) ? low : high) = middle;
+    }
+    return QSizeF(low, low / aspect);
 }
 
 QString StoryVideoState::formatTime(qint64 ms)

@@ -55,6 +55,11 @@ public:
 
     // Width over height of the video; 0.5625 for an unknown size.
     Q_INVOKABLE static double aspectRatio(QSizeF videoSize);
+    // The largest size of width/height `aspect` that, centred in `box`,
+    // keeps its corners inside the box's rounded corners of `radius`: the
+    // picture is as large as fits and shows rounded corners without any
+    // clipping of its own (the surface behind is rounded).
+    Q_INVOKABLE static QSizeF fitInRoundedBox(QSizeF box, double aspect, double radius);
     // "m:ss" (or "h:mm:ss") of a position in milliseconds.
     Q_INVOKABLE static QString formatTime(qint64 ms);
 

@@ -14,6 +14,10 @@ FocusScope {
 
     property string url
     property string posterUrl
+    // The viewer's rounded corners: the backgrounds are rounded, and the
+    // poster and the video are fitted so their corners stay inside (no
+    // clipping layer over the video).
+    property real cornerRadius: 0
     readonly property alias videoState: storyVideo
     // The player once it exists (null while the file loads).
     readonly property MediaPlayer player: playerLoader.item ? (playerLoader.item as StoryVideoPlayer).player : null
@@ -29,7 +33,8 @@ FocusScope {
         const wanted = storyVideo.hasSource && !storyVideo.failed;
         if (wanted && !playerLoader.item)
             playerLoader.setSource("StoryVideoPlayer.qml", {
-                                       "videoState": storyVideo
+                                       "videoState": storyVideo,
+                                       "cornerRadius": Qt.binding(() => root.cornerRadius)
                                    });
         else if (!wanted && playerLoader.item)
             playerLoader.source = "";
@@ -47,6 +52,7 @@ FocusScope {
 
     Rectangle {
         anchors.fill: parent
+        radius: root.cornerRadius
         color: "black"
     }
 
@@ -61,17 +67,29 @@ FocusScope {
         anchors.fill: parent
         visible: storyVideo.loading
 
+        // At its own shape, where the video will be.
         Image {
+            id: poster
+
+            readonly property size fitted: storyVideo.fitInRoundedBox(Qt.size(root.width, root.height),
+                                                                      implicitHeight > 0 ? implicitWidth / implicitHeight : 0,
+                                                                      root.cornerRadius)
+
             objectName: "storyVideoPoster"
-            anchors.fill: parent
+            anchors.centerIn: parent
+            width: fitted.width
+            height: fitted.height
             visible: root.posterUrl.trim() !== ""
             source: visible ? NetworkImages.source(root.posterUrl.trim()) : ""
-            fillMode: Image.PreserveAspectCrop
+            sourceSize.width: Math.ceil(root.width * Screen.devicePixelRatio)
+            sourceSize.height: Math.ceil(root.height * Screen.devicePixelRatio)
+            fillMode: Image.PreserveAspectFit
             asynchronous: true
         }
 
         Rectangle {
             anchors.fill: parent
+            radius: root.cornerRadius
             color: Qt.rgba(0, 0, 0, 0.5)
         }
 
@@ -94,6 +112,7 @@ FocusScope {
     // Focus ring: Space plays and pauses the focused video.
     Rectangle {
         anchors.fill: parent
+        radius: root.cornerRadius
         color: "transparent"
         border.color: Theme.brand
         border.width: 2

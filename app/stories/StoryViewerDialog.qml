@@ -30,6 +30,9 @@ Popup {
     // The item that had the focus before the viewer opened.
     property Item returnFocus
     property bool firstFrameShown: false
+    // Every item kind shows these corners: the surface is rounded, and each
+    // media view keeps its picture inside (none adds a clipping layer).
+    readonly property real cornerRadius: 26
 
     signal finished(var result)
 
@@ -112,7 +115,7 @@ Popup {
     }
 
     background: Rectangle {
-        radius: 26
+        radius: dialog.cornerRadius
         color: "black"
     }
 
@@ -195,13 +198,15 @@ Popup {
                                   "sessionToken": viewerState.sessionToken,
                                   "notices": viewerState,
                                   "showControls": true,
-                                  "playMusic": true
+                                  "playMusic": true,
+                                  "cornerRadius": dialog.cornerRadius
                               });
                 else if (kind === "video")
                     setSource("StoryVideoView.qml", {
                                   "objectName": "storyVideo",
                                   "url": viewerState.mediaUrl,
-                                  "posterUrl": item.posterUrl
+                                  "posterUrl": item.posterUrl,
+                                  "cornerRadius": dialog.cornerRadius
                               });
                 else if (kind === "image")
                     setSource("StoryImageView.qml", {
@@ -210,7 +215,8 @@ Popup {
                 else
                     setSource("StoryTextView.qml", {
                                   "text": viewerState.storyText,
-                                  "dark": dialog.isDark
+                                  "dark": dialog.isDark,
+                                  "cornerRadius": dialog.cornerRadius
                               });
             }
 
@@ -220,6 +226,7 @@ Popup {
         // ---- shade ----
         Rectangle {
             anchors.fill: parent
+            radius: dialog.cornerRadius
             gradient: Gradient {
                 GradientStop {
                     position: 0

@@ -4,6 +4,7 @@
 #include "chat/model/ReactionEmoji.h"
 #include "core/AppException.h"
 #include "core/DetachedTask.h"
+#include "core/ProcessMemory.h"
 #include "i18n/AppTranslations.h"
 #include "stories/StoryActivityLists.h"
 #include "stories/WorkspaceStories.h"
@@ -73,6 +74,8 @@ StoryViewerState::~StoryViewerState()
     const QList<int> open = m_prompts.keys();
     for (int id : open)
         answerPrompt(id, QVariant());
+    // The viewer's players and pictures are going: their memory goes back.
+    ProcessMemory::releaseFreedMemorySoon();
 }
 
 // ---- inputs ------------------------------------------------------------------------------------

@@ -9,13 +9,17 @@
 // players the viewers made are still alive. Targets: no growth beyond the
 // image cache's bound after the fifth story, no player alive after closing,
 // and memory back within 10 % of the value before opening. It prints figures
-// and targets and asserts nothing.
+// and targets and asserts nothing; the first opening's one-time cost (the
+// media libraries loaded, the graphics and player set-up) is named apart, as
+// is resident memory by kind (libraries, main heap, anonymous mappings).
 //
 // Run under a display with the default OpenGL renderer:
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build-bench/bench/stories/bench_story_viewer
 // With --photos-only it shows only the photo of each story (to tell the
-// pictures' share of the growth from the players').
+// pictures' share of the growth from the players'); --stories N opens N stories
+// (at least 6) instead of 50.
 #include "core/ApiConfig.h"
+#include "core/ProcessMemory.h"
 #include "stories/Story.h"
 #include "stories/StoryViewerState.h"
 
@@ -56,7 +60,7 @@ Q_IMPORT_QML_PLUGIN(Parlohaus_I18nPlugin)
 
 namespace {
 
-constexpr int kStories = 50;
+constexpr int kDefaultStories = 50;
 constexpr double kReturnShare = 0.10;
 
 QByteArray photoBytes()
@@ -201,6 +205,43 @@ double residentMiB()
     return 0;
 }
 
+// Resident memory by kind of mapping: code and data of loaded libraries
+// (a one-time cost once loaded), the main heap, and anonymous mappings (the
+// allocator's thread arenas, thread stacks, graphics buffers).
+struct ResidentParts
+{
+    double libraries = 0;
+    double heap = 0;
+    double anonymous = 0;
+};
+
+ResidentParts residentParts()
+{
+    ResidentParts parts;
+    QFile file(QStringLiteral("/proc/self/smaps"));
+    if (!file.open(QIODevice::ReadOnly))
+        return parts;
+    double *current = nullptr;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && fields.at(0).contains('-') && !fields.at(0).endsWith(':')) {
+            const QByteArray name = fields.size() >= 6 ? fields.at(5) : QByteArray();
+            current = name.startsWith('/') ? &parts.libraries : name == "[heap]" ? &parts.heap : &parts.anonymous;
+        } else if (current && line.startsWith("Rss:")) {
+            *current += fields.value(1).toLongLong() / 1024.0;
+        }
+    }
+    return parts;
+}
+
+QString describe(const ResidentParts &parts)
+{
+    return QStringLiteral("libraries %1 MiB, main heap %2 MiB, anonymous %3 MiB")
+        .arg(parts.libraries, 0, 'f', 1)
+        .arg(parts.heap, 0, 'f', 1)
+        .arg(parts.anonymous, 0, 'f', 1);
+}
+
 QQuickItem *findVisual(QQuickItem *root, const QString &name)
 {
     if (!root)
@@ -218,12 +259,17 @@ QQuickItem *findVisual(QQuickItem *root, const QString &name)
 
 int main(int argc, char **argv)
 {
+    // As the program does at start (App::configure).
+    ProcessMemory::limitAllocatorArenas();
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QTextStream out(stdout);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QTemporaryDir dir;
     const bool photosOnly = app.arguments().contains(QStringLiteral("--photos-only"));
+    // --stories N: fewer (or more) stories, e.g. under a heap profiler.
+    const qsizetype countAt = app.arguments().indexOf(QStringLiteral("--stories"));
+    const int kStories = std::max(6, countAt >= 0 ? app.arguments().value(countAt + 1).toInt() : kDefaultStories);
 
     Site site;
     site.video = videoBytes(dir);
@@ -254,9 +300,11 @@ int main(int argc, char **argv)
     out << "story viewer: " << kStories << " stories (1080x1920 photo, layered item with music, video)"
         << (site.video.isEmpty() ? " - no ffmpeg, videos fail to load" : "") << "\n";
     const double before = residentMiB();
-    out << QStringLiteral("resident before opening: %1 MiB\n").arg(before, 0, 'f', 1);
+    const ResidentParts partsBefore = residentParts();
+    out << QStringLiteral("resident before opening: %1 MiB (%2)\n").arg(before, 0, 'f', 1).arg(describe(partsBefore));
     QList<QPointer<QObject>> players;
     QList<double> after;
+    ResidentParts partsFirst;
     int musicMissed = 0;
     int videoMissed = 0;
     for (int n = 0; n < kStories; ++n) {
@@ -301,9 +349,13 @@ int main(int argc, char **argv)
         settle(100);
         after.append(residentMiB());
         out << QStringLiteral("after story %1: %2 MiB\n").arg(n + 1).arg(after.last(), 0, 'f', 1);
+        if (n == 0)
+            partsFirst = residentParts();
     }
     settle(1000);
     const double closed = residentMiB();
+    const ResidentParts partsClosed = residentParts();
+    out << QStringLiteral("resident after closing by kind: %1\n").arg(describe(partsClosed));
     int alive = 0;
     for (const QPointer<QObject> &player : players)
         alive += player ? 1 : 0;
@@ -319,5 +371,18 @@ int main(int argc, char **argv)
                .arg(closed, 0, 'f', 1)
                .arg(100.0 * (closed - before) / before, 0, 'f', 1)
                .arg(kReturnShare * 100, 0, 'f', 0);
+    // What the first opening takes once and keeps: the media back end's
+    // libraries (their code and data, mapped from files), and the graphics,
+    // player and QML set-up the viewer needs the first time.
+    const double firstCost = after.value(0) - before;
+    out << QStringLiteral("one-time cost of the first opening: %1 MiB (libraries loaded: %2 MiB, main heap %3 MiB, "
+                          "anonymous %4 MiB)\n")
+               .arg(firstCost, 0, 'f', 1)
+               .arg(partsFirst.libraries - partsBefore.libraries, 0, 'f', 1)
+               .arg(partsFirst.heap - partsBefore.heap, 0, 'f', 1)
+               .arg(partsFirst.anonymous - partsBefore.anonymous, 0, 'f', 1);
+    out << QStringLiteral("resident after closing less that one-time cost: %1 MiB, %2 % of before\n")
+               .arg(closed - firstCost, 0, 'f', 1)
+               .arg(100.0 * (closed - firstCost - before) / before, 0, 'f', 1);
     return 0;
 }

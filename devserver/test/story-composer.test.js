@@ -51,8 +51,17 @@ describe('story composer', () => {
     const own = feed.items.find((s) => String(s.user_id) === '1001');
     const item = own.items.at(-1);
     assert.equal(item.native_story.id, item.story_media_id);
-    assert.equal(String(item.native_story.story_id), String(own.story_id));
+    // The frame is a story of its own inside the member's strip story.
+    assert.equal(String(item.story_id), String(res.json.data.story_id));
+    assert.notEqual(String(item.story_id), String(own.story_id));
+    assert.equal(String(item.native_story.story_id), String(item.story_id));
     assert.equal(item.native_story.privacy, 'friends');
+    // Deleting the frame removes it alone; the strip story keeps its other items.
+    const gone = await post(site, '/stories/native/delete', ada, { story_id: item.story_id });
+    assert.equal(gone.json.status, 'success', gone.body);
+    const after = (await get(site, '/stories', ada)).json.data.items.find((s) => String(s.user_id) === '1001');
+    assert.equal(after.items.length, own.items.length - 1);
+    assert.ok(!after.items.some((i) => i.story_media_id === item.story_media_id));
 
     // A photo frame keeps the uploaded photo's address; bruno gets a story of his own.
     const photo = await uploadAs(site, bruno, 'chatUploadPhoto', 'beach.png', 'png');

@@ -217,6 +217,32 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(view()->musicPlaying(), waitLimitMs(15000));
     }
 
+    // The viewer's rounded corners: outside them the window shows through,
+    // inside (and with no rounding) the frame is drawn.
+    void roundedCorners_data()
+    {
+        QTest::addColumn<double>("radius");
+        QTest::addColumn<bool>("cornerShowsWindow");
+        QTest::newRow("square") << 0.0 << false;
+        QTest::newRow("rounded") << 26.0 << true;
+    }
+    void roundedCorners()
+    {
+        QFETCH(double, radius);
+        QFETCH(bool, cornerShowsWindow);
+        show(QVariantMap{{"id", 77}, {"type", "text"}, {"background", "sunset"}, {"layers", QVariantList()}}, false,
+            false);
+        m_window->setColor(Qt::magenta);
+        frame()->setProperty("cornerRadius", radius);
+        const auto isWindow = [](QRgb pixel) { return qRed(pixel) > 240 && qGreen(pixel) < 15 && qBlue(pixel) > 240; };
+        QTRY_VERIFY(!isWindow(m_window->grabWindow().pixel(180, 320)));
+        const QImage shot = m_window->grabWindow().scaled(360, 640);
+        QCOMPARE(isWindow(shot.pixel(1, 1)), cornerShowsWindow);
+        QCOMPARE(isWindow(shot.pixel(358, 638)), cornerShowsWindow);
+        QVERIFY(!isWindow(shot.pixel(30, 30)));
+        QVERIFY(!isWindow(shot.pixel(180, 1)));
+    }
+
     void onlyTheLastFramePlaysAndTheBackgroundPauses()
     {
         if (!m_window.soundStarted())

@@ -110,9 +110,22 @@ private slots:
         QTest::newRow("media: url, src, preview url, then preview")
             << QByteArray("{'url':' ','src':'https://m/s.png','preview_url':'https://m/p.png'}")
             << StoriesTest::parse("{'mediaUrl':'https://m/s.png','posterUrl':'https://m/p.png'}");
-        QTest::newRow("poster falls back to the media")
-            << QByteArray("{'url':'https://m/v.webm'}")
-            << StoriesTest::parse("{'mediaUrl':'https://m/v.webm','posterUrl':'https://m/v.webm'}");
+        QTest::newRow("a photo's poster falls back to the media")
+            << QByteArray("{'url':'https://m/p.png'}")
+            << StoriesTest::parse("{'mediaUrl':'https://m/p.png','posterUrl':'https://m/p.png'}");
+        // A video's address must never be loaded as a picture.
+        QTest::newRow("a video without a preview has no poster")
+            << QByteArray("{'type':'video','url':'https://m/v.webm'}")
+            << StoriesTest::parse("{'mediaUrl':'https://m/v.webm','posterUrl':''}");
+        QTest::newRow("a video by MIME type without a preview has no poster")
+            << QByteArray("{'mime_type':'video/webm','url':'https://m/v.webm'}")
+            << StoriesTest::parse("{'mediaUrl':'https://m/v.webm','posterUrl':''}");
+        QTest::newRow("a video whose only address is its preview URL has no poster")
+            << QByteArray("{'type':'video','preview_url':'https://m/v.webm'}")
+            << StoriesTest::parse("{'mediaUrl':'https://m/v.webm','posterUrl':''}");
+        QTest::newRow("a video's preview picture is its poster")
+            << QByteArray("{'type':'video','url':'https://m/v.webm','preview':'https://m/v.jpg'}")
+            << StoriesTest::parse("{'mediaUrl':'https://m/v.webm','posterUrl':'https://m/v.jpg'}");
     }
     void itemFields()
     {

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <cmath>
+
 using namespace StoriesTest;
 
 namespace {
@@ -46,6 +48,45 @@ private slots:
         QFETCH(QSizeF, size);
         QFETCH(double, aspect);
         QCOMPARE(StoryVideoState::aspectRatio(size), aspect);
+    }
+
+    // The picture inside the viewer's rounded box: as large as fits, and
+    // smaller only where its corners would stick out of the rounding.
+    void fitInRoundedBox_data()
+    {
+        QTest::addColumn<QSizeF>("box");
+        QTest::addColumn<double>("aspect");
+        QTest::addColumn<double>("radius");
+        QTest::addColumn<QSizeF>("expected");
+        QTest::newRow("portrait clip, bars at the sides") << QSizeF(500, 740) << 0.5625 << 26.0 << QSizeF(416.25, 740);
+        QTest::newRow("landscape clip, bars above and below")
+            << QSizeF(500, 740) << 16.0 / 9.0 << 26.0 << QSizeF(500, 281.25);
+        // Bars of 10 px at the sides: the corner would show square.
+        QTest::newRow("bars thinner than the rounding") << QSizeF(500, 740) << 480.0 / 740.0 << 26.0 << QSizeF(0, 0);
+        QTest::newRow("exactly the box's shape") << QSizeF(500, 740) << 500.0 / 740.0 << 26.0 << QSizeF(0, 0);
+        QTest::newRow("square box without rounding") << QSizeF(500, 740) << 500.0 / 740.0 << 0.0 << QSizeF(500, 740);
+        QTest::newRow("empty box") << QSizeF(0, 740) << 0.5625 << 26.0 << QSizeF(0, 0);
+        QTest::newRow("no aspect") << QSizeF(500, 740) << 0.0 << 26.0 << QSizeF(0, 0);
+    }
+    void fitInRoundedBox()
+    {
+        QFETCH(QSizeF, box);
+        QFETCH(double, aspect);
+        QFETCH(double, radius);
+        QFETCH(QSizeF, expected);
+        const QSizeF fitted = StoryVideoState::fitInRoundedBox(box, aspect, radius);
+        if (!expected.isEmpty() || box.isEmpty() || aspect <= 0) {
+            QVERIFY2(qAbs(fitted.width() - expected.width()) < 0.01 && qAbs(fitted.height() - expected.height()) < 0.01,
+                qPrintable(QStringLiteral("%1x%2").arg(fitted.width()).arg(fitted.height())));
+            return;
+        }
+        // Shrunk until the picture's corner touches the rounding's arc.
+        QVERIFY(fitted.width() < box.width() && fitted.height() < box.height());
+        QVERIFY(qAbs(fitted.width() / fitted.height() - aspect) < 1e-6);
+        const double gapX = (box.width() - fitted.width()) / 2;
+        const double gapY = (box.height() - fitted.height()) / 2;
+        const double fromCentre = std::hypot(radius - gapX, radius - gapY);
+        QVERIFY2(fromCentre <= radius + 1e-6 && fromCentre > radius - 0.2, qPrintable(QString::number(fromCentre)));
     }
 
     void timeText()

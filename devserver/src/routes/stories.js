@@ -374,11 +374,13 @@ export class StoryStore {
     return story;
   }
 
-  // Adds one item to the member's own story; the item gets its media id.
+  // Adds one item to the member's own story; the item gets its media id and
+  // a story id of its own, so that its actions (delete, highlight) name it
+  // alone and not every item of the strip story.
   addItem(member, makeItem) {
     const story = this.ownStory(member);
     const mediaId = this.nextMediaId++;
-    const item = makeItem(mediaId, story);
+    const item = makeItem(mediaId, story, this.nextStoryId++);
     story.items.push(item);
     story.lastUpdated = Math.floor(Date.now() / 1000) + ++this.clock;
     return { story, item };

@@ -81,8 +81,9 @@ export function storyComposerRouter(state) {
 
   router.post('/stories/native/publish', handle((req, res, member, userId) => {
     const frame = frameOf(state, userId, (req.body || {}).story, libraries());
-    const { story, item } = state.stories.addItem(member, (mediaId, own) => ({
+    const { item } = state.stories.addItem(member, (mediaId, own, storyId) => ({
       id: String(mediaId),
+      story_id: storyId,
       story_media_id: mediaId,
       type: 'native',
       media_type: 'native',
@@ -91,9 +92,9 @@ export function storyComposerRouter(state) {
       time: new Date().toISOString().replace('T', ' ').slice(0, 19),
       time_ago: 'just now',
       length: '6',
-      native_story: { id: mediaId, story_id: own.story_id, ...frame },
+      native_story: { id: mediaId, story_id: storyId, ...frame },
     }));
-    answer(res, { story_id: story.story_id, story_media_id: item.story_media_id, native_story: item.native_story });
+    answer(res, { story_id: item.story_id, story_media_id: item.story_media_id, native_story: item.native_story });
   }));
 
   return router;
