@@ -608,6 +608,12 @@ public:
                     QVERIFY(bubble);
                     QQuickItem *tile = findWhere(
                         bubble, QStringLiteral("photoTile"), [](QQuickItem *at) { return at->isVisible(); });
+                    QVERIFY(tile);
+                    // The bubble is taller than the list: scroll its photo into view.
+                    QQuickItem *list = test->item(QStringLiteral("messageList"));
+                    const qreal top = tile->mapToItem(list, QPointF(0, 0)).y();
+                    list->setProperty("contentY", list->property("contentY").toReal() + top - 16);
+                    QTRY_COMPARE(tile->mapToItem(list, QPointF(0, 0)).y(), 16.0);
                     REVIEW_STEP(test->clickOn(tile, QStringLiteral("photoTile")));
                     // The box belongs to its tile, not to the window's tree of objects.
                     QTRY_VERIFY(tile->findChild<QObject *>(QStringLiteral("photoLightbox"))

@@ -232,11 +232,11 @@ private slots:
         QFETCH(bool, cornerShowsWindow);
         show(QVariantMap{{"id", 77}, {"type", "text"}, {"background", "sunset"}, {"layers", QVariantList()}}, false,
             false);
-        m_window->setColor(Qt::magenta);
+        m_window.view->setColor(Qt::magenta);
         frame()->setProperty("cornerRadius", radius);
         const auto isWindow = [](QRgb pixel) { return qRed(pixel) > 240 && qGreen(pixel) < 15 && qBlue(pixel) > 240; };
-        QTRY_VERIFY(!isWindow(m_window->grabWindow().pixel(180, 320)));
-        const QImage shot = m_window->grabWindow().scaled(360, 640);
+        QTRY_VERIFY(!isWindow(m_window.view->grabWindow().pixel(180, 320)));
+        const QImage shot = m_window.view->grabWindow().scaled(360, 640);
         QCOMPARE(isWindow(shot.pixel(1, 1)), cornerShowsWindow);
         QCOMPARE(isWindow(shot.pixel(358, 638)), cornerShowsWindow);
         QVERIFY(!isWindow(shot.pixel(30, 30)));
