@@ -6,29 +6,13 @@
 #include "CallsWorkspaceFixture.h"
 
 #include "i18n/AppTranslations.h"
+#include "support/ViewHarness.h"
 
 #include <QDir>
 #include <QQuickItem>
 #include <QQuickView>
 
 using namespace CallTest;
-
-namespace {
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 class CallHistoryViewTest : public QObject
 {

@@ -13,6 +13,7 @@
 #include "calls/ScreenSourcePickerState.h"
 #include "calls/engine/GstRtcEngine.h"
 #include "i18n/AppTranslations.h"
+#include "support/ViewHarness.h"
 
 #include <QDir>
 #include <QImage>
@@ -33,19 +34,6 @@ Q_IMPORT_QML_PLUGIN(Parlohaus_I18nPlugin)
 using namespace CallTest;
 
 namespace {
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 bool shown(QQuickItem *item)
 {

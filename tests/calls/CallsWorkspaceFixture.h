@@ -10,27 +10,15 @@
 #include "calls/CallsWorkspace.h"
 #include "calls/RtcPending.h"
 #include "chat/state/HomeShellState.h"
+#include "support/WorkspaceDoubles.h"
 
 #include <QCoroTimer>
 #include <QPointer>
 
 namespace CallTest {
 
-class TestSession : public WorkspaceSession
-{
-public:
-    QString token;
-    QString userId;
-    QString sessionToken() const override { return token; }
-    QString currentUserId() const override { return userId; }
-};
-
-class SilentSink : public ChatNotificationSink
-{
-public:
-    void initialize(const QString &, OpenConversationHandler) override { }
-    void showNewMessage(const QString &, const QString &, const QString &, const QString &) override { }
-};
+using TestSession = TestDoubles::FixedSession;
+using TestDoubles::SilentSink;
 
 struct Notice
 {

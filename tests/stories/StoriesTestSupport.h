@@ -10,6 +10,7 @@
 #include "stories/StoryDocument.h"
 #include "stories/WorkspaceStories.h"
 #include "support/TestSupport.h"
+#include "support/WorkspaceDoubles.h"
 
 #include <QColor>
 #include <QDir>
@@ -28,6 +29,8 @@
 
 // Helpers shared by the stories tests.
 namespace StoriesTest {
+
+using TestDoubles::SilentSink;
 
 // The colour the filter table gives for an opaque colour.
 inline QRgb filtered(QRgb c, const StoryColorMatrix &m)
@@ -223,13 +226,6 @@ public:
     QString currentUserId() const override { return userId; }
     QString currentUserName() const override { return userName; }
     QString currentUserPicture() const override { return userPicture; }
-};
-
-class SilentSink : public ChatNotificationSink
-{
-public:
-    void initialize(const QString &, OpenConversationHandler) override { }
-    void showNewMessage(const QString &, const QString &, const QString &, const QString &) override { }
 };
 
 class RecordingNotices : public NoticePresenter

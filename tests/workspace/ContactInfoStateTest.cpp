@@ -6,20 +6,14 @@
 #include "workspace/ContactInfoState.h"
 #include "chat/realtime/RealtimeClient.h"
 #include "support/TestSupport.h"
+#include "support/WorkspaceDoubles.h"
 
 #include <QSet>
 #include <QSignalSpy>
 
 namespace {
 
-class TestSession : public WorkspaceSession
-{
-public:
-    QString token;
-    QString userId;
-    QString sessionToken() const override { return token; }
-    QString currentUserId() const override { return userId; }
-};
+using TestSession = TestDoubles::FixedSession;
 
 // A workspace signed in as Ada with conversation 1 open and its overview loaded.
 struct OpenShell

@@ -10,22 +10,16 @@
 #include "core/AppException.h"
 #include "i18n/AppTranslations.h"
 #include "support/TestSupport.h"
+#include "support/WorkspaceDoubles.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
 
 namespace {
 
-const QString kGroup = QStringLiteral("3"); // "Harbour crew": Ada, Bruno (1002) and Chiara (1003)
+using TestSession = TestDoubles::FixedSession;
 
-class TestSession : public WorkspaceSession
-{
-public:
-    QString token;
-    QString userId;
-    QString sessionToken() const override { return token; }
-    QString currentUserId() const override { return userId; }
-};
+const QString kGroup = QStringLiteral("3"); // "Harbour crew": Ada, Bruno (1002) and Chiara (1003)
 
 // The remove confirmation and the add chooser, answered by the test.
 class ScriptedPrompts : public GroupMembersPrompts

@@ -5,6 +5,7 @@
 #include "chat/realtime/RealtimeClient.h"
 #include "core/DetachedTask.h"
 #include "support/TestSupport.h"
+#include "support/WorkspaceDoubles.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -15,14 +16,7 @@
 
 namespace {
 
-class FixedSession : public WorkspaceSession
-{
-public:
-    QString token;
-    QString userId;
-    QString sessionToken() const override { return token; }
-    QString currentUserId() const override { return userId; }
-};
+using TestDoubles::FixedSession;
 
 // Becomes true once `ms` have passed (a condition for QTRY_VERIFY).
 class Later

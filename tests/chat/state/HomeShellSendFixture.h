@@ -7,6 +7,7 @@
 #include "chat/state/HomeShellState.h"
 #include "i18n/AppTranslations.h"
 #include "support/TestSupport.h"
+#include "support/WorkspaceDoubles.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -16,21 +17,8 @@
 
 namespace SendTest {
 
-class TestSession : public WorkspaceSession
-{
-public:
-    QString token;
-    QString userId;
-    QString sessionToken() const override { return token; }
-    QString currentUserId() const override { return userId; }
-};
-
-class SilentSink : public ChatNotificationSink
-{
-public:
-    void initialize(const QString &, OpenConversationHandler) override { }
-    void showNewMessage(const QString &, const QString &, const QString &, const QString &) override { }
-};
+using TestSession = TestDoubles::FixedSession;
+using TestDoubles::SilentSink;
 
 struct Notice
 {

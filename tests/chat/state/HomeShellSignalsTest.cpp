@@ -3,19 +3,13 @@
 // were reaches nobody.
 #include "chat/state/HomeShellState.h"
 #include "support/TestSupport.h"
+#include "support/WorkspaceDoubles.h"
 
 #include <QSignalSpy>
 
 namespace {
 
-class FixedSession : public WorkspaceSession
-{
-public:
-    QString token;
-    QString userId;
-    QString sessionToken() const override { return token; }
-    QString currentUserId() const override { return userId; }
-};
+using TestDoubles::FixedSession;
 
 // One spy per group signal, read as the list of groups that fired.
 class GroupSpies

@@ -5,6 +5,7 @@
 #include "chat/api/ChatApiClient.h"
 #include "chat/realtime/RealtimeClient.h"
 #include "support/TestSupport.h"
+#include "support/WorkspaceDoubles.h"
 
 #include <QSignalSpy>
 
@@ -15,14 +16,7 @@
 
 namespace {
 
-class TestSession : public WorkspaceSession
-{
-public:
-    QString token;
-    QString userId;
-    QString sessionToken() const override { return token; }
-    QString currentUserId() const override { return userId; }
-};
+using TestSession = TestDoubles::FixedSession;
 
 class RecordingSink : public ChatNotificationSink
 {

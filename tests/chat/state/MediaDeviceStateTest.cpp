@@ -4,6 +4,7 @@
 #include "chat/state/HomeShellState.h"
 #include "core/AppException.h"
 #include "support/TestSupport.h"
+#include "support/WorkspaceDoubles.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -11,6 +12,8 @@
 #include <QCoroSignal>
 
 namespace {
+
+using TestDoubles::SilentSink;
 
 class ListingRecorder : public VoiceNoteRecorder
 {
@@ -58,13 +61,6 @@ public:
             throw AppException(*failure);
         co_return CallDeviceLists(lists); // a copy: QCoro 0.8 moves from a co_returned lvalue
     }
-};
-
-class SilentSink : public ChatNotificationSink
-{
-public:
-    void initialize(const QString &, OpenConversationHandler) override { }
-    void showNewMessage(const QString &, const QString &, const QString &, const QString &) override { }
 };
 
 // A device state over a store in a temporary file.
