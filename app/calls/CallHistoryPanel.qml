@@ -221,10 +221,11 @@ Item {
                                 padding: 0
                                 enabled: panel.shellState && panel.shellState.callsAvailable // qmllint disable unqualified
                                          && !panel.shellState.callStarting
-                                Accessible.name: qsTr("call")
+                                // Says what the button does; the row's kind line says what the call was.
+                                Accessible.name: I18n.languageCode, qsTr("audio_call")
                                 ToolTip.visible: hovered
                                 ToolTip.delay: Theme.tooltipDelay
-                                ToolTip.text: I18n.languageCode, CallViews.historyKindLabel(row.entry)
+                                ToolTip.text: I18n.languageCode, qsTr("audio_call")
                                 onClicked: panel.shellState.startAudioCall(row.entry.counterparty.userId) // qmllint disable unqualified
                                 background: Rectangle {
                                     radius: 18
@@ -247,7 +248,10 @@ Item {
                                 padding: 0
                                 enabled: panel.shellState && panel.shellState.callsAvailable // qmllint disable unqualified
                                          && !panel.shellState.callStarting
-                                Accessible.name: qsTr("video_call")
+                                Accessible.name: I18n.languageCode, qsTr("video_call")
+                                ToolTip.visible: hovered
+                                ToolTip.delay: Theme.tooltipDelay
+                                ToolTip.text: I18n.languageCode, qsTr("video_call")
                                 onClicked: panel.shellState.startVideoCall(row.entry.counterparty.userId) // qmllint disable unqualified
                                 background: Rectangle {
                                     radius: 18

@@ -263,8 +263,14 @@ void NativeStoryView::updateTargets()
         map.insert(QStringLiteral("matrix"), QVariant::fromValue(QMatrix4x4(place)));
         out.append(map);
     }
-    if (out != m_targets) {
+    QVariantList boxes;
+    for (const StoryLayerPlacement &placed : m_renderer.placements(size(), images(), decor())) {
+        const QRectF box(QPointF(), placed.size);
+        boxes.append(box.isEmpty() ? QRectF() : placed.transform.mapRect(box));
+    }
+    if (out != m_targets || boxes != m_layerBoxes) {
         m_targets = out;
+        m_layerBoxes = boxes;
         emit targetsChanged();
     }
 }

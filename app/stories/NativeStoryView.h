@@ -61,6 +61,10 @@ class NativeStoryView : public QQuickPaintedItem
     // option, text, enabled, width, height and matrix (the QMatrix4x4 that
     // places a width x height item onto the frame).
     Q_PROPERTY(QVariantList targets READ targets NOTIFY targetsChanged)
+    // Where each layer is drawn, in document order: the bounding rectangle
+    // (QRectF, item coordinates) of its turned and scaled content box; an
+    // empty one for a layer that draws nothing.
+    Q_PROPERTY(QVariantList layerBoxes READ layerBoxes NOTIFY targetsChanged)
     // The music player exists and plays (for the views that show it and tests).
     Q_PROPERTY(bool musicPlaying READ musicPlaying NOTIFY musicStateChanged)
 
@@ -90,6 +94,7 @@ public:
     QString notice() const { return m_notice; }
     bool hasMusic() const { return m_document.music().has_value(); }
     QVariantList targets() const { return m_targets; }
+    QVariantList layerBoxes() const { return m_layerBoxes; }
     bool musicPlaying() const;
 
     // For tests and the benchmark: what the view shows and holds.
@@ -169,6 +174,7 @@ private:
     std::optional<StoryPoll> m_poll;
     int m_generation = 0;
     QVariantList m_targets;
+    QVariantList m_layerBoxes;
 
     QHash<QString, QImage> m_pictures;
     QSet<QString> m_failedPictures;

@@ -143,7 +143,9 @@ Dialog {
                     composer: dialog.composerState
                 }
 
-                // The move handles, one per layer, centred on it.
+                // The move handles, one per layer, beside what the layer
+                // draws (above it, or below near the top) so they never
+                // cover its content.
                 Repeater {
                     objectName: "storyLayerHandles"
                     model: dialog.composerState.drawingMode ? null : dialog.composerState.layers
@@ -157,14 +159,17 @@ Dialog {
                         required property bool layerSelected
                         required property string layerType
                         property vector2d lastTranslation: Qt.vector2d(0, 0)
+                        // Where the layer is drawn (canvas pixels); an empty box while unknown.
+                        readonly property rect layerBox: preview.view.layerBoxes[index] ?? Qt.rect(0, 0, 0, 0) // qmllint disable unqualified
+                        readonly property rect place: dialog.composerState.handleRect(layerBox, Qt.point(layerX * canvas.width, layerY * canvas.height), Qt.size(canvas.width, canvas.height), 44) // qmllint disable unqualified
 
                         objectName: "storyLayerHandle_" + index
                         // The canvas is not mirrored: positions are fractions from the left.
                         LayoutMirroring.enabled: false
-                        x: layerX * canvas.width - 28 // qmllint disable unqualified
-                        y: layerY * canvas.height - 28 // qmllint disable unqualified
-                        width: 56
-                        height: 56
+                        x: place.x
+                        y: place.y
+                        width: place.width
+                        height: place.height
                         activeFocusOnTab: true
                         enabled: !dialog.composerState.publishing // qmllint disable unqualified
                         Accessible.role: Accessible.Button

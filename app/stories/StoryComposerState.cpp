@@ -343,6 +343,24 @@ void StoryComposerState::selectLayer(int index)
         emit selectionChanged();
 }
 
+QRectF StoryComposerState::handleRect(QRectF layerBox, QPointF layerPoint, QSizeF canvas, double side)
+{
+    constexpr double gap = 4;
+    const double maxX = std::max(0.0, canvas.width() - side);
+    const double maxY = std::max(0.0, canvas.height() - side);
+    if (layerBox.isEmpty()) {
+        return {std::clamp(layerPoint.x() - side / 2, 0.0, maxX), std::clamp(layerPoint.y() - side / 2, 0.0, maxY),
+            side, side};
+    }
+    const double x = std::clamp(layerBox.center().x() - side / 2, 0.0, maxX);
+    double y = layerBox.top() - gap - side;
+    if (y < 0)
+        y = layerBox.bottom() + gap;
+    if (y > maxY)
+        y = std::clamp(layerBox.top(), 0.0, maxY);
+    return {x, y, side, side};
+}
+
 void StoryComposerState::moveLayer(int index, double dx, double dy)
 {
     if (m_publishing || index < 0 || index >= m_layers->rowCount() || m_canvasSize.isEmpty())

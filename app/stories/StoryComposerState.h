@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QVariantList>
@@ -184,6 +185,12 @@ public:
     Q_INVOKABLE void moveLayer(int index, double dx, double dy);
     // Arrow keys: the selected layer by 1 % of the canvas per step.
     Q_INVOKABLE void nudgeSelected(int stepsX, int stepsY);
+    // Where a layer's move handle (`side` square) goes so it leaves the
+    // layer's drawn box free: centred above the box, below it when the
+    // canvas has no room above, and inside the box's top corner only when
+    // the box leaves no room either way; always inside the canvas. A layer
+    // that draws nothing (empty box) gets the handle centred on its point.
+    Q_INVOKABLE static QRectF handleRect(QRectF layerBox, QPointF layerPoint, QSizeF canvas, double side);
     Q_INVOKABLE void removeSelectedLayer();
     // The selected layer's editor writes one key: "text" (cut to 500
     // characters), "font", "color", "align" ("start", "center", "end"),

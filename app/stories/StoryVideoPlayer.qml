@@ -5,14 +5,17 @@ import Parlohaus.Stories
 
 // The player of a story video, made by StoryVideoView only once the video's
 // local file is there: it starts by itself, plays once and shows our own
-// control bar (play/pause, seek, time) once frames arrive (for a file
-// without a picture, once it is loaded).
+// control bar (StoryVideoControls) once frames arrive (for a file without a
+// picture, once it is loaded).
 Item {
     id: playerItem
 
     required property StoryVideoState videoState
     // The surface's rounded corners; the video is fitted to stay inside them.
     property real cornerRadius: 0
+    // Whether the control bar shows over the video's foot (a view that
+    // places the controls itself turns this off).
+    property bool ownControls: true
     readonly property alias player: mediaPlayer
 
     // A file without a picture (audio only) never shows a frame: it is
@@ -87,88 +90,14 @@ Item {
             }
         }
 
-        Rectangle {
+        StoryVideoControls {
             objectName: "storyVideoControls"
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            height: 48
-            color: Qt.rgba(0, 0, 0, 0.35)
-            visible: playerItem.videoState.ready
-
-            ToolButton {
-                id: playButton
-                objectName: "storyVideoPlayPause"
-                anchors.left: parent.left
-                anchors.verticalCenter: parent.verticalCenter
-                focusPolicy: Qt.NoFocus
-                icon.source: "qrc:/qt/qml/Parlohaus/Stories/icons/"
-                             + (mediaPlayer.playbackState === MediaPlayer.PlayingState ? "pause" : "play") + ".svg"
-                icon.color: "white"
-                onClicked: playerItem.togglePlay()
-                ToolTip.visible: hovered
-                ToolTip.text: mediaPlayer.playbackState === MediaPlayer.PlayingState ? "Pause" : "Play"
-            }
-
-            Slider {
-                id: seek
-                objectName: "storyVideoSeek"
-                anchors.left: playButton.right
-                anchors.right: timeText.left
-                anchors.rightMargin: 8
-                anchors.verticalCenter: parent.verticalCenter
-                focusPolicy: Qt.NoFocus
-                from: 0
-                // Qt 6.4's type data has no qlonglong: position and duration
-                // read as numbers all the same.
-                to: Math.max(1, mediaPlayer.duration) // qmllint disable type
-                value: mediaPlayer.position // qmllint disable type
-                onMoved: mediaPlayer.setPosition(value)
-
-                background: Rectangle {
-                    x: seek.leftPadding
-                    y: seek.topPadding + seek.availableHeight / 2 - height / 2
-                    width: seek.availableWidth
-                    height: 4
-                    radius: 2
-                    color: Qt.rgba(1, 1, 1, 0.18)
-
-                    // The whole file is local, so all of it is buffered.
-                    Rectangle {
-                        anchors.fill: parent
-                        radius: 2
-                        color: Qt.rgba(1, 1, 1, 0.32)
-                    }
-
-                    Rectangle {
-                        width: seek.visualPosition * parent.width
-                        height: parent.height
-                        radius: 2
-                        color: playerItem.videoState.playedColor
-                    }
-                }
-
-                handle: Rectangle {
-                    x: seek.leftPadding + seek.visualPosition * (seek.availableWidth - width)
-                    y: seek.topPadding + seek.availableHeight / 2 - height / 2
-                    width: 14
-                    height: 14
-                    radius: 7
-                    color: playerItem.videoState.playedColor
-                }
-            }
-
-            Text {
-                id: timeText
-                objectName: "storyVideoTime"
-                anchors.right: parent.right
-                anchors.rightMargin: 12
-                anchors.verticalCenter: parent.verticalCenter
-                color: "white"
-                font.pixelSize: 12
-                textFormat: Text.PlainText
-                text: playerItem.videoState.formatTime(mediaPlayer.position) + " / " + playerItem.videoState.formatTime(mediaPlayer.duration) // qmllint disable type
-            }
+            visible: playerItem.ownControls && playerItem.videoState.ready
+            player: mediaPlayer
+            videoState: playerItem.videoState
         }
     }
 

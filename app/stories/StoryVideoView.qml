@@ -18,6 +18,9 @@ FocusScope {
     // poster and the video are fitted so their corners stay inside (no
     // clipping layer over the video).
     property real cornerRadius: 0
+    // Whether the control bar shows over the video's foot; the story viewer
+    // shows its own bar instead, above its navigation halves.
+    property bool ownControls: true
     readonly property alias videoState: storyVideo
     // The player once it exists (null while the file loads).
     readonly property MediaPlayer player: playerLoader.item ? (playerLoader.item as StoryVideoPlayer).player : null
@@ -34,7 +37,8 @@ FocusScope {
         if (wanted && !playerLoader.item)
             playerLoader.setSource("StoryVideoPlayer.qml", {
                                        "videoState": storyVideo,
-                                       "cornerRadius": Qt.binding(() => root.cornerRadius)
+                                       "cornerRadius": Qt.binding(() => root.cornerRadius),
+                                       "ownControls": Qt.binding(() => root.ownControls)
                                    });
         else if (!wanted && playerLoader.item)
             playerLoader.source = "";

@@ -10,8 +10,9 @@ import Parlohaus.Stories
 // it). The media of the current item fills a box of at most 500 by 740 under
 // a shade; across the top the progress segments and the header (author,
 // age and views, the item menu, close); the two halves between move to the
-// previous and next item; the caption above the footer: the activity pill
-// of the member's own story, or the reply bar with the reaction chips.
+// previous and next item; a video's control bar over them, just above the
+// footer, with the caption above it; the footer: the activity pill of the
+// member's own story, or the reply bar with the reaction chips.
 // Left and Right run the chevrons (mirrored in a right-to-left language),
 // Escape closes, Tab reaches the chips, the reply field and send. It
 // finishes with nothing when closed; focus returns where it was.
@@ -206,7 +207,8 @@ Popup {
                                   "objectName": "storyVideo",
                                   "url": viewerState.mediaUrl,
                                   "posterUrl": item.posterUrl,
-                                  "cornerRadius": dialog.cornerRadius
+                                  "cornerRadius": dialog.cornerRadius,
+                                  "ownControls": false
                               });
                 else if (kind === "image")
                     setSource("StoryImageView.qml", {
@@ -400,13 +402,35 @@ Popup {
             }
         }
 
+        // ---- the video's controls ----
+        // Over the navigation halves (a press on them must not turn the
+        // page) and just above the footer, where the caption would sit; the
+        // caption moves up over them.
+        StoryVideoControls {
+            id: videoControls
+
+            readonly property StoryVideoView video: viewerState.mediaKind === "video" ? media.item as StoryVideoView : null
+
+            objectName: "storyViewerVideoControls"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.leftMargin: 18
+            anchors.rightMargin: 18
+            anchors.bottomMargin: viewerState.captionBottomInset
+            radius: 12
+            visible: video !== null && video.videoState.ready
+            player: video ? video.player : null
+            videoState: video ? video.videoState : null
+        }
+
         // ---- caption ----
         Rectangle {
             objectName: "storyCaption"
             visible: viewerState.showCaption
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.bottom: parent.bottom
-            anchors.bottomMargin: viewerState.captionBottomInset
+            anchors.bottomMargin: viewerState.captionBottomInset + (videoControls.visible ? videoControls.height + 8 : 0)
             width: Math.min(parent.width - 36, captionText.implicitWidth + 28)
             height: captionText.implicitHeight + 16
             radius: 14

@@ -9,6 +9,8 @@
 #include "support/ViewHarness.h"
 
 #include <QDir>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickView>
 
@@ -156,17 +158,19 @@ private slots:
 
     // Each row's phone button places an audio call and its camera button a
     // video call to the row's other party; a history call-back names no
-    // conversation.
+    // conversation. The buttons' tooltips say what they do (the row's kind
+    // line says what the call was).
     void callBackButtons_data()
     {
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("callee");
         QTest::addColumn<bool>("video");
+        QTest::addColumn<QString>("tooltipKey");
         QTest::newRow("audio to Chiara") << 1 << "callHistoryAudio"
-                                         << "1003" << false;
+                                         << "1003" << false << "audio_call";
         QTest::newRow("video to Bruno") << 0 << "callHistoryVideo"
-                                        << "1002" << true;
+                                        << "1002" << true << "video_call";
     }
     void callBackButtons()
     {
@@ -174,12 +178,15 @@ private slots:
         QFETCH(QString, button);
         QFETCH(QString, callee);
         QFETCH(bool, video);
+        QFETCH(QString, tooltipKey);
         open(QStringLiteral("1001"));
         QTRY_VERIFY_WITH_TIMEOUT(loaded(), 10000);
         QTRY_VERIFY(shown(QStringLiteral("callHistoryList")));
         takeRequestLog();
         QQuickItem *target = findItem(item(QStringLiteral("callHistoryRow-%1").arg(row)), button);
         QVERIFY(target && target->isVisible());
+        QCOMPARE(QQmlProperty::read(target, QStringLiteral("ToolTip.text"), qmlContext(target)).toString(),
+            translate(tooltipKey));
         QTRY_VERIFY(target->isEnabled());
         m_view->grabWindow();
         QTest::mouseClick(m_view.get(), Qt::LeftButton, {},

@@ -319,6 +319,32 @@ private slots:
         QCOMPARE(c->layers()->at(1).value("x").toDouble(), 0.5);
     }
 
+    // A move handle (40 square, canvas 200 x 400) leaves its layer's drawn
+    // box free and stays on the canvas.
+    void handleBesideTheLayer_data()
+    {
+        QTest::addColumn<QRectF>("box");
+        QTest::addColumn<QPointF>("point");
+        QTest::addColumn<QRectF>("expected");
+        QTest::newRow("room above") << QRectF(40, 180, 120, 30) << QPointF(100, 195) << QRectF(80, 136, 40, 40);
+        QTest::newRow("near the top: below") << QRectF(40, 10, 120, 30) << QPointF(100, 25) << QRectF(80, 44, 40, 40);
+        QTest::newRow("near the right edge")
+            << QRectF(170, 180, 60, 30) << QPointF(200, 195) << QRectF(160, 136, 40, 40);
+        QTest::newRow("box as tall as the canvas")
+            << QRectF(40, 0, 120, 400) << QPointF(100, 200) << QRectF(80, 0, 40, 40);
+        QTest::newRow("draws nothing: on its point") << QRectF() << QPointF(100, 200) << QRectF(80, 180, 40, 40);
+    }
+    void handleBesideTheLayer()
+    {
+        QFETCH(QRectF, box);
+        QFETCH(QPointF, point);
+        QFETCH(QRectF, expected);
+        const QRectF got = StoryComposerState::handleRect(box, point, QSizeF(200, 400), 40);
+        QCOMPARE(got, expected);
+        if (box.height() < 300)
+            QVERIFY(!got.intersects(box));
+    }
+
     void nudgeAndSelection()
     {
         Composer c;

@@ -2,15 +2,18 @@
 // state against the devserver: a three-item story (photo, video, layered)
 // opened from the strip, its segments, chevrons, views and keyboard; chips,
 // a reaction, a refused reaction and a reply; the right half closing the
-// viewer on a last plain item; the own story's pill and activity sheet; the
+// viewer on a last plain item; a video's controls usable over the navigation
+// halves and clear of the footer; the own story's pill and activity sheet; the
 // item actions (delete, highlight, report) reaching the devserver; Escape and
 // the focus coming back; screenshots in English, dark and Arabic.
 #include "StoriesTestSupport.h"
 #include "core/AppTheme.h"
 #include "i18n/AppTranslations.h"
 #include "stories/StoryViewerState.h"
+#include "support/PrivateSoundServer.h"
 #include "support/ViewHarness.h"
 
+#include <QMediaPlayer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -98,6 +101,9 @@ class StoryViewerViewTest : public QObject
     WindowViewerDialogs m_dialogs;
     std::unique_ptr<Shell> m_shell;
     QList<QJsonObject> m_seen;
+    // The video plays its sound here (a player without a sound server shows no frames).
+    PrivateSoundServer m_sound;
+    bool m_soundStarted = false;
 
     QQuickItem *item(const QString &name) const { return findItem(m_view->contentItem(), name); }
     bool shown(const QString &name) const
@@ -228,7 +234,18 @@ class StoryViewerViewTest : public QObject
 
     void saveShot(const QString &name) { QVERIFY(saveForReview(m_view->grabWindow(), name)); }
 
+    QRectF sceneRect(QQuickItem *target) const
+    {
+        return target->mapRectToScene(QRectF(0, 0, target->width(), target->height()));
+    }
+
 private slots:
+    void initTestCase()
+    {
+        if (viewTestMissing().isEmpty())
+            m_soundStarted = m_sound.start();
+    }
+
     void init()
     {
         if (const QString missing = viewTestMissing(); !missing.isEmpty())
@@ -313,6 +330,55 @@ private slots:
         key(Qt::Key_Escape);
         QTRY_COMPARE(m_dialogs.closed, 1);
         QTRY_VERIFY(item(QStringLiteral("stripTile"))->hasActiveFocus());
+    }
+
+    // The shown video's own controls: over the navigation halves and clear
+    // of the footer, so play/pause and seek work and the page stays.
+    void useVideoControls()
+    {
+        if (!m_soundStarted)
+            QSKIP(qPrintable(m_sound.skipReason()));
+        open(QStringLiteral("1001"));
+        openStory(QStringLiteral("39"));
+        key(Qt::Key_Right);
+        QTRY_VERIFY(item(QStringLiteral("storyVideo")));
+        QCOMPARE(viewer()->index(), 1);
+        QQuickItem *bar = item(QStringLiteral("storyViewerVideoControls"));
+        QVERIFY(bar);
+        QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible(), waitLimitMs(15000));
+        auto *player = item(QStringLiteral("storyVideo"))->property("player").value<QMediaPlayer *>();
+        QVERIFY(player);
+        const QRectF barRect = sceneRect(bar);
+        QVERIFY(barRect.intersected(sceneRect(item(QStringLiteral("storyViewerBox")))) == barRect);
+        for (const char *footer : {"storyChips", "storyReplyField", "storySend"}) {
+            QQuickItem *part = item(QLatin1String(footer));
+            QVERIFY2(part, footer);
+            QVERIFY2(!part->isVisible() || !barRect.intersects(sceneRect(part)), footer);
+        }
+        // The bar sits where the navigation halves take presses.
+        QVERIFY(barRect.intersects(sceneRect(item(QStringLiteral("storyNavigation")))));
+        m_view->grabWindow();
+
+        QQuickItem *playPause = findItem(bar, QStringLiteral("storyVideoPlayPause"));
+        QVERIFY(playPause);
+        // Played to its end (stopped) or playing: a press changes that.
+        for (int i = 0; i < 2 && player->playbackState() != QMediaPlayer::PausedState; ++i) {
+            const QMediaPlayer::PlaybackState before = player->playbackState();
+            QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, centreOf(playPause).toPoint());
+            QTRY_VERIFY(player->playbackState() != before);
+        }
+        QCOMPARE(player->playbackState(), QMediaPlayer::PausedState);
+        QCOMPARE(viewer()->index(), 1);
+
+        // A press at three quarters of the seek bar goes there.
+        QQuickItem *seek = findItem(bar, QStringLiteral("storyVideoSeek"));
+        QVERIFY(seek);
+        QTRY_VERIFY(player->duration() > 0);
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier,
+            seek->mapToScene(QPointF(seek->width() * 0.75, seek->height() / 2)).toPoint());
+        QTRY_VERIFY2(player->position() > player->duration() / 2, qPrintable(QString::number(player->position())));
+        QCOMPARE(viewer()->index(), 1);
+        QVERIFY(viewerOpen());
     }
 
     // A reaction, a reply and "Reply sent."; ten types give seven chips, and

@@ -160,6 +160,53 @@ private slots:
         savePlayersShot(QStringLiteral("media-players"));
     }
 
+    // A voice note that comes into view after a video played knows its own
+    // length before it plays: new, or shown again (a new player).
+    void aVoiceNoteAfterAVideoKnowsItsLength_data()
+    {
+        QTest::addColumn<bool>("loadedBefore");
+        QTest::newRow("new after the video") << false;
+        QTest::newRow("shown again after the video") << true;
+    }
+    void aVoiceNoteAfterAVideoKnowsItsLength()
+    {
+        QFETCH(bool, loadedBefore);
+        const QByteArray origin = DevServer::origin().toUtf8();
+        showPlayers("Column { width: 360; spacing: 12; padding: 12\n"
+                    "  VideoAttachmentBubble { objectName: 'video'; url: '"
+                + origin
+                + "/media/videos/waves.mp4' }\n"
+                  "  Loader { objectName: 'later'; active: false; sourceComponent: VoiceNoteBubble {\n"
+                  "    objectName: 'voice'; url: '"
+                + origin + "/media/voice/note-105.m4a' } } }",
+            QSize(384, 560));
+        QQuickItem *later = player(QStringLiteral("later"));
+        QVERIFY(later);
+        if (loadedBefore) {
+            later->setProperty("active", true);
+            auto *voice = stateOf<AudioPlayerState>(player(QStringLiteral("voice")));
+            QVERIFY(voice);
+            QTRY_VERIFY_WITH_TIMEOUT(voice->durationMs() > 1500, 30000);
+            later->setProperty("active", false);
+        }
+        auto *video = stateOf<VideoPlayerState>(player(QStringLiteral("video")));
+        QVERIFY(video);
+        QTRY_VERIFY_WITH_TIMEOUT(video->ready(), 60000);
+        m_players->grabWindow();
+        clickIn(m_players.get(), within(player(QStringLiteral("video")), QStringLiteral("videoPlayPause")));
+        QTRY_VERIFY_WITH_TIMEOUT(video->playing(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(video->atEnd(), 20000);
+
+        later->setProperty("active", true);
+        auto *voice = stateOf<AudioPlayerState>(player(QStringLiteral("voice")));
+        QVERIFY(voice);
+        QTRY_VERIFY_WITH_TIMEOUT(!voice->loading(), 30000);
+        QVERIFY(!voice->failed());
+        QTRY_VERIFY_WITH_TIMEOUT(voice->durationMs() > 1500, 10000);
+        QVERIFY(!voice->playing());
+        QVERIFY(within(player(QStringLiteral("voice")), QStringLiteral("voiceNoteSlider"))->isEnabled());
+    }
+
     // The open conversation's voice note and video play in their bubbles;
     // starting the video pauses the voice note.
     void conversationBubblesPlayInPlace()

@@ -53,6 +53,30 @@ class StoryComposerViewTest : public QObject
         QTRY_VERIFY(composer());
         QTRY_VERIFY(m_window.shown(QStringLiteral("storyPublish")));
     }
+    // The layer's move handle lies on the canvas beside the layer's drawn
+    // box, never over its text.
+    void handleLeavesTheLayerFree(QQuickItem *canvas, int layer)
+    {
+        QQuickItem *drawn = findItem(canvas, QStringLiteral("nativeStoryView"));
+        QVERIFY(drawn);
+        QRectF box;
+        QTRY_VERIFY((box = drawn->property("layerBoxes").toList().value(layer).toRectF()).width() > 20);
+        QQuickItem *handle = item(QStringLiteral("storyLayerHandle_%1").arg(layer));
+        QVERIFY(handle);
+        QRectF place;
+        QTRY_VERIFY2(
+            !(place = handle->mapRectToItem(canvas, QRectF(0, 0, handle->width(), handle->height()))).intersects(box),
+            qPrintable(QStringLiteral("handle %1,%2 %3x%4 over the layer at %5,%6 %7x%8")
+                           .arg(place.x())
+                           .arg(place.y())
+                           .arg(place.width())
+                           .arg(place.height())
+                           .arg(box.x())
+                           .arg(box.y())
+                           .arg(box.width())
+                           .arg(box.height())));
+        QVERIFY(QRectF(0, 0, canvas->width(), canvas->height()).contains(place));
+    }
     // A text layer through the prompt.
     void addText(const QString &text)
     {
@@ -104,14 +128,16 @@ private slots:
         QCOMPARE(state->layers()->at(0).value("text").toString(), QStringLiteral("Open studio"));
         QTRY_VERIFY(m_window.shown(QStringLiteral("storyLayerHandle_0")));
         QTRY_VERIFY(m_window.shown(QStringLiteral("storyLayerText")));
+        QQuickItem *canvas = item(QStringLiteral("storyComposerPreview"));
+        handleLeavesTheLayerFree(canvas, 0);
 
         // Dragged right and up by a quarter of the canvas's size.
-        QQuickItem *canvas = item(QStringLiteral("storyComposerPreview"));
         QQuickItem *handle = item(QStringLiteral("storyLayerHandle_0"));
         const QPoint from = centreOf(handle);
         drag(from, from + QPoint(int(canvas->width() / 4), -int(canvas->height() / 4)));
         QTRY_VERIFY(state->layers()->at(0).value("x").toDouble() > 0.7);
         QVERIFY(qAbs(state->layers()->at(0).value("y").toDouble() - 0.25) < 0.03);
+        handleLeavesTheLayerFree(canvas, 0);
         // The handle follows its layer and has the focus: arrows nudge by 1 %.
         QTRY_VERIFY(item(QStringLiteral("storyLayerHandle_0"))->hasActiveFocus());
         const double x = state->layers()->at(0).value("x").toDouble();
