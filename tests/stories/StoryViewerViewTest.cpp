@@ -357,7 +357,7 @@ private slots:
         }
         // The bar sits where the navigation halves take presses.
         QVERIFY(barRect.intersects(sceneRect(item(QStringLiteral("storyNavigation")))));
-        m_view->grabWindow();
+        saveShot(QStringLiteral("story-viewer-video"));
 
         QQuickItem *playPause = findItem(bar, QStringLiteral("storyVideoPlayPause"));
         QVERIFY(playPause);
