@@ -8,7 +8,6 @@
 #include "i18n/AppTranslations.h"
 #include "support/ViewHarness.h"
 
-#include <QDir>
 #include <QQmlContext>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -65,12 +64,7 @@ class CallHistoryViewTest : public QObject
         QQuickItem *found = findItem(item(QStringLiteral("callHistoryRow-%1").arg(row)), name);
         return found ? found->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
     }
-    void screenshot(const QString &name)
-    {
-        const QString dir = qEnvironmentVariable("PARLOHAUS_SCREENSHOT_DIR");
-        if (!dir.isEmpty() && QDir().mkpath(dir))
-            m_view->grabWindow().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-    }
+    void screenshot(const QString &name) { QVERIFY(saveForReview(m_view->grabWindow(), name)); }
 
 private slots:
     void initTestCase()
