@@ -205,7 +205,8 @@ signals:
 private:
     struct Selection;
     Selection selection() const;
-    bool stillOpen(const QPointer<PagesInboxState> &self) const { return self && m_open; }
+    // Read through the pointer: a step resumed after the state went must not call into it.
+    static bool stillOpen(const QPointer<PagesInboxState> &self) { return self && self->m_open; }
     bool asPage() const { return m_managedMode; }
     QString asPageQuery() const { return m_managedMode ? QStringLiteral("1") : QStringLiteral("0"); }
     void setNotice(std::optional<QString> text);
