@@ -254,7 +254,10 @@ private slots:
         QVERIFY(!item("storyVideoLoading")->isVisible());
         QVERIFY(item("storyVideoControls")->isVisible());
         QVERIFY(!player()->hasVideo());
-        QTRY_COMPARE(player()->playbackState(), QMediaPlayer::PlayingState);
+        // It plays: the three-second tone is playing, or on a starved machine
+        // the main thread may only see the load after the tone has ended.
+        QTRY_VERIFY(player()->playbackState() == QMediaPlayer::PlayingState
+                    || player()->mediaStatus() == QMediaPlayer::EndOfMedia);
     }
 
     void unusableAddressesFailAtOnce_data()
