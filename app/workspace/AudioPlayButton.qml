@@ -26,7 +26,9 @@ ToolButton {
     AudioButtonState {
         id: buttonState
         url: button.url
-        active: button.visible
+        // A row a list lets go of is shown by itself for a moment, outside
+        // any window: no player for it.
+        active: button.visible && button.Window.window !== null
         noticeArea: button.noticeArea
     }
 

@@ -19,7 +19,9 @@ Item {
     VideoPlayerState {
         id: playerState
         url: preview.url
-        active: preview.visible
+        // A row a list lets go of is shown by itself for a moment, outside
+        // any window: no player for it.
+        active: preview.visible && preview.Window.window !== null
         noticeArea: preview.noticeArea
         videoOutput: output
     }

@@ -18,7 +18,9 @@ FocusScope {
     VideoPlayerState {
         id: playerState
         url: root.url
-        active: root.visible
+        // A row a list lets go of is shown by itself for a moment, outside
+        // any window: no player for it.
+        active: root.visible && root.Window.window !== null
         autoPlay: true
         noticeArea: root.noticeArea
         videoOutput: output

@@ -26,7 +26,9 @@ FocusScope {
     VideoPlayerState {
         id: playerState
         url: bubble.url
-        active: bubble.visible
+        // A row a list lets go of is shown by itself for a moment, outside
+        // any window: no player for it.
+        active: bubble.visible && bubble.Window.window !== null
         autoPlay: false
         noticeArea: bubble.noticeArea
         videoOutput: fullScreen.opened ? fullOutput : output

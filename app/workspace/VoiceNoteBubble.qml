@@ -27,7 +27,9 @@ FocusScope {
     AudioPlayerState {
         id: playerState
         url: bubble.url
-        active: bubble.visible
+        // A row a list lets go of is shown by itself for a moment, outside
+        // any window: no player for it.
+        active: bubble.visible && bubble.Window.window !== null
         noticeArea: bubble.noticeArea
     }
 

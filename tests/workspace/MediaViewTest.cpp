@@ -17,6 +17,25 @@
 #include <QJsonArray>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QScopeGuard>
+
+namespace {
+
+// A player that is never asked for anything: it only counts as made.
+class IdlePlayback final : public MediaPlayback
+{
+public:
+    using MediaPlayback::MediaPlayback;
+    QCoro::Task<void> load(QString) override { co_return; }
+    bool hasSource() const override { return false; }
+    void play() override { }
+    void pause() override { }
+    void seek(qint64) override { }
+    void setPlaybackRate(double) override { }
+    void setVideoOutput(QObject *) override { }
+};
+
+} // namespace
 
 class MediaViewTest : public QObject
 {
@@ -205,6 +224,45 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(voice->durationMs() > 1500, 10000);
         QVERIFY(!voice->playing());
         QVERIFY(within(player(QStringLiteral("voice")), QStringLiteral("voiceNoteSlider"))->isEnabled());
+    }
+
+    // A hidden list that lets go of its rows makes no player for them: a row
+    // taken out of its list is shown by itself for a moment, outside any
+    // window, and a player (and its download) started then would go at once,
+    // or stay waiting when that was the last thing before the app quit.
+    void aRowTakenOutOfAHiddenListMakesNoPlayer_data()
+    {
+        QTest::addColumn<QByteArray>("view");
+        for (const char *view :
+            {"VoiceNoteBubble", "VideoAttachmentBubble", "AudioPlayButton", "NetworkVideoPreview", "SharedVideoPlayer"})
+            QTest::newRow(view) << QByteArray(view);
+    }
+    void aRowTakenOutOfAHiddenListMakesNoPlayer()
+    {
+        QFETCH(QByteArray, view);
+        int made = 0;
+        MediaPlaybackFactory previous = setMediaPlaybackFactory([&made](QObject *parent) {
+            ++made;
+            return new IdlePlayback(parent);
+        });
+        const auto restore = qScopeGuard([&] { setMediaPlaybackFactory(previous); });
+        showPlayers("Item { objectName: 'page'; anchors.fill: parent\n"
+                    "  ListView { objectName: 'list'; width: 360; height: 400; model: 20; cacheBuffer: 0\n"
+                    "    delegate: "
+                + view + " { width: 360; height: 120; url: 'https://media.test/a.m4a' } } }",
+            QSize(384, 420));
+        QQuickItem *page = player(QStringLiteral("page"));
+        QQuickItem *list = player(QStringLiteral("list"));
+        QVERIFY(page && list);
+        QTRY_VERIFY(made >= 2);
+        // The page goes behind another (the players go), then the list
+        // moves to its end and lets go of its first rows, then of all.
+        page->setVisible(false);
+        made = 0;
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        QCOMPARE(made, 0);
+        list->setProperty("model", 0);
+        QCOMPARE(made, 0);
     }
 
     // The open conversation's voice note and video play in their bubbles;
