@@ -74,8 +74,9 @@ public:
         m_player->setSource(QUrl::fromLocalFile(path));
         // The back end reads the file's header before it can play.
         while (m_player->mediaStatus() == QMediaPlayer::LoadingMedia) {
-            // Also resumes when the player goes meanwhile.
-            SignalOrGone statusChange(m_player, &QMediaPlayer::mediaStatusChanged);
+            // Also resumes when this player goes meanwhile (the media player
+            // drops its connections as it goes, so its own end is not seen).
+            SignalOrGone statusChange(m_player, &QMediaPlayer::mediaStatusChanged, this);
             co_await statusChange;
             if (!self)
                 throw AppException(QStringLiteral("The player was closed."));

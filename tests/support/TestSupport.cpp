@@ -4,12 +4,14 @@
 #include "core/ApiLogger.h"
 #include "core/AppException.h"
 
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcessEnvironment>
 #include <QQuickStyle>
+#include <QTimer>
 
 #include <QCoroNetworkReply>
 
@@ -103,8 +105,12 @@ int TestRegistry::runAll(int argc, char **argv)
     // Steps resumed through queued calls (a request failed as its client
     // went away) finish before the process ends, as they would in the app's
     // running event loop; a step that never resumes still shows as a leak.
+    // A running loop also deletes objects whose deletion was asked for
+    // inside a test's own waits, and takes the window system's last events.
     for (int round = 0; round < 10; ++round) {
-        QCoreApplication::sendPostedEvents();
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        loop.exec();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     if (!skipped.isEmpty() && ciRun()) {
