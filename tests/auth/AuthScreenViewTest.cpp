@@ -123,7 +123,7 @@ class AuthScreenViewTest : public QObject
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
         m_view->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
-        QTRY_COMPARE_WITH_TIMEOUT(screenName(), QStringLiteral("authScreen"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(screenName(), QStringLiteral("authScreen"), waitLimitMs(15000));
         QTRY_VERIFY(m_root->isFinished());
         QTRY_VERIFY(hasFocus(QStringLiteral("login-username")));
     }
@@ -189,7 +189,7 @@ private slots:
         item("login-password")->forceActiveFocus();
         replaceText("parlohaus-demo");
         QTest::keyClick(m_view.get(), Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(m_controller->status(), AuthStatus::authenticated, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_controller->status(), AuthStatus::authenticated, waitLimitMs(10000));
         QTRY_VERIFY(screenName() != QStringLiteral("authScreen"));
         QVERIFY(!m_secrets->contents().isEmpty());
 
@@ -243,7 +243,7 @@ private slots:
         QCOMPARE(textOf("login-code"), QString());
         typeText("424242");
         click("continueButton");
-        QTRY_COMPARE_WITH_TIMEOUT(m_controller->status(), AuthStatus::authenticated, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_controller->status(), AuthStatus::authenticated, waitLimitMs(10000));
         QTRY_VERIFY(screenName() != QStringLiteral("authScreen"));
         QVERIFY2(m_secrets->contents().isEmpty(), "remember me was off");
     }
@@ -263,7 +263,7 @@ private slots:
         QCOMPARE(item("signInButton-background")->property("color").value<QColor>(),
             AppPalette::readableBrand(m_root->dark()));
         saveShot(QStringLiteral("auth-signin-busy-en-light"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_controller->status(), AuthStatus::authenticated, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_controller->status(), AuthStatus::authenticated, waitLimitMs(10000));
     }
 
     // The sign-up wizard and the recovery dialog, beside the sign-in screen's shots.

@@ -70,7 +70,7 @@ class PasswordRecoveryStateTest : public QObject
     void submitAndSettle()
     {
         m_state->submit();
-        QTRY_VERIFY_WITH_TIMEOUT(!m_state->busy(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_state->busy(), waitLimitMs(10000));
     }
 
     void toNewPasswordStep()

@@ -365,7 +365,7 @@ private slots:
         m_wizard->setEmail(QStringLiteral("wizard@parlohaus.test"));
         m_wizard->setTermsAccepted(true);
         m_wizard->submit();
-        QTRY_VERIFY_WITH_TIMEOUT(!m_controller->busy(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_controller->busy(), waitLimitMs(10000));
         QCOMPARE(m_wizard->errorText(), QString());
         QCOMPARE(m_controller->status(), AuthStatus::authenticated);
         QCOMPARE(m_controller->session()->user.userName, QStringLiteral("wizard.user"));
@@ -377,7 +377,7 @@ private slots:
         fillAll(QStringLiteral("wizard.user"));
         m_wizard->setTermsAccepted(true);
         m_wizard->submit();
-        QTRY_VERIFY_WITH_TIMEOUT(!m_controller->busy(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_controller->busy(), waitLimitMs(10000));
         QCOMPARE(m_controller->status(), AuthStatus::signedOut);
         QCOMPARE(m_wizard->errorText(), QStringLiteral("This username is already taken."));
         DevServer::control(QStringLiteral("reset"));

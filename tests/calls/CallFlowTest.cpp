@@ -238,28 +238,28 @@ private slots:
         ring(desktopEngines(440), desktopEngines(660), true);
         if (QTest::currentTestFailed())
             return;
-        QTRY_VERIFY_WITH_TIMEOUT(ada->controller->engine(), 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(ada->controller->phase(), ChatCallPhase::connecting, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(ada->controller->engine(), waitLimitMs(15000));
+        QTRY_COMPARE_WITH_TIMEOUT(ada->controller->phase(), ChatCallPhase::connecting, waitLimitMs(15000));
         runTask(bruno->controller->answer(), 20000);
 
         QVideoSink adaSees;
         QVideoSink brunoSees;
         for (auto [side, sink] : {std::pair{ada.get(), &adaSees}, std::pair{bruno.get(), &brunoSees}}) {
-            QTRY_COMPARE_WITH_TIMEOUT(side->controller->phase(), ChatCallPhase::active, 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(side->controller->phase(), ChatCallPhase::active, waitLimitMs(15000));
             QVERIFY(side->controller->joinedChannel());
             side->controller->engine()->setRemoteVideoSink(quint32(side->controller->remoteUidValue()), sink);
         }
         QCOMPARE(ada->controller->remoteUidValue(), 1002);
         QCOMPARE(bruno->controller->remoteUidValue(), 1001);
-        QTRY_VERIFY_WITH_TIMEOUT(adaSees.videoFrame().isValid(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(brunoSees.videoFrame().isValid(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(adaSees.videoFrame().isValid(), waitLimitMs(15000));
+        QTRY_VERIFY_WITH_TIMEOUT(brunoSees.videoFrame().isValid(), waitLimitMs(15000));
         QCOMPARE(adaSees.videoFrame().size(), QSize(320, 240));
 
         runTask(ada->controller->end(), 15000);
         // Bruno's engine sees Ada leave, and the site says the call ended.
-        QTRY_COMPARE_WITH_TIMEOUT(bruno->controller->phase(), ChatCallPhase::ended, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(bruno->controller->phase(), ChatCallPhase::ended, waitLimitMs(15000));
         QCOMPARE(serverStatus(ada->controller->callId()), QStringLiteral("ended"));
-        QTRY_VERIFY_WITH_TIMEOUT(!ada->engines.current() && !bruno->engines.current(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ada->engines.current() && !bruno->engines.current(), waitLimitMs(15000));
     }
 };
 

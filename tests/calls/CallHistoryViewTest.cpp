@@ -96,7 +96,7 @@ private slots:
         QVERIFY(item(QStringLiteral("callHistoryLoading"))->property("running").toBool());
         screenshot(QStringLiteral("call-history-loading"));
 
-        QTRY_VERIFY_WITH_TIMEOUT(loaded(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(), waitLimitMs(10000));
         QTRY_COMPARE(shownStates(), QStringList{QStringLiteral("callHistoryList")});
         QCOMPARE(item(QStringLiteral("callHistoryList"))->property("count").toInt(), 4);
         QCOMPARE(findItem(m_view->rootObject(), QStringLiteral("callHistoryTitle"))->property("text").toString(),
@@ -136,7 +136,7 @@ private slots:
                 QJsonObject{{"status", "error"}, {"message", "The call log is resting."}}, 500);
         }
         open(member);
-        QTRY_VERIFY_WITH_TIMEOUT(loaded(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(), waitLimitMs(10000));
         QTRY_COMPARE(shownStates(), QStringList{state});
         QQuickItem *message = item(state);
         QCOMPARE(message->property("title").toString(), translate(titleKey));
@@ -174,7 +174,7 @@ private slots:
         QFETCH(bool, video);
         QFETCH(QString, tooltipKey);
         open(QStringLiteral("1001"));
-        QTRY_VERIFY_WITH_TIMEOUT(loaded(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(), waitLimitMs(10000));
         QTRY_VERIFY(shown(QStringLiteral("callHistoryList")));
         takeRequestLog();
         QQuickItem *target = findItem(item(QStringLiteral("callHistoryRow-%1").arg(row)), button);
@@ -186,7 +186,7 @@ private slots:
         QTest::mouseClick(m_view.get(), Qt::LeftButton, {},
             target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
 
-        QTRY_COMPARE_WITH_TIMEOUT(m_workspace->pages.shown.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_workspace->pages.shown.size(), 1, waitLimitMs(10000));
         const QList<SeenRequest> starts = m_workspace->starts();
         QCOMPARE(starts.size(), 1);
         QCOMPARE(starts[0].body.value("to_user_id").toVariant().toString(), callee);

@@ -372,7 +372,8 @@ private slots:
         for (int n = 0; n < calls; ++n) {
             std::optional<ChatCallSession> incoming;
             QTRY_VERIFY_WITH_TIMEOUT(
-                (incoming = runTask(CallSignalling(&me.client).fetchIncomingCall(me.token))).has_value(), 60000);
+                (incoming = runTask(CallSignalling(&me.client).fetchIncomingCall(me.token))).has_value(),
+                waitLimitMs(60000));
             ChatCallControllerOptions options;
             options.apiClient = &me.client;
             options.sessionToken = me.token;
@@ -384,7 +385,8 @@ private slots:
             runTask(controller.answer(), 30000);
             peerSays(QStringLiteral("answered %1").arg(controller.callId()));
             QTRY_VERIFY_WITH_TIMEOUT(
-                controller.phase() == ChatCallPhase::ended || controller.phase() == ChatCallPhase::failed, 120000);
+                controller.phase() == ChatCallPhase::ended || controller.phase() == ChatCallPhase::failed,
+                waitLimitMs(120000));
             peerSays(QStringLiteral("ended %1 %2").arg(controller.callId(), controller.phaseName()));
             controller.dispose();
         }
@@ -411,7 +413,7 @@ class LiveCallViewTest : public CallPageHarness
         peer.setProcessChannelMode(QProcess::MergedChannels);
         peer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-only"), QStringLiteral("CallPeer")});
         QVERIFY(peer.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(peerSaid("peer: ready"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(peerSaid("peer: ready"), waitLimitMs(30000));
     }
     bool peerSaid(const char *line)
     {
@@ -422,13 +424,13 @@ class LiveCallViewTest : public CallPageHarness
     {
         const ChatCallSession session = placeCall(*ada, QStringLiteral("1003"), video);
         open(session, *ada, liveEngine);
-        QTRY_VERIFY_WITH_TIMEOUT(peerSaid("peer: answered"), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(controller->phase() == ChatCallPhase::active, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(peerSaid("peer: answered"), waitLimitMs(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(controller->phase() == ChatCallPhase::active, waitLimitMs(30000));
     }
     void hangUp()
     {
         QTest::keyClick(view.get(), Qt::Key_Escape);
-        QTRY_VERIFY_WITH_TIMEOUT(peerSaid("peer: ended"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(peerSaid("peer: ended"), waitLimitMs(30000));
     }
 
 private slots:
@@ -469,7 +471,7 @@ private slots:
         QQuickItem *remote = item(QStringLiteral("callRemoteVideo"));
         QQuickItem *tile = item(QStringLiteral("callLocalTile"));
         QVERIFY(remote && tile);
-        QTRY_VERIFY_WITH_TIMEOUT(remote->isVisible(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(remote->isVisible(), waitLimitMs(30000));
         const QRect remoteArea = remote->mapRectToScene(remote->boundingRect()).toAlignedRect();
         const QRect tileArea = tile->mapRectToScene(tile->boundingRect()).toAlignedRect();
         // The other side's SMPTE bars (yellow, cyan and magenta) fill the
@@ -491,7 +493,7 @@ private slots:
         QObject *picker = openPicker();
         QVERIFY(picker);
         auto *sources = picker->property("sources").value<ScreenSourcePickerState *>();
-        QTRY_VERIFY_WITH_TIMEOUT(!sources->loading(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sources->loading(), waitLimitMs(15000));
         QVERIFY(sources->rowCount() > 0); // the Xvfb screen at least
         // The screen's thumbnail, decoded from the engine's bytes, is shown.
         QQuickItem *thumbnail = findItem(qobject_cast<QQuickItem *>(picker->property("contentItem").value<QObject *>()),

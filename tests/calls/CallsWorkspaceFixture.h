@@ -105,7 +105,7 @@ struct Workspace
         calls->install();
         state->initialize();
         if (settle)
-            QTRY_VERIFY_WITH_TIMEOUT(!state->loadingConversations() && !state->refreshing(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!state->loadingConversations() && !state->refreshing(), waitLimitMs(10000));
     }
     ~Workspace()
     {
@@ -115,7 +115,7 @@ struct Workspace
         pages.closeAll();
         QTRY_VERIFY_WITH_TIMEOUT(calls->openPages() == 0 && !state->callStarting()
                 && !state->neighbours().callScreenShown && !state->loadingConversations() && !state->refreshing(),
-            10000);
+            waitLimitMs(10000));
         calls.reset();
         state->dispose();
     }

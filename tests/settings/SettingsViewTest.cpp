@@ -233,7 +233,7 @@ private slots:
         QVERIFY(m_window.enabled(QStringLiteral("unblockButton_1004")));
         QVERIFY(!findItem(m_window.item(QStringLiteral("unblockButton_1004")), QStringLiteral("buttonSpinner"))
                      ->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!m_window.item(QStringLiteral("blockedRow_5001")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window.item(QStringLiteral("blockedRow_5001")), waitLimitMs(10000));
         QVERIFY(m_window.item(QStringLiteral("blockedRow_1004")));
         // The list is read again from its first page: the rest is one
         // "load_more" away, and the count line waits for it.

@@ -261,7 +261,7 @@ private slots:
         saveShot(QStringLiteral("create-story-publishing-light"));
         QTest::keyClick(m_view.get(), Qt::Key_Escape);
         QVERIFY(dialogShown());
-        QTRY_VERIFY_WITH_TIMEOUT(m_dialogs.results == QList<bool>{true}, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dialogs.results == QList<bool>{true}, waitLimitMs(15000));
         QCOMPARE(m_shell->notices.shown, QStringList{"Story published."});
         const StoryItem added = m_shell->stories->stories().first().items().last();
         QCOMPARE(added.text(), QStringLiteral("Evening"));

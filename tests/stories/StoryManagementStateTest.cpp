@@ -227,7 +227,7 @@ private slots:
         page->chooseAudience(QStringLiteral("hidden"));
         QVERIFY(page.settled());
         QCOMPARE(page.ids(), QStringList{"2002"});
-        QTRY_COMPARE_WITH_TIMEOUT(storyRequestCount(), 2, 10000); // the late close-friends answer came
+        QTRY_COMPARE_WITH_TIMEOUT(storyRequestCount(), 2, waitLimitMs(10000)); // the late close-friends answer came
         QCOMPARE(page.ids(), QStringList{"2002"});
         QVERIFY(!page->more());
 
@@ -246,7 +246,7 @@ private slots:
             }
         }
         QVERIFY(posted);
-        QTRY_COMPARE_WITH_TIMEOUT(pendingFaults(), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(pendingFaults(), 0, waitLimitMs(10000));
         QVERIFY(page.settled());
 
         // The close-friends cursor does not page the archive.
@@ -258,7 +258,7 @@ private slots:
         storyCalls();
         runTask(page->load(true));
         QCOMPARE(page.ids(), (QStringList{"31", "25", "24", "23"}));
-        QTRY_COMPARE_WITH_TIMEOUT(storyRequestCount(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(storyRequestCount(), 2, waitLimitMs(10000));
         QVERIFY(!storyCalls().join(' ').contains(QLatin1String("before")));
         QCOMPARE(page.ids(), (QStringList{"31", "25", "24", "23"}));
     }

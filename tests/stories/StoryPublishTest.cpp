@@ -270,7 +270,7 @@ private slots:
             QCOMPARE(::lstat(QFile::encodeName(file).constData(), &info), 0);
             QCOMPARE(info.st_mode & 0777, mode_t(0600));
             QVERIFY(p->publishing());
-            QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitLimitMs(10000));
             QVERIFY(drawingFiles().isEmpty());
         }
         takeRequests();
@@ -282,13 +282,14 @@ private slots:
             (*p)->publish();
             QStringList seen;
             QTRY_VERIFY_WITH_TIMEOUT(
-                (seen += takeRequests(), seen.filter(QStringLiteral("/chat/upload/photo")).size() == 1), 10000);
+                (seen += takeRequests(), seen.filter(QStringLiteral("/chat/upload/photo")).size() == 1),
+                waitLimitMs(10000));
             QCOMPARE(drawingFiles().size(), 1);
             p->state.reset(); // the dialog goes while the publish request runs
             QVERIFY(drawingFiles().isEmpty());
             // The request still reaches the server.
             QList<QJsonObject> bodies;
-            QTRY_VERIFY_WITH_TIMEOUT((bodies += publishBodies(), bodies.size() == 1), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT((bodies += publishBodies(), bodies.size() == 1), waitLimitMs(10000));
         }
     }
 
@@ -326,7 +327,7 @@ private slots:
         QSignalSpy finished(p.state.get(), &StoryComposerState::finished);
         p->publish();
         p->publish();
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, waitLimitMs(10000));
         QVERIFY(drawingFiles().isEmpty());
         QCOMPARE(publishBodies().size(), 1);
         QCOMPARE(takeRequests(QStringLiteral("/chat/upload/photo")).size(), 1);

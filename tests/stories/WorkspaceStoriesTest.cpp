@@ -147,7 +147,7 @@ private slots:
         QCOMPARE(shell.stories->model()->rowCount(), 0);
         QVERIFY(!shell.stories->hasMyStory());
         runTask(std::move(earlier));
-        QTRY_VERIFY_WITH_TIMEOUT(!shell.stories->loading() && !shell.stories->stories().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!shell.stories->loading() && !shell.stories->stories().isEmpty(), waitLimitMs(10000));
         // Bruno's own story comes first.
         QCOMPARE(shell.storyIds().first(), QStringLiteral("32"));
         QVERIFY(shell.stories->model()->index(0, 0).data(StoryStripSource::OwnRole).toBool());

@@ -82,7 +82,7 @@ private slots:
         state.setToken(ada);
         state.start();
         QVERIFY(state.loading());
-        QTRY_VERIFY_WITH_TIMEOUT(showsTicket(state, 501), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(showsTicket(state, 501), waitLimitMs(10000));
         QCOMPARE(state.tickets()->count(), 20);
         QCOMPARE(state.bodyMode(), SupportCenterState::BodyMode::Panes);
         QCOMPARE(state.nextPage().value_or(0), 2);
@@ -357,16 +357,16 @@ private slots:
         SupportSite::stallNext(QStringLiteral("/support/tickets?page=1"));
         state.setToken(ada);
         state.start();
-        QTRY_COMPARE_WITH_TIMEOUT(state.bodyMode(), SupportCenterState::BodyMode::Unavailable, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(state.bodyMode(), SupportCenterState::BodyMode::Unavailable, waitLimitMs(10000));
         QVERIFY(state.listError().contains(QStringLiteral("timed out")));
         QVERIFY(!state.listErrorIsKey());
 
         // Retry works; then a stalled ticket ends in the detail's error panel.
         SupportSite::stallNext(QStringLiteral("/support/tickets/502"));
         state.refresh();
-        QTRY_VERIFY_WITH_TIMEOUT(showsTicket(state, 501), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(showsTicket(state, 501), waitLimitMs(10000));
         state.openTicket(502);
-        QTRY_COMPARE_WITH_TIMEOUT(state.detailView(), SupportCenterState::DetailView::Error, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(state.detailView(), SupportCenterState::DetailView::Error, waitLimitMs(10000));
         QVERIFY(state.detailError().contains(QStringLiteral("timed out")));
     }
 
@@ -383,14 +383,14 @@ private slots:
         QVERIFY(!state->openDetail());
         QCOMPARE(state->selectedTicketId(), 0);
         QCOMPARE(state->badgeCount(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(showsTicket(*state, 602) || showsTicket(*state, 601), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(showsTicket(*state, 602) || showsTicket(*state, 601), waitLimitMs(10000));
         runTask(std::move(late));
         QCOMPARE(rowIds(*state), (QList<int>{601, 602}));
         QCOMPARE(state->badgeCount(), 2);
 
         // An action begun under the old token shows nothing under the new one.
         state->setToken(ada);
-        QTRY_VERIFY_WITH_TIMEOUT(showsTicket(*state, 501), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(showsTicket(*state, 501), waitLimitMs(10000));
         state->setReplyText(QStringLiteral("hello there"));
         SupportSite::delayNext(QStringLiteral("/support/tickets/reply/501"), 400);
         state->showSnack(QStringLiteral("-"));
@@ -399,7 +399,7 @@ private slots:
         runTask(std::move(reply));
         QCOMPARE(state->snackText(), QStringLiteral("-"));
         QVERIFY(!state->replying());
-        QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), waitLimitMs(10000));
         QVERIFY(!rowIds(*state).contains(501));
     }
 

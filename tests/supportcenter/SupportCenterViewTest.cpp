@@ -97,7 +97,7 @@ class SupportCenterViewTest : public QObject
     {
         QTRY_VERIFY_WITH_TIMEOUT(m_state->detailView() == SupportCenterState::DetailView::Ticket
                 && m_state->selectedTicketId() == id && detailItem(QStringLiteral("supportTicketView")),
-            10000);
+            waitLimitMs(10000));
         QTRY_COMPARE(item(QStringLiteral("detailSlotCurrent"))->opacity(), 1.0);
     }
 

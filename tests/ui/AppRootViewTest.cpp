@@ -88,7 +88,7 @@ class AppRootViewTest : public QObject
 
     QQuickItem *item(const QString &name) const { return findItem(m_view->rootObject(), name); }
 
-    void waitForScreen(const QString &name) { QTRY_COMPARE_WITH_TIMEOUT(screenName(), name, 10000); }
+    void waitForScreen(const QString &name) { QTRY_COMPARE_WITH_TIMEOUT(screenName(), name, waitLimitMs(10000)); }
 
 private slots:
     void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Material")); }
@@ -150,7 +150,7 @@ private slots:
             firstDark = ThemeProvider::instance()->dark();
         });
         m_view->show();
-        QTRY_VERIFY_WITH_TIMEOUT(firstBackground.isValid(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(firstBackground.isValid(), waitLimitMs(10000));
         QCOMPARE(firstBackground, QColor(0x0A, 0x0A, 0x0A));
         QVERIFY(firstDark);
         QCOMPARE(saveScreenshot(m_view.get(), QStringLiteral("root-first-frame-dark")).pixelColor(4, 4),

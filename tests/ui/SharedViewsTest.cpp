@@ -87,7 +87,7 @@ private slots:
         // A picture that fails: the initials on the colour fill.
         QQuickItem *broken = findItem(root, QStringLiteral("avatarBroken"));
         QTRY_COMPARE_WITH_TIMEOUT(
-            findItem(broken, QStringLiteral("avatarPicture"))->property("status").toInt(), 3, 10000);
+            findItem(broken, QStringLiteral("avatarPicture"))->property("status").toInt(), 3, waitLimitMs(10000));
         QVERIFY(findItem(broken, QStringLiteral("avatarInitials"))->isVisible());
         QCOMPARE(colorOf(findItem(broken, QStringLiteral("avatarCircle"))), QColor(0x22, 0xC5, 0x5E));
         // Only http and https pictures load.
@@ -96,7 +96,7 @@ private slots:
 
         // A picture from the network covers the circle.
         QQuickItem *pictured = findItem(root, QStringLiteral("avatarWithPicture"));
-        QTRY_VERIFY_WITH_TIMEOUT(pictured->property("pictureShown").toBool(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(pictured->property("pictureShown").toBool(), waitLimitMs(10000));
 
         // Toolbar buttons: no action means disabled, whether active or not.
         QVERIFY(findItem(root, QStringLiteral("toolActive"))->isEnabled());

@@ -189,7 +189,7 @@ private slots:
         QVERIFY(!inRow("1002", "accountSwitchRing")->isVisible());
         saveShot(QStringLiteral("accounts-switching-light"));
 
-        QTRY_VERIFY_WITH_TIMEOUT(m_window.popupGone(QStringLiteral("connectedAccountsDialog")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_window.popupGone(QStringLiteral("connectedAccountsDialog")), waitLimitMs(10000));
         QCOMPARE(m_window.controller->session()->user.userId, QStringLiteral("1003"));
         QTRY_COMPARE(m_window.textOf(QStringLiteral("accountName")), QStringLiteral("chiara"));
         QCOMPARE(m_window.workspace()->state()->tokenSnapshot(), m_window.controller->session()->token);

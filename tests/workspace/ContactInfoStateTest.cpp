@@ -101,7 +101,7 @@ private slots:
         dialog.setCategory(0);
         dialog.open();
         QVERIFY(dialog.loading());
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.loading(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.loading(), waitLimitMs(20000));
         QCOMPARE(dialog.items().size(), 72);
         QVERIFY(dialog.hasMore());
         const QStringList first = keys(dialog.items());
@@ -109,7 +109,7 @@ private slots:
         dialog.loadMore();
         QVERIFY(dialog.loadingMore());
         dialog.loadMore(); // a second start is a no-op
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.loadingMore(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.loadingMore(), waitLimitMs(20000));
         QVERIFY(!dialog.hasMore());
         const QStringList merged = keys(dialog.items());
         // 81 media in all; the repeated id and the item without an id count once.
@@ -139,7 +139,7 @@ private slots:
         QVERIFY(dialog.loading());
         QVERIFY(dialog.loadingMore()); // follows the running load
         runTask(std::move(other), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.loading(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.loading(), waitLimitMs(20000));
         QCOMPARE(dialog.items().size(), 3); // it ran once the other ended
     }
 
@@ -152,12 +152,12 @@ private slots:
         dialog.setShellState(shell.state.get());
         dialog.setCategory(1);
         dialog.open();
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.error().isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.error().isEmpty(), waitLimitMs(20000));
         QVERIFY(!dialog.loading());
         QVERIFY(dialog.items().isEmpty());
         dialog.retry();
         QVERIFY(dialog.loading());
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.loading(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.loading(), waitLimitMs(20000));
         QVERIFY(dialog.error().isEmpty());
         QCOMPARE(dialog.items().size(), 2);
     }
@@ -172,7 +172,7 @@ private slots:
         dialog.open();
         dialog.close();
         pages.clear();
-        QTRY_VERIFY_WITH_TIMEOUT(!shell.state->loadingSharedMediaPage(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!shell.state->loadingSharedMediaPage(), waitLimitMs(20000));
         QCOMPARE(pages.count(), 0);
         QVERIFY(dialog.items().isEmpty());
     }

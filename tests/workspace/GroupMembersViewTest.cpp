@@ -158,7 +158,7 @@ private slots:
         QVERIFY(item(QStringLiteral("groupMembersClose"))->mapToScene(QPointF()).x() < middle);
         QVERIFY(item(QStringLiteral("groupMemberRemove_0"))->mapToScene(QPointF()).x() < middle);
         shot(QStringLiteral("group-members-ar-busy"));
-        QTRY_VERIFY_WITH_TIMEOUT(enabled(QStringLiteral("groupRenameButton")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(enabled(QStringLiteral("groupRenameButton")), waitLimitMs(15000));
         QVERIFY(m_window.click(QStringLiteral("groupMembersClose")));
         QTRY_VERIFY(m_window.popupGone(QStringLiteral("groupMembersPanel")));
     }

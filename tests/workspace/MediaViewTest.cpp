@@ -155,27 +155,29 @@ private slots:
         auto *voice = stateOf<AudioPlayerState>(player(QStringLiteral("voice")));
         auto *video = stateOf<VideoPlayerState>(player(QStringLiteral("video")));
         QVERIFY(voice && video);
-        QTRY_VERIFY_WITH_TIMEOUT(!voice->loading(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!voice->loading(), waitLimitMs(60000));
         QVERIFY(!voice->failed());
-        QTRY_VERIFY_WITH_TIMEOUT(voice->durationMs() > 1500, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(voice->durationMs() > 1500, waitLimitMs(10000));
         clickIn(m_players.get(), within(player(QStringLiteral("voice")), QStringLiteral("voiceNotePlay")));
-        QTRY_VERIFY_WITH_TIMEOUT(voice->playing(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(voice->playing(), waitLimitMs(10000));
         // To its end: paused at the end position, the play icon back.
-        QTRY_VERIFY_WITH_TIMEOUT(!voice->playing() && voice->positionMs() == voice->durationMs(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!voice->playing() && voice->positionMs() == voice->durationMs(), waitLimitMs(20000));
 
         // Text in place of media: the tap-to-open cards.
-        QTRY_VERIFY_WITH_TIMEOUT(stateOf<AudioPlayerState>(player(QStringLiteral("textVoice")))->failed(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            stateOf<AudioPlayerState>(player(QStringLiteral("textVoice")))->failed(), waitLimitMs(30000));
         QVERIFY(within(player(QStringLiteral("textVoice")), QStringLiteral("voiceNoteFallback"))->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(stateOf<VideoPlayerState>(player(QStringLiteral("textVideo")))->failed(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            stateOf<VideoPlayerState>(player(QStringLiteral("textVideo")))->failed(), waitLimitMs(30000));
         QVERIFY(within(player(QStringLiteral("textVideo")), QStringLiteral("videoFallback"))->isVisible());
 
-        QTRY_VERIFY_WITH_TIMEOUT(video->ready(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(video->ready(), waitLimitMs(60000));
         QTRY_VERIFY(video->duration() > 1000);
         m_players->grabWindow();
         clickIn(m_players.get(), within(player(QStringLiteral("video")), QStringLiteral("videoPlayPause")));
-        QTRY_VERIFY_WITH_TIMEOUT(video->playing(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(video->playing(), waitLimitMs(10000));
         QVERIFY(!voice->playing());
-        QTRY_VERIFY_WITH_TIMEOUT(video->atEnd(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(video->atEnd(), waitLimitMs(20000));
         savePlayersShot(QStringLiteral("media-players"));
     }
 
@@ -205,23 +207,23 @@ private slots:
             later->setProperty("active", true);
             auto *voice = stateOf<AudioPlayerState>(player(QStringLiteral("voice")));
             QVERIFY(voice);
-            QTRY_VERIFY_WITH_TIMEOUT(voice->durationMs() > 1500, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(voice->durationMs() > 1500, waitLimitMs(30000));
             later->setProperty("active", false);
         }
         auto *video = stateOf<VideoPlayerState>(player(QStringLiteral("video")));
         QVERIFY(video);
-        QTRY_VERIFY_WITH_TIMEOUT(video->ready(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(video->ready(), waitLimitMs(60000));
         m_players->grabWindow();
         clickIn(m_players.get(), within(player(QStringLiteral("video")), QStringLiteral("videoPlayPause")));
-        QTRY_VERIFY_WITH_TIMEOUT(video->playing(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(video->atEnd(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(video->playing(), waitLimitMs(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(video->atEnd(), waitLimitMs(20000));
 
         later->setProperty("active", true);
         auto *voice = stateOf<AudioPlayerState>(player(QStringLiteral("voice")));
         QVERIFY(voice);
-        QTRY_VERIFY_WITH_TIMEOUT(!voice->loading(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!voice->loading(), waitLimitMs(30000));
         QVERIFY(!voice->failed());
-        QTRY_VERIFY_WITH_TIMEOUT(voice->durationMs() > 1500, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(voice->durationMs() > 1500, waitLimitMs(10000));
         QVERIFY(!voice->playing());
         QVERIFY(within(player(QStringLiteral("voice")), QStringLiteral("voiceNoteSlider"))->isEnabled());
     }
@@ -273,22 +275,22 @@ private slots:
         QQuickItem *voiceBubble = within(messageBubble(QStringLiteral("105")), QStringLiteral("voiceNoteCard"));
         auto *voice = stateOf<AudioPlayerState>(voiceBubble);
         QVERIFY(voice);
-        QTRY_VERIFY_WITH_TIMEOUT(!voice->loading(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!voice->loading(), waitLimitMs(60000));
         QVERIFY(!voice->failed());
         QVERIFY(m_window.click(within(voiceBubble, QStringLiteral("voiceNotePlay"))));
-        QTRY_VERIFY_WITH_TIMEOUT(voice->playing(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(voice->playing(), waitLimitMs(10000));
         QVERIFY(m_window.saveShot(QStringLiteral("bubble-voice-note-playing")));
 
         QQuickItem *videoBubble = within(messageBubble(QStringLiteral("104")), QStringLiteral("videoCard"));
         auto *video = stateOf<VideoPlayerState>(videoBubble);
         QVERIFY(video);
-        QTRY_VERIFY_WITH_TIMEOUT(video->ready(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(video->ready(), waitLimitMs(60000));
         QVERIFY(!within(videoBubble, QStringLiteral("videoFallback"))->isVisible());
         QVERIFY(m_window.click(within(videoBubble, QStringLiteral("videoPlayPause"))));
-        QTRY_VERIFY_WITH_TIMEOUT(video->playing(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(video->playing(), waitLimitMs(10000));
         QTRY_VERIFY(!voice->playing());
         QVERIFY(m_window.saveShot(QStringLiteral("bubble-video-playing")));
-        QTRY_VERIFY_WITH_TIMEOUT(video->atEnd(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(video->atEnd(), waitLimitMs(20000));
     }
 
     // A message's own video and audio attachments: in a bubble its players,
@@ -321,21 +323,21 @@ private slots:
         }
         auto *voiceNote = stateOf<AudioPlayerState>(within(inBubble, QStringLiteral("voiceNoteBubble")));
         auto *bubbleVideo = stateOf<VideoPlayerState>(within(inBubble, QStringLiteral("videoAttachmentBubble")));
-        QTRY_VERIFY_WITH_TIMEOUT(!voiceNote->loading() && bubbleVideo->ready(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!voiceNote->loading() && bubbleVideo->ready(), waitLimitMs(60000));
         QVERIFY(!voiceNote->failed());
 
         QQuickItem *button = within(elsewhere, QStringLiteral("audioPlayButton"));
         auto *audio = stateOf<AudioButtonState>(button);
         clickIn(m_players.get(), button);
-        QTRY_VERIFY_WITH_TIMEOUT(audio->playing() && !audio->busy(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(audio->playing() && !audio->busy(), waitLimitMs(60000));
 
         QQuickItem *preview = within(elsewhere, QStringLiteral("networkVideoPreview"));
         auto *previewVideo = stateOf<VideoPlayerState>(preview);
-        QTRY_VERIFY_WITH_TIMEOUT(previewVideo->ready(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(previewVideo->ready(), waitLimitMs(60000));
         clickIn(m_players.get(), within(preview, QStringLiteral("previewPlayPause")));
-        QTRY_VERIFY_WITH_TIMEOUT(previewVideo->playing(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(previewVideo->playing(), waitLimitMs(10000));
         savePlayersShot(QStringLiteral("message-content-players"));
-        QTRY_VERIFY_WITH_TIMEOUT(previewVideo->atEnd(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(previewVideo->atEnd(), waitLimitMs(20000));
     }
 
     void panelDocksFrom1320()
@@ -364,7 +366,7 @@ private slots:
         auto *dialog = m_window.view->rootObject()->findChild<QObject *>(QStringLiteral("sharedContentDialog"));
         auto *seeAll = dialog->property("seeAllState").value<SharedContentDialogState *>();
         QVERIFY(seeAll);
-        QTRY_VERIFY_WITH_TIMEOUT(!seeAll->loading() && seeAll->items().size() == 72, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!seeAll->loading() && seeAll->items().size() == 72, waitLimitMs(20000));
         QTRY_VERIFY(m_window.shown(QStringLiteral("sharedLoadMore")));
         QVERIFY(m_window.saveShot(QStringLiteral("shared-see-all-en-light")));
         // The button follows the 72 tiles: scroll the dialog's body to it.
@@ -373,7 +375,7 @@ private slots:
         body->setProperty("contentY", body->property("contentHeight").toDouble() - body->height());
         QVERIFY(m_window.saveShot(QStringLiteral("shared-see-all-load-more")));
         QVERIFY(m_window.click(QStringLiteral("sharedLoadMore")));
-        QTRY_VERIFY_WITH_TIMEOUT(!seeAll->hasMore() && !seeAll->loadingMore(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!seeAll->hasMore() && !seeAll->loadingMore(), waitLimitMs(20000));
         QCOMPARE(seeAll->items().size(), 79);
         QTRY_VERIFY(!m_window.shown(QStringLiteral("sharedLoadMore")));
         QTest::keyClick(m_window.view.get(), Qt::Key_Escape);
@@ -403,9 +405,9 @@ private slots:
         QVERIFY(tiles.size() >= 2);
         QVERIFY(m_window.click(tiles.at(1))); // 9002, the video
         QTRY_VERIFY(m_window.openPopup(QStringLiteral("sharedMediaPreviewDialog")));
-        QTRY_VERIFY_WITH_TIMEOUT(m_window.shown(QStringLiteral("sharedVideoPlayer")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_window.shown(QStringLiteral("sharedVideoPlayer")), waitLimitMs(10000));
         auto *video = stateOf<VideoPlayerState>(m_window.item(QStringLiteral("sharedVideoPlayer")));
-        QTRY_VERIFY_WITH_TIMEOUT(video->playing(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(video->playing(), waitLimitMs(60000));
         QVERIFY(m_window.saveShot(QStringLiteral("shared-preview-video")));
         QVERIFY(m_window.click(QStringLiteral("previewOpenExternally")));
         QTRY_VERIFY(opened.contains(DevServer::origin() + QStringLiteral("/media/videos/waves.mp4")));
@@ -428,12 +430,12 @@ private slots:
         QTRY_VERIFY(m_window.openPopup(QStringLiteral("attachmentViewerDialog")));
         auto *viewer = m_window.view->rootObject()->findChild<QObject *>(QStringLiteral("attachmentViewerDialog"));
         auto *audio = viewer->property("player").value<AudioPlayerState *>();
-        QTRY_VERIFY_WITH_TIMEOUT(!audio->loading(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!audio->loading(), waitLimitMs(60000));
         QVERIFY(!audio->failed());
         QVERIFY(m_window.click(QStringLiteral("viewerPlay")));
-        QTRY_VERIFY_WITH_TIMEOUT(audio->playing(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(audio->playing(), waitLimitMs(10000));
         QVERIFY(m_window.saveShot(QStringLiteral("shared-audio-viewer")));
-        QTRY_VERIFY_WITH_TIMEOUT(!audio->playing() && audio->positionMs() == audio->durationMs(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!audio->playing() && audio->positionMs() == audio->durationMs(), waitLimitMs(20000));
         QTest::keyClick(m_window.view.get(), Qt::Key_Escape);
         QTRY_VERIFY(m_window.popupGone(QStringLiteral("attachmentViewerDialog")));
         setExternalUrlOpener(previous);

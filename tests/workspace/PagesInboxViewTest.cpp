@@ -177,7 +177,7 @@ private slots:
         for (const QString &name : cardControls)
             QVERIFY2(enabled(name), qPrintable(name));
         QVERIFY(m_window.saveShot(QStringLiteral("pages-inbox-busy-en")));
-        QTRY_VERIFY_WITH_TIMEOUT(!inbox()->busy(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!inbox()->busy(), waitLimitMs(10000));
         QTRY_COMPARE(inbox()->messages().size(), 3);
         QCOMPARE(inbox()->messages().last().text(), QStringLiteral("Saturday works"));
         QVERIFY(inbox()->composerText().isEmpty());

@@ -180,10 +180,11 @@ private slots:
 
         // Publishing closes the composer; the strip's own story gets the frame.
         QVERIFY(m_window.click(QStringLiteral("storyPublish")));
-        QTRY_VERIFY_WITH_TIMEOUT(m_window.popupGone(QStringLiteral("storyComposer")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_window.popupGone(QStringLiteral("storyComposer")), waitLimitMs(15000));
         WorkspaceStories *stories = m_window.workspace()->stories();
         QTRY_VERIFY_WITH_TIMEOUT(
-            !stories->stories().isEmpty() && stories->stories().first().items().last().hasNativeStory(), 15000);
+            !stories->stories().isEmpty() && stories->stories().first().items().last().hasNativeStory(),
+            waitLimitMs(15000));
         const QJsonObject frame = *stories->stories().first().items().last().nativeStory();
         QCOMPARE(frame.value("layers").toArray().size(), 2);
         QVERIFY(frame.value("drawing").toString().startsWith(DevServer::origin()));

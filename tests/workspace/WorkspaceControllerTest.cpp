@@ -313,10 +313,10 @@ private slots:
         QList<std::pair<std::optional<QString>, bool>> calls;
         state.setCallStarter([&calls](std::optional<QString> userId, bool video) { calls.append({userId, video}); });
         state.initialize();
-        QTRY_VERIFY_WITH_TIMEOUT(state.realtime()->readyToEmit(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(state.realtime()->readyToEmit(), waitLimitMs(10000));
         QTRY_VERIFY_WITH_TIMEOUT(state.hasOpenThread() && !state.loadingConversations() && !state.refreshing()
                 && !state.openingConversation() && !state.refreshPending(),
-            10000);
+            waitLimitMs(10000));
 
         // The call buttons reach the calls subsystem while the state runs.
         state.startVideoCall(QStringLiteral(" 1002 "));

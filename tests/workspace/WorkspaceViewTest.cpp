@@ -248,7 +248,7 @@ private slots:
         // polling refreshes only in the first seconds of each half minute.
         QTRY_VERIFY(m_window.state()->realtime()->readyToEmit());
         QTRY_VERIFY_WITH_TIMEOUT(
-            QTime::currentTime().second() % 30 >= 5 && QTime::currentTime().second() % 30 < 20, 31000);
+            QTime::currentTime().second() % 30 >= 5 && QTime::currentTime().second() % 30 < 20, waitLimitMs(31000));
         QVERIFY(m_window.settle());
         click(QStringLiteral("appMenuButton"));
         QTRY_VERIFY(m_window.shown(QStringLiteral("appMenu-signout")));
@@ -480,7 +480,8 @@ private slots:
         // A reload starts afresh and pages through to the end.
         click(QStringLiteral("refreshButton"));
         QTRY_VERIFY_WITH_TIMEOUT(
-            !m_window.state()->conversationsHasMore() && m_window.state()->conversations().size() == 56, 15000);
+            !m_window.state()->conversationsHasMore() && m_window.state()->conversations().size() == 56,
+            waitLimitMs(15000));
         QCOMPARE(requestsTo(activity(), "1001", "/chat/conversations", "20"), 2);
         QCOMPARE(requestsTo(activity(), "1001", "/chat/conversations", "40"), 1);
     }
@@ -763,7 +764,7 @@ private slots:
         QList<RealtimeEvent> events;
         connect(&peer, &RealtimeClient::realtimeEvent, this, [&events](const RealtimeEvent &e) { events.append(e); });
         peer.connect(DevServer::sessionFor(QStringLiteral("1002")));
-        QTRY_VERIFY_WITH_TIMEOUT(peer.readyToEmit(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(peer.readyToEmit(), waitLimitMs(10000));
         const auto received = [&events](const QString &key) {
             for (const RealtimeEvent &e : std::as_const(events)) {
                 const QJsonObject message = e.payload().value("message").toObject();
@@ -782,7 +783,7 @@ private slots:
         QVERIFY(!m_window.item(QStringLiteral("stickerTile_2")));
         click(QStringLiteral("stickerTile_0"));
         QTRY_VERIFY(!m_window.shown(QStringLiteral("emojiPicker")));
-        QTRY_VERIFY_WITH_TIMEOUT(received("sticker").endsWith("/media/stickers/flag.svg?v=2"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(received("sticker").endsWith("/media/stickers/flag.svg?v=2"), waitLimitMs(10000));
 
         QTRY_VERIFY(!m_window.state()->sending());
         click(QStringLiteral("composerEmojiButton"));
@@ -793,7 +794,7 @@ private slots:
         m_window.typeText(gif);
         m_window.key(Qt::Key_Return);
         QTRY_VERIFY(!m_window.shown(QStringLiteral("emojiPicker")));
-        QTRY_VERIFY_WITH_TIMEOUT(received("gif") == gif || received("image") == gif, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(received("gif") == gif || received("image") == gif, waitLimitMs(10000));
         QTRY_VERIFY(composerState()->property("gifUrl").toString().isEmpty());
 
         // "Choose GIF": the library opens with its search focused; three
@@ -820,7 +821,7 @@ private slots:
         m_window.key(Qt::Key_Down);
         m_window.key(Qt::Key_Return);
         QTRY_VERIFY(!m_window.openPopup(QStringLiteral("mediaLibraryPicker")));
-        QTRY_VERIFY_WITH_TIMEOUT(received("gif").endsWith("/media/gifs/waves.gif"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(received("gif").endsWith("/media/gifs/waves.gif"), waitLimitMs(10000));
         peer.dispose();
     }
 
@@ -1132,7 +1133,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(
                 m_window.workspace()->conversationEntries()->conversationIdAt(0) == QLatin1String(conversation)
                     || m_window.workspace()->conversationEntries()->conversationIdAt(1) == QLatin1String(conversation),
-                10000);
+                waitLimitMs(10000));
             m_window.view->grabWindow();
             QTRY_VERIFY2(once(), qPrintable(shownKeys().join(QLatin1Char(' '))));
         }
@@ -1164,7 +1165,7 @@ private slots:
         message.text = QStringLiteral("Are you still up there?");
         runTask(
             api.sendMessage(QStringLiteral("1"), QString(), DevServer::sessionFor(QStringLiteral("1002")), message));
-        QTRY_VERIFY_WITH_TIMEOUT(m_window.shown(QStringLiteral("newMessagesCue")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_window.shown(QStringLiteral("newMessagesCue")), waitLimitMs(10000));
         m_window.view->grabWindow();
         QVERIFY(!list->property("atYEnd").toBool());
         QVERIFY2(fromTop() < 60, qPrintable(QString::number(fromTop())));
@@ -1183,7 +1184,7 @@ private slots:
         QList<RealtimeEvent> events;
         connect(&bruno, &RealtimeClient::realtimeEvent, this, [&events](const RealtimeEvent &e) { events.append(e); });
         bruno.connect(DevServer::sessionFor(QStringLiteral("1002")));
-        QTRY_VERIFY_WITH_TIMEOUT(bruno.connected(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(bruno.connected(), waitLimitMs(10000));
 
         openRoot(1280, 800);
         signIn(QStringLiteral("ada"));
@@ -1202,7 +1203,7 @@ private slots:
                     && e.payload().value("message_id").toVariant().toString() == QLatin1String("101");
             });
         };
-        QTRY_VERIFY_WITH_TIMEOUT(reacted(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(reacted(), waitLimitMs(10000));
         // The site holds it: Bruno reads the message with ada's reaction.
         ChatApiClient api;
         const MessagePage page

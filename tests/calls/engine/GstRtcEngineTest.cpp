@@ -189,11 +189,12 @@ private slots:
         QTRY_COMPARE(ada->usersJoined, QList<quint32>{202});
         QCOMPARE(bruno->usersJoined, QList<quint32>{101});
         QTRY_VERIFY_WITH_TIMEOUT(
-            ada->hasState(RtcConnectionState::connected, RtcConnectionChangedReason::mediaConnected), 15000);
+            ada->hasState(RtcConnectionState::connected, RtcConnectionChangedReason::mediaConnected),
+            waitLimitMs(15000));
 
         // Pictures: decoded RGBA at the sender's size on both sides, and the local preview.
         for (Member *member : {ada.get(), bruno.get()}) {
-            QTRY_VERIFY_WITH_TIMEOUT(member->remote.videoFrame().isValid(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(member->remote.videoFrame().isValid(), waitLimitMs(15000));
             QCOMPARE(member->remoteSize(), QSize(320, 240));
             QCOMPARE(member->remote.videoFrame().pixelFormat(), QVideoFrameFormat::Format_RGBA8888);
             QVERIFY(member->cameraReady >= 1);
@@ -202,23 +203,23 @@ private slots:
         QVERIFY(!bruno->local.videoFrame().isValid());
         // Sound: decoded buffers arrive with the test tone's energy.
         for (Member *member : {ada.get(), bruno.get()}) {
-            QTRY_VERIFY_WITH_TIMEOUT(member->engine->remoteAudioBuffers() > 20, 10000);
-            QTRY_VERIFY_WITH_TIMEOUT(member->engine->remoteAudioLevel() > -30, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(member->engine->remoteAudioBuffers() > 20, waitLimitMs(10000));
+            QTRY_VERIFY_WITH_TIMEOUT(member->engine->remoteAudioLevel() > -30, waitLimitMs(10000));
         }
 
         // Muting sound sends silence; unmuting brings the tone back.
         runTask(bruno->engine->muteLocalAudioStream(true));
-        QTRY_VERIFY_WITH_TIMEOUT(ada->engine->remoteAudioLevel() < -70, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(ada->engine->remoteAudioLevel() < -70, waitLimitMs(10000));
         runTask(bruno->engine->muteLocalAudioStream(false));
-        QTRY_VERIFY_WITH_TIMEOUT(ada->engine->remoteAudioLevel() > -30, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(ada->engine->remoteAudioLevel() > -30, waitLimitMs(10000));
 
         // Muting video sends black at the same size.
         QVERIFY(brightness(ada->remote.videoFrame()) > 40);
         runTask(bruno->engine->muteLocalVideoStream(true));
-        QTRY_VERIFY_WITH_TIMEOUT(brightness(ada->remote.videoFrame()) < 20, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(brightness(ada->remote.videoFrame()) < 20, waitLimitMs(10000));
         QCOMPARE(ada->remoteSize(), QSize(320, 240));
         runTask(bruno->engine->muteLocalVideoStream(false));
-        QTRY_VERIFY_WITH_TIMEOUT(brightness(ada->remote.videoFrame()) > 40, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(brightness(ada->remote.videoFrame()) > 40, waitLimitMs(10000));
         QVERIFY(ada->errors.isEmpty());
         QVERIFY(bruno->errors.isEmpty());
 
@@ -238,7 +239,7 @@ private slots:
         std::unique_ptr<Member> ada = joined(channel, 101);
         std::unique_ptr<Member> bruno = joined(channel, 202);
         ada->engine->setRemoteVideoSink(202, &ada->remote);
-        QTRY_COMPARE_WITH_TIMEOUT(ada->remoteSize(), QSize(320, 240), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(ada->remoteSize(), QSize(320, 240), waitLimitMs(15000));
 
         const QList<RtcScreenSource> sources
             = runTask(bruno->engine->getScreenCaptureSources(RtcSize{320, 180}, RtcSize{64, 64}, true));
@@ -253,7 +254,7 @@ private slots:
         sharing.publishScreenTrack = true;
         sharing.autoSubscribeVideo = true;
         runTask(bruno->engine->updateChannelMediaOptions(sharing));
-        QTRY_COMPARE_WITH_TIMEOUT(ada->remoteSize(), QSize(1920, 1080), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(ada->remoteSize(), QSize(1920, 1080), waitLimitMs(15000));
         QTRY_COMPARE(bruno->local.videoFrame().size(), QSize(1920, 1080));
         QVERIFY(
             bruno->localVideo.contains(qMakePair(RtcVideoSourceType::screenPrimary, RtcLocalVideoState::capturing)));
@@ -263,7 +264,7 @@ private slots:
         camera.publishCameraTrack = true;
         camera.autoSubscribeVideo = true;
         runTask(bruno->engine->updateChannelMediaOptions(camera));
-        QTRY_COMPARE_WITH_TIMEOUT(ada->remoteSize(), QSize(320, 240), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(ada->remoteSize(), QSize(320, 240), waitLimitMs(15000));
         QVERIFY(bruno->errors.isEmpty());
 
         // A window that is gone is refused before any capture starts.
@@ -300,7 +301,7 @@ private slots:
         std::unique_ptr<Member> ada = joined(channel, 101);
         std::unique_ptr<Member> bruno = joined(channel, 202);
         ada->engine->setRemoteVideoSink(202, &ada->remote);
-        QTRY_COMPARE_WITH_TIMEOUT(ada->remoteSize(), QSize(320, 240), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(ada->remoteSize(), QSize(320, 240), waitLimitMs(15000));
 
         RtcScreenCaptureConfiguration capture;
         capture.isCaptureWindow = true;
@@ -311,15 +312,15 @@ private slots:
         sharing.publishScreenTrack = true;
         sharing.autoSubscribeVideo = true;
         runTask(bruno->engine->updateChannelMediaOptions(sharing));
-        QTRY_COMPARE_WITH_TIMEOUT(ada->remoteSize(), QSize(640, 480), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(ada->remoteSize(), QSize(640, 480), waitLimitMs(15000));
 
         xcb_destroy_window(x, window);
         xcb_flush(x);
         QTRY_VERIFY_WITH_TIMEOUT(
             bruno->localVideo.contains(qMakePair(RtcVideoSourceType::screenPrimary, RtcLocalVideoState::failed)),
-            10000);
+            waitLimitMs(10000));
         // The call goes on: the peer gets pictures again (black: the camera is not published while sharing).
-        QTRY_COMPARE_WITH_TIMEOUT(ada->remoteSize(), QSize(320, 240), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(ada->remoteSize(), QSize(320, 240), waitLimitMs(15000));
         QVERIFY(bruno->engine->isInChannel());
     }
 
@@ -329,7 +330,7 @@ private slots:
         std::unique_ptr<Member> ada = joined(channel, 101, false);
         std::unique_ptr<Member> bruno = joined(channel, 202, false);
         QTRY_COMPARE(ada->usersJoined, QList<quint32>{202});
-        QTRY_VERIFY_WITH_TIMEOUT(ada->engine->remoteAudioBuffers() > 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(ada->engine->remoteAudioBuffers() > 0, waitLimitMs(15000));
 
         runTask(bruno->engine->leaveChannel());
         QTRY_COMPARE(
@@ -342,7 +343,7 @@ private slots:
             bruno->engine->joinChannel(mint(channel, 202), channel, 202, RtcCallJoinRequest().mediaOptions()), 20000);
         QTRY_COMPARE(ada->usersJoined, (QList<quint32>{202, 202}));
         const quint64 before = bruno->engine->remoteAudioBuffers();
-        QTRY_VERIFY_WITH_TIMEOUT(bruno->engine->remoteAudioBuffers() > before + 10, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(bruno->engine->remoteAudioBuffers() > before + 10, waitLimitMs(15000));
 
         // The relay drops one member's connection: it is disconnected; the other sees it dropped.
         DevServer::control(QStringLiteral("rtc/drop"), {{"uid", 101}});
@@ -492,7 +493,8 @@ private slots:
             QVERIFY(!member.errors.contains(RtcErrorCode::deviceFailed));
             // The sound server records for the call from the chosen input, else its default.
             const QString expected = chosen == QLatin1String("vn_mic2") ? chosen : QStringLiteral("vn_mic");
-            QTRY_VERIFY2_WITH_TIMEOUT(recordingSources().contains(expected), qPrintable(recordingSources()), 10000);
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                recordingSources().contains(expected), qPrintable(recordingSources()), waitLimitMs(10000));
             runTask(member.engine->release());
         }
     }
@@ -515,7 +517,7 @@ private slots:
         runTask(joinRtcCall(member.engine.get(), &member, request), 20000);
         QTRY_VERIFY(
             member.localVideo.contains(qMakePair(RtcVideoSourceType::cameraPrimary, RtcLocalVideoState::failed)));
-        QTRY_VERIFY_WITH_TIMEOUT(member.local.videoFrame().isValid(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(member.local.videoFrame().isValid(), waitLimitMs(10000));
         QVERIFY(brightness(member.local.videoFrame()) < 20);
     }
 

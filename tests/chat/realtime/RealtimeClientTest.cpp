@@ -260,7 +260,7 @@ private slots:
         h.client->onComposerTextChanged(QStringLiteral("a"));
         QVERIFY(!h.client->typingActive());
         QVERIFY(h.connectAndWelcome(ada));
-        QTRY_COMPARE_WITH_TIMEOUT(received("event_client_open_thread").size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(received("event_client_open_thread").size(), 1, waitLimitMs(3000));
         QCOMPARE(received("event_client_open_thread").at(0)["args"][0].toObject(),
             (QJsonObject{{"conversation_id", 4}, {"as_page", false}}));
 
@@ -269,8 +269,8 @@ private slots:
         h.client->onComposerTextChanged(QStringLiteral("ab"));
         h.client->onComposerTextChanged(QStringLiteral("abc"));
         QVERIFY(h.client->typingActive());
-        QTRY_VERIFY_WITH_TIMEOUT(!h.client->typingActive(), 3000);
-        QTRY_COMPARE_WITH_TIMEOUT(received("event_client_typing").size(), 2, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!h.client->typingActive(), waitLimitMs(3000));
+        QTRY_COMPARE_WITH_TIMEOUT(received("event_client_typing").size(), 2, waitLimitMs(3000));
         auto typing = received("event_client_typing");
         QCOMPARE(typing.at(0)["args"][0]["is_typing"].toBool(), true);
         QCOMPARE(typing.at(1)["args"][0].toObject(),
@@ -279,7 +279,7 @@ private slots:
         // Clearing sends false at once and no second one later.
         h.client->onComposerTextChanged(QStringLiteral(" "));
         h.client->onComposerTextChanged(QString());
-        QTRY_COMPARE_WITH_TIMEOUT(received("event_client_typing").size(), 4, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(received("event_client_typing").size(), 4, waitLimitMs(3000));
         QTest::qWait(400);
         QCOMPARE(received("event_client_typing").size(), 4);
 
@@ -294,7 +294,7 @@ private slots:
         h.client->relayReceipt(withReceipt, bruno); // another session's request
         h.client->relayReceipt(QJsonObject{{"data", QJsonObject{{"realtime", QJsonObject{{"receipt", ""}}}}}}, ada);
         h.client->relayReceipt(withReceipt, ada);
-        QTRY_COMPARE_WITH_TIMEOUT(received("tessaryn_event").size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(received("tessaryn_event").size(), 1, waitLimitMs(3000));
         QStringList order;
         for (const QJsonValue &entry : received()) {
             const QJsonObject e = entry.toObject();
@@ -332,7 +332,7 @@ private slots:
         slow.retrySecondMs = 1000; // look at the first retry without it firing
         h.client->setDurations(slow);
         h.client->connect(ada);
-        QTRY_VERIFY_WITH_TIMEOUT(h.client->pendingRetryMs().has_value(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(h.client->pendingRetryMs().has_value(), waitLimitMs(5000));
         QCOMPARE(*h.client->pendingRetryMs(), retrySeconds * 1000);
         QCOMPARE(h.names(), events);
         QVERIFY(!h.client->connected());
@@ -348,7 +348,7 @@ private slots:
         realtimeSettings({{"refuse_validation", true}});
         Harness h;
         h.client->connect(ada);
-        QTRY_VERIFY_WITH_TIMEOUT(h.retryDelaysAtBootstrap.size() >= 5, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(h.retryDelaysAtBootstrap.size() >= 5, waitLimitMs(10000));
         // The delay each failing attempt schedules: 2, 4, 8, 16, then at most 30.
         QCOMPARE(h.retryDelaysAtBootstrap.mid(0, 5), (QList<int>{2, 4, 8, 16, 30}));
         // Calling connect with the same token while a retry is pending starts nothing.
@@ -435,13 +435,13 @@ private slots:
         h.client->setDurations(d);
         QVERIFY(h.connectAndWelcome(ada));
         // The same answer: the connection stays.
-        QTRY_VERIFY_WITH_TIMEOUT(h.paths.count("/app/realtime/bootstrap") >= 3, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(h.paths.count("/app/realtime/bootstrap") >= 3, waitLimitMs(5000));
         QCOMPARE(h.count(QStringLiteral("connected")), 1);
         // A failed re-check keeps it too.
         DevServer::control(
             QStringLiteral("next"), {{"match", "/app/realtime/bootstrap"}, {"status", 500}, {"count", 2}});
         const int before = h.paths.count("/app/realtime/bootstrap");
-        QTRY_VERIFY_WITH_TIMEOUT(h.paths.count("/app/realtime/bootstrap") >= before + 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(h.paths.count("/app/realtime/bootstrap") >= before + 2, waitLimitMs(5000));
         QCOMPARE(h.count(QStringLiteral("connected")), 1);
         // Another address: move to it.
         const QString moved = siteOrigin() + QStringLiteral("/");
@@ -598,7 +598,7 @@ private slots:
         auto first = send(QStringLiteral("one"));
         auto second = send(QStringLiteral("two"));
         auto third = send(QStringLiteral("three"));
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 3, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 3, waitLimitMs(10000));
         QCOMPARE(finished, (QStringList{"one", "two", "three"}));
         QCOMPARE(h.calls(),
             (QStringList{"/chat/native/prepare:one", "/chat/native/finalize:", "/chat/native/prepare:two",
@@ -774,7 +774,7 @@ private slots:
         });
         QCOMPARE(outcome, expected);
         if (expected == QLatin1String(R"({"status":"sent"})"))
-            QTRY_COMPARE_WITH_TIMEOUT(received(event).size(), 1, 3000);
+            QTRY_COMPARE_WITH_TIMEOUT(received(event).size(), 1, waitLimitMs(3000));
         if (expected == QLatin1String(R"({"status":"ended"})")) {
             QTest::qWait(100);
             QCOMPARE(received(event).size(), 0);

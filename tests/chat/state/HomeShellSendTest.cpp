@@ -206,7 +206,7 @@ private slots:
             qPrintable(shell.notices.shown.first().text));
         QVERIFY(shell.notices.shown.first().text.endsWith(QStringLiteral("Refused by test.")));
         QVERIFY(shell.waitIdle());
-        QTRY_VERIFY_WITH_TIMEOUT(shell.texts().contains(text), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(shell.texts().contains(text), waitLimitMs(5000));
         QCOMPARE(shell.texts().count(text), 1);
         const MessagePage page = runTask(peer.api.fetchMessages(QStringLiteral("1"), peer.token));
         QCOMPARE(std::count_if(page.messages().cbegin(), page.messages().cend(),

@@ -120,7 +120,7 @@ private slots:
         state.initialize();
         QTRY_VERIFY_WITH_TIMEOUT(state.hasOpenThread() && !state.loadingConversations() && !state.refreshing()
                 && !state.openingConversation() && !state.refreshPending(),
-            10000);
+            waitLimitMs(10000));
         const QString open = state.openConversationIdValue();
         QVERIFY(!open.isEmpty());
 

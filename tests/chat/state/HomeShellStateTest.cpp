@@ -227,8 +227,8 @@ private slots:
         QCOMPARE(shell.state->conversationModel()->count(), 6);
         QCOMPARE(shell.state->contactModel()->count(), shell.state->contacts().size());
         QCOMPARE(shell.state->callHistoryModel()->count(), shell.state->callHistory().size());
-        QTRY_VERIFY_WITH_TIMEOUT(!shell.state->capabilities().data().isEmpty(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!shell.state->reactionTypes().isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!shell.state->capabilities().data().isEmpty(), waitLimitMs(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!shell.state->reactionTypes().isEmpty(), waitLimitMs(5000));
         QVERIFY(!shell.state->statusText());
 
         // The first conversation is open, announced and marked seen.
@@ -240,7 +240,7 @@ private slots:
         QVERIFY(shell.waitLive());
         QTRY_VERIFY_WITH_TIMEOUT(
             shell.state->realtime()->currentConversationId() == shell.state->openConversationIdValue().toLongLong(),
-            3000);
+            waitLimitMs(3000));
     }
 
     void burstOfEventsRefreshesOnce()
@@ -329,19 +329,19 @@ private slots:
         QCOMPARE(shell.state->openConversationIdValue(), QStringLiteral("1"));
 
         sendAs(QStringLiteral("1002"), QStringLiteral("1"), QStringLiteral("over the socket"));
-        QTRY_COMPARE_WITH_TIMEOUT(shell.lastText(), QStringLiteral("over the socket"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(shell.lastText(), QStringLiteral("over the socket"), waitLimitMs(5000));
         QVERIFY(!shell.state->pollTimerActive());
 
         // The socket goes and stays away; polling every 150 ms takes over.
         DevServer::control(QStringLiteral("realtime"), QJsonObject{{"disabled", true}});
         DevServer::control(QStringLiteral("realtime/drop"), QJsonObject{{"user_id", "1001"}});
-        QTRY_VERIFY_WITH_TIMEOUT(!shell.state->realtime()->readyToEmit(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!shell.state->realtime()->readyToEmit(), waitLimitMs(5000));
         shell.state->setAppSettings(pollingSettings(true, 3));
         QVERIFY(shell.state->pollTimerActive());
         QCOMPARE(shell.state->pollIntervalMs(), 150);
 
         sendAs(QStringLiteral("1002"), QStringLiteral("1"), QStringLiteral("by polling"));
-        QTRY_COMPARE_WITH_TIMEOUT(shell.lastText(), QStringLiteral("by polling"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(shell.lastText(), QStringLiteral("by polling"), waitLimitMs(5000));
         QVERIFY(!shell.state->realtime()->readyToEmit());
         DevServer::control(QStringLiteral("realtime"), QJsonObject{{"disabled", false}});
     }
@@ -417,7 +417,7 @@ private slots:
         shell.state->startOpenConversation(QStringLiteral("2"), QString());
         shell.state->startOpenConversation(QStringLiteral("3"), QString());
         QTRY_COMPARE_WITH_TIMEOUT(shell.state->openThread() ? shell.state->openThread()->conversationId() : QString(),
-            QStringLiteral("3"), 5000);
+            QStringLiteral("3"), waitLimitMs(5000));
         QTest::qWait(1000);
         QVERIFY(shell.settle());
         QCOMPARE(shell.state->openConversationIdValue(), QStringLiteral("3"));
@@ -440,7 +440,7 @@ private slots:
 
         shell.state->realtime()->publish(
             QStringLiteral("event_server_pinned"), QJsonObject{{"conversation_id", 1}, {"message_id", 101}});
-        QTRY_VERIFY_WITH_TIMEOUT(shell.state->openGeneration() > opens, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(shell.state->openGeneration() > opens, waitLimitMs(3000));
         QVERIFY(shell.settle());
         QCOMPARE(shell.state->composerText(), QStringLiteral("draft"));
         QVERIFY(shell.state->replyTarget());
@@ -542,7 +542,7 @@ private slots:
         runTask(shell.state->openConversation(QStringLiteral("3"), std::nullopt));
         shell.state->setComposerText(QStringLiteral("Draft for three"));
 
-        QTRY_VERIFY_WITH_TIMEOUT(!shell.state->loadingConversations(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!shell.state->loadingConversations(), waitLimitMs(5000));
         QVERIFY(shell.settle());
         QCOMPARE(shell.state->openConversationIdValue(), QStringLiteral("3"));
         QCOMPARE(shell.state->openThread()->conversationId(), QStringLiteral("3"));
@@ -610,18 +610,18 @@ private slots:
         shell.presentOnRefresh(screen);
         const quint64 runs = shell.state->refreshRuns();
         shell.state->startRefresh();
-        QTRY_VERIFY_WITH_TIMEOUT(screen.open, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.open, waitLimitMs(5000));
 
         sendAs(QStringLiteral("1003"), QStringLiteral("2"), QStringLiteral("while the refresh ran"));
         // The event arrived and its debounce ran out: one more is queued, none runs.
-        QTRY_VERIFY_WITH_TIMEOUT(shell.state->refreshQueued(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(shell.state->refreshQueued(), waitLimitMs(5000));
         QCOMPARE(shell.state->refreshRuns(), runs + 1);
         screen.close = true;
 
-        QTRY_COMPARE_WITH_TIMEOUT(shell.state->refreshRuns(), runs + 2, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(shell.state->refreshRuns(), runs + 2, waitLimitMs(3000));
         QVERIFY(shell.settle());
         QTRY_COMPARE_WITH_TIMEOUT(
-            shell.summaryText(QStringLiteral("2")), QStringLiteral("while the refresh ran"), 3000);
+            shell.summaryText(QStringLiteral("2")), QStringLiteral("while the refresh ran"), waitLimitMs(3000));
         QCOMPARE(shell.state->refreshRuns(), runs + 2);
         shell.state->setIncomingCallCheck({});
     }
@@ -643,12 +643,13 @@ private slots:
 
         // Opening the conversation marks it seen.
         runTask(bruno.state->openConversation(QStringLiteral("1"), std::nullopt));
-        QTRY_COMPARE_WITH_TIMEOUT(ada.state->openThread()->seenNameList(), QStringLiteral("Bruno"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(ada.state->openThread()->seenNameList(), QStringLiteral("Bruno"), waitLimitMs(5000));
 
         bruno.state->setComposerText(QStringLiteral("h"));
-        QTRY_COMPARE_WITH_TIMEOUT(ada.state->openThread()->typingNameList(), QStringLiteral("Bruno"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ada.state->openThread()->typingNameList(), QStringLiteral("Bruno"), waitLimitMs(5000));
         bruno.state->setComposerText(QString());
-        QTRY_COMPARE_WITH_TIMEOUT(ada.state->openThread()->typingNameList(), QString(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(ada.state->openThread()->typingNameList(), QString(), waitLimitMs(5000));
 
         // Ada's send answer carries a receipt; her socket relays it to Bruno's.
         DevServer::control(QStringLiteral("realtime/log"), QJsonObject{{"clear", true}});
@@ -665,8 +666,8 @@ private slots:
                                              && HomeShellState::eventConversationId(event.payload())
                                              == QLatin1String("1");
                                      }),
-            5000);
-        QTRY_COMPARE_WITH_TIMEOUT(bruno.lastText(), QStringLiteral("Relayed by receipt"), 5000);
+            waitLimitMs(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(bruno.lastText(), QStringLiteral("Relayed by receipt"), waitLimitMs(5000));
         const QJsonArray received = DevServer::control(QStringLiteral("realtime/log")).value("received").toArray();
         const auto relays = std::count_if(received.cbegin(), received.cend(), [](const QJsonValue &entry) {
             return entry.toObject().value("event") == QJsonValue("tessaryn_event")
@@ -798,7 +799,7 @@ private slots:
             QVERIFY(bruno.settle());
             const int before = int(bruno.state->conversations().size());
             const QString text = sendAs(QStringLiteral("1001"), QStringLiteral("1"), QStringLiteral("Hello again"));
-            QTRY_COMPARE_WITH_TIMEOUT(bruno.summaryText(QStringLiteral("1")), text, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(bruno.summaryText(QStringLiteral("1")), text, waitLimitMs(10000));
             QVERIFY(bruno.waitIdle());
             expectUnique(bruno, before);
             QCOMPARE(bruno.state->conversations().first().conversationId(), QStringLiteral("1"));
@@ -941,7 +942,7 @@ private slots:
         QCOMPARE(shell.conversationIds(), (QStringList{"1", "3"}));
         QVERIFY(shell.state->openThread());
         QCOMPARE(shell.state->realtime()->token(), shell.session.token);
-        QTRY_VERIFY_WITH_TIMEOUT(!shell.state->capabilities().data().isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!shell.state->capabilities().data().isEmpty(), waitLimitMs(5000));
         QVERIFY(shell.state->doNotDisturb());
     }
 
@@ -992,7 +993,7 @@ private slots:
         state.setNotificationSink(&sink);
         state.setAppSettings(pollingSettings(false));
         state.initialize();
-        QTRY_VERIFY_WITH_TIMEOUT(!state.loadingConversations(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state.loadingConversations(), waitLimitMs(3000));
         QCOMPARE(state.statusTextValue(), HomeShellState::missingSessionText);
         QVERIFY(state.conversations().isEmpty());
     }
@@ -1021,7 +1022,7 @@ private slots:
         shell.state->setAppSettings(pollingSettings(true, 3));
 
         sendAs(QStringLiteral("1002"), QStringLiteral("1"), QStringLiteral("<b>ping</b>"));
-        QTRY_VERIFY_WITH_TIMEOUT(shell.lastText().contains(QStringLiteral("ping")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(shell.lastText().contains(QStringLiteral("ping")), waitLimitMs(5000));
         QTest::qWait(500); // several more polling refreshes
         QCOMPARE(shell.sink.shown.size(), notifications);
         if (notifications == 0) {
@@ -1047,7 +1048,7 @@ private slots:
         QCOMPARE(shell.state->conversationFilter(), 0);
         QVERIFY(shell.state->infoPanelOpen());
         QTRY_COMPARE_WITH_TIMEOUT(shell.state->openThread() ? shell.state->openThread()->conversationId() : QString(),
-            QStringLiteral("3"), 5000);
+            QStringLiteral("3"), waitLimitMs(5000));
     }
 
     // A call screen presented by the refresh keeps it running until it closes.
@@ -1058,13 +1059,13 @@ private slots:
         CallScreen screen;
         shell.presentOnRefresh(screen);
         shell.state->startRefresh();
-        QTRY_VERIFY_WITH_TIMEOUT(screen.open, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.open, waitLimitMs(5000));
         const quint64 runs = shell.state->refreshRuns();
         shell.state->startRefresh();
         QCOMPARE(shell.state->refreshRuns(), runs);
         QVERIFY(shell.state->refreshing());
         screen.close = true;
-        QTRY_VERIFY_WITH_TIMEOUT(!shell.state->refreshing(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!shell.state->refreshing(), waitLimitMs(3000));
         shell.state->setIncomingCallCheck({});
     }
 };

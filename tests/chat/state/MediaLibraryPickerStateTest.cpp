@@ -149,7 +149,7 @@ private slots:
         QTRY_VERIFY(!p->loading());
         QCOMPARE(titles(*p), QStringList({"Harbour waves"}));
         // The slow answer arrives and changes nothing.
-        QTRY_COMPARE_WITH_TIMEOUT(gifAnswers(log), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(gifAnswers(log), 2, waitLimitMs(5000));
         ApiLogger::setEnabled(false);
         QCOMPARE(titles(*p), QStringList({"Harbour waves"}));
         QVERIFY(!p->loading());
@@ -185,7 +185,7 @@ private slots:
         p->close();
         p->setSearchText(QStringLiteral("x"));
         QVERIFY(!p->debouncePending());
-        QTRY_COMPARE_WITH_TIMEOUT(gifAnswers(log), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(gifAnswers(log), 1, waitLimitMs(5000));
         ApiLogger::setEnabled(false);
         QCOMPARE(changes.size(), 0);
         QCOMPARE(p->items()->rowCount(), 0);

@@ -103,7 +103,7 @@ private slots:
             ack(QJsonArray{QStringLiteral("twice")}); // a second answer is not sent
         });
         QVERIFY(client.emitEvent(QStringLiteral("ask"), QJsonArray{7}));
-        QTRY_COMPARE_WITH_TIMEOUT(recorder.events.size() >= 2, true, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.events.size() >= 2, true, waitLimitMs(5000));
         QCOMPARE(question, QJsonArray{7});
         QCOMPARE(recorder.events.at(0).first, QStringLiteral("question"));
         const auto answered = recorder.events.at(1);
@@ -205,7 +205,7 @@ private slots:
         Recorder recorder;
         recorder.attach(client);
         client.connectSocket();
-        QTRY_VERIFY_WITH_TIMEOUT(!recorder.log.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!recorder.log.isEmpty(), waitLimitMs(10000));
         QVERIFY2(recorder.log.at(0).startsWith(expected), qPrintable(recorder.log.join(QLatin1Char(','))));
         QVERIFY(!client.connected());
         QTest::qWait(400);
@@ -232,7 +232,7 @@ private slots:
         QVERIFY(client.emitWithAck(QStringLiteral("no_ack"), {}, [&](const QJsonArray &) { acked = true; }));
         QCOMPARE(client.pendingAcks(), 1);
         client.emitEvent(command);
-        QTRY_VERIFY_WITH_TIMEOUT(recorder.log.size() == 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.log.size() == 2, waitLimitMs(5000));
         QVERIFY2(recorder.log.at(1).startsWith(reason), qPrintable(recorder.log.at(1)));
         QVERIFY(!client.connected());
         QCOMPARE(client.pendingAcks(), 0);
@@ -244,7 +244,7 @@ private slots:
 
         // An explicit connect works again.
         client.connectSocket();
-        QTRY_VERIFY_WITH_TIMEOUT(client.connected(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(client.connected(), waitLimitMs(5000));
     }
 
     void leavesCleanlyOnClientDisconnect()
@@ -260,7 +260,7 @@ private slots:
         std::optional<QJsonArray> reason;
         QTRY_VERIFY_WITH_TIMEOUT((reason = roundTrip(observer, QStringLiteral("last_disconnect_reason"), {}))
                 && reason->at(0).toString() == QLatin1String("client namespace disconnect"),
-            5000);
+            waitLimitMs(5000));
     }
 
     void answersPingsAndNoticesSilence()
@@ -275,7 +275,7 @@ private slots:
         QVERIFY(client.connected());
         QCOMPARE(recorder.log.size(), 1);
         client.emitEvent(QStringLiteral("freeze"));
-        QTRY_COMPARE_WITH_TIMEOUT(recorder.log.size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.log.size(), 2, waitLimitMs(10000));
         QCOMPARE(recorder.log.at(1), QStringLiteral("disconnect:ping timeout"));
     }
 
@@ -305,7 +305,7 @@ private slots:
         connectClient(client, recorder);
         client.emitEvent(QStringLiteral("raw"), QJsonArray{frame});
         if (closes) {
-            QTRY_COMPARE_WITH_TIMEOUT(recorder.log.size(), 2, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(recorder.log.size(), 2, waitLimitMs(5000));
             QCOMPARE(recorder.log.at(1), QStringLiteral("disconnect:parse error"));
         } else {
             const auto echoed = roundTrip(client, QStringLiteral("echo"), QJsonArray{1});
@@ -325,7 +325,7 @@ private slots:
         client->on(QStringLiteral("boom"), [client](const QJsonArray &) { delete client; });
         client->on(QStringLiteral("boom"), [&later](const QJsonArray &) { ++later; });
         client->emitEvent(QStringLiteral("notify"), QJsonArray{QStringLiteral("boom")});
-        QTRY_COMPARE_WITH_TIMEOUT(recorder.events.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.events.size(), 1, waitLimitMs(5000));
         QTest::qWait(100);
         QCOMPARE(later, 0);
 
@@ -334,7 +334,7 @@ private slots:
         connectClient(second, secondRecorder);
         second.on(QStringLiteral("boom"), [&second](const QJsonArray &) { second.dispose(); });
         second.emitEvent(QStringLiteral("notify"), QJsonArray{QStringLiteral("boom")});
-        QTRY_VERIFY_WITH_TIMEOUT(second.disposed() && !second.connected(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(second.disposed() && !second.connected(), waitLimitMs(5000));
         second.connectSocket(); // final: nothing happens
         QTest::qWait(200);
         QVERIFY(!second.connected());
@@ -346,7 +346,7 @@ private slots:
         SocketIoOptions options = plainOptions();
         options.autoConnect = true;
         SocketIoClient client(peer->url(), options);
-        QTRY_VERIFY_WITH_TIMEOUT(client.connected(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(client.connected(), waitLimitMs(5000));
     }
 
     void verifiesTls()
@@ -358,7 +358,7 @@ private slots:
             Recorder recorder;
             recorder.attach(client);
             client.connectSocket();
-            QTRY_VERIFY_WITH_TIMEOUT(!recorder.log.isEmpty(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!recorder.log.isEmpty(), waitLimitMs(10000));
             QVERIFY2(recorder.log.at(0).startsWith(QLatin1String("connect_error:")), qPrintable(recorder.log.at(0)));
             QVERIFY(!client.connected());
         }
