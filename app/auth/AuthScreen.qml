@@ -20,9 +20,8 @@ Page {
 
     focus: true
 
-    background: Rectangle {
-        color: Theme.background
-    }
+    // The window's own colour (AppRoot) is the background.
+    background: null
 
     AuthScreenState {
         id: screenState

@@ -24,12 +24,17 @@ Page {
     LayoutMirroring.enabled: I18n.rtl
     LayoutMirroring.childrenInherit: true
 
-    // Every screen is a page with a background of its own over the whole
-    // window: this one shows only while no screen is loaded, so a frame does
-    // not fill the window twice (the software renderer pays for each fill).
-    background: Rectangle {
-        color: Theme.background
-        visible: screen.item === null
+    // The window clears to the theme's background, so neither this page nor
+    // a screen over it fills the whole window again: a software renderer
+    // shades every pixel of such a fill in each frame, a cursor blink too,
+    // where the clear is a plain memory fill.
+    background: null
+
+    Binding {
+        target: root.Window.window
+        property: "color"
+        value: Theme.background
+        when: root.Window.window !== null
     }
 
     Loader {

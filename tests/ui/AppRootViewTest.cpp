@@ -145,8 +145,8 @@ private slots:
         connect(m_view.get(), &QQuickWindow::afterAnimating, this, [&] {
             if (firstBackground.isValid())
                 return;
-            auto *background = m_view->rootObject()->property("background").value<QQuickItem *>();
-            firstBackground = colorOf(background);
+            // The window clears to the theme's background; no page fills it again.
+            firstBackground = m_view->color();
             firstDark = ThemeProvider::instance()->dark();
         });
         m_view->show();
