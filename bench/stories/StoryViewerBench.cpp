@@ -13,6 +13,10 @@
 // media libraries loaded, the graphics and player set-up) is named apart, as
 // is resident memory by kind (libraries, main heap, anonymous mappings).
 //
+// QObjects made while the viewers were open and still alive after the last
+// closing are counted by class (through the object hooks Qt keeps for
+// debugging tools), and the mappings that grew most are named.
+//
 // Run under a display with the default OpenGL renderer:
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build-bench/bench/stories/bench_story_viewer
 // With --photos-only it shows only the photo of each story (to tell the
@@ -34,7 +38,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLinearGradient>
+#include <QMap>
 #include <QMediaPlayer>
+#include <QMutex>
 #include <QPainter>
 #include <QPointer>
 #include <QProcess>
@@ -43,15 +49,21 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickView>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 #include <QtEndian>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+
+// The object hooks Qt keeps for debugging tools (qhooks_p.h): slot 3 is
+// called from every QObject constructor, slot 4 from every destructor.
+extern Q_CORE_EXPORT quintptr qtHookData[];
 
 Q_IMPORT_QML_PLUGIN(Parlohaus_StoriesPlugin)
 Q_IMPORT_QML_PLUGIN(Parlohaus_ChatPlugin)
@@ -242,6 +254,86 @@ QString describe(const ResidentParts &parts)
         .arg(parts.anonymous, 0, 'f', 1);
 }
 
+// Rss by mapping name (a library path, "[heap]", or "" for anonymous).
+QMap<QByteArray, double> residentByMapping()
+{
+    QMap<QByteArray, double> sizes;
+    QFile file(QStringLiteral("/proc/self/smaps"));
+    if (!file.open(QIODevice::ReadOnly))
+        return sizes;
+    QByteArray current;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && fields.at(0).contains('-') && !fields.at(0).endsWith(':'))
+            current = fields.mid(5).join(' ');
+        else if (line.startsWith("Rss:"))
+            sizes[current] += fields.value(1).toLongLong() / 1024.0;
+    }
+    return sizes;
+}
+
+QString largestGrowth(const QMap<QByteArray, double> &before, const QMap<QByteArray, double> &after, int count)
+{
+    QList<std::pair<double, QByteArray>> growth;
+    for (auto it = after.begin(); it != after.end(); ++it)
+        growth.append({it.value() - before.value(it.key()), it.key()});
+    std::sort(growth.begin(), growth.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    QStringList parts;
+    for (const auto &[mib, name] : growth.mid(0, count)) {
+        const QByteArray shortName = name.isEmpty() ? QByteArray("anonymous") : name.split('/').last();
+        parts.append(QStringLiteral("%1 %2").arg(QString::fromUtf8(shortName)).arg(mib, 0, 'f', 1));
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+// Every QObject alive, from the hooks; objects made before install() are
+// not known.
+namespace LiveObjects {
+// Never destroyed: objects still go after main() returns.
+QBasicMutex mutex;
+QSet<QObject *> &live = *new QSet<QObject *>;
+void added(QObject *object)
+{
+    const QMutexLocker lock(&mutex);
+    live.insert(object);
+}
+void removed(QObject *object)
+{
+    const QMutexLocker lock(&mutex);
+    live.remove(object);
+}
+void install()
+{
+    // Slot 1 holds how many slots this Qt has.
+    if (qtHookData[1] <= 4)
+        return;
+    qtHookData[3] = reinterpret_cast<quintptr>(&added);
+    qtHookData[4] = reinterpret_cast<quintptr>(&removed);
+}
+QSet<QObject *> snapshot()
+{
+    const QMutexLocker lock(&mutex);
+    return live;
+}
+// The objects alive now that were not in `before`, counted by class.
+QString madeSince(const QSet<QObject *> &before, int *total)
+{
+    const QMutexLocker lock(&mutex);
+    QMap<QString, int> byClass;
+    *total = 0;
+    for (QObject *object : std::as_const(live)) {
+        if (before.contains(object))
+            continue;
+        ++*total;
+        ++byClass[QString::fromLatin1(object->metaObject()->className())];
+    }
+    QStringList parts;
+    for (auto it = byClass.begin(); it != byClass.end(); ++it)
+        parts.append(QStringLiteral("%1 %2").arg(it.key()).arg(it.value()));
+    return parts.join(QStringLiteral(", "));
+}
+} // namespace LiveObjects
+
 QQuickItem *findVisual(QQuickItem *root, const QString &name)
 {
     if (!root)
@@ -261,6 +353,7 @@ int main(int argc, char **argv)
 {
     // As the program does at start (App::configure).
     ProcessMemory::limitAllocatorArenas();
+    LiveObjects::install();
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QTextStream out(stdout);
@@ -301,6 +394,8 @@ int main(int argc, char **argv)
         << (site.video.isEmpty() ? " - no ffmpeg, videos fail to load" : "") << "\n";
     const double before = residentMiB();
     const ResidentParts partsBefore = residentParts();
+    const QMap<QByteArray, double> mappingsBefore = residentByMapping();
+    const QSet<QObject *> objectsBefore = LiveObjects::snapshot();
     out << QStringLiteral("resident before opening: %1 MiB (%2)\n").arg(before, 0, 'f', 1).arg(describe(partsBefore));
     QList<QPointer<QObject>> players;
     QList<double> after;
@@ -356,6 +451,22 @@ int main(int argc, char **argv)
     const double closed = residentMiB();
     const ResidentParts partsClosed = residentParts();
     out << QStringLiteral("resident after closing by kind: %1\n").arg(describe(partsClosed));
+    out << QStringLiteral("largest growth by mapping since before opening (MiB): %1\n")
+               .arg(largestGrowth(mappingsBefore, residentByMapping(), 8));
+    // Counted after the figures above: once as it is, and once more after a
+    // garbage collection (objects only the collector still holds go then).
+    for (const bool collected : {false, true}) {
+        if (collected) {
+            view.engine()->collectGarbage();
+            settle(100);
+        }
+        int objectsLeft = 0;
+        const QString leftByClass = LiveObjects::madeSince(objectsBefore, &objectsLeft);
+        out << QStringLiteral("QObjects made since opening and alive after closing%1: %2%3\n")
+                   .arg(collected ? QStringLiteral(", after a garbage collection") : QString())
+                   .arg(objectsLeft)
+                   .arg(leftByClass.isEmpty() ? QString() : QStringLiteral(" (") + leftByClass + QStringLiteral(")"));
+    }
     int alive = 0;
     for (const QPointer<QObject> &player : players)
         alive += player ? 1 : 0;
