@@ -451,6 +451,10 @@ int main(int argc, char **argv)
     const double closed = residentMiB();
     const ResidentParts partsClosed = residentParts();
     out << QStringLiteral("resident after closing by kind: %1\n").arg(describe(partsClosed));
+    out << QStringLiteral("left after closing by kind: libraries %1 MiB, main heap %2 MiB, anonymous %3 MiB\n")
+               .arg(partsClosed.libraries - partsBefore.libraries, 0, 'f', 1)
+               .arg(partsClosed.heap - partsBefore.heap, 0, 'f', 1)
+               .arg(partsClosed.anonymous - partsBefore.anonymous, 0, 'f', 1);
     out << QStringLiteral("largest growth by mapping since before opening (MiB): %1\n")
                .arg(largestGrowth(mappingsBefore, residentByMapping(), 8));
     // Counted after the figures above: once as it is, and once more after a
