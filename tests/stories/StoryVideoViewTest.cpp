@@ -257,7 +257,7 @@ private slots:
         // It plays: the three-second tone is playing, or on a starved machine
         // the main thread may only see the load after the tone has ended.
         QTRY_VERIFY(player()->playbackState() == QMediaPlayer::PlayingState
-                    || player()->mediaStatus() == QMediaPlayer::EndOfMedia);
+            || player()->mediaStatus() == QMediaPlayer::EndOfMedia);
     }
 
     void unusableAddressesFailAtOnce_data()
