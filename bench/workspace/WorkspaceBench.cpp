@@ -32,6 +32,7 @@
 #include "core/ApiConfig.h"
 #include "core/AppRootState.h"
 #include "core/AppRootView.h"
+#include "core/ProcessMemory.h"
 #include "workspace/WorkspaceController.h"
 
 #include <QBuffer>
@@ -533,6 +534,8 @@ QQuickItem *findItem(QQuickView &view, const char *name)
 
 int main(int argc, char **argv)
 {
+    // As the program does at start (App::configure), before any thread.
+    ProcessMemory::limitAllocatorArenas();
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QTextStream out(stdout);
