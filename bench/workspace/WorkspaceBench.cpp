@@ -649,7 +649,10 @@ int main(int argc, char **argv)
 
     // Each list and its bare counterpart take turns, so that the ratio of
     // their frame times holds whatever else the machine does meanwhile.
-    std::fprintf(stderr, "scrolling the conversation lists in turns\n");
+    // Told as soon as known, for a run that does not get to the report.
+    std::fprintf(stderr,
+        "private memory: %.1f MiB loaded, %.1f MiB after scrolling; scrolling the conversation lists in turns\n",
+        memoryLoaded, memoryScrolled);
     ListScroll conversations(&view, frames, conversationList, kWheelStep);
     ListScroll bareConversationList(&bare, bareFrames, findItem(bare, "bareConversations"), kWheelStep);
     scrollInTurns({&conversations, &bareConversationList});
