@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 // ---- the shared part ------------------------------------------------------------------------
 
@@ -38,6 +39,17 @@ void MediaPlayerStateBase::setActive(bool active)
     restart();
 }
 
+void MediaPlayerStateBase::setPassing(bool passing)
+{
+    if (passing == m_passing)
+        return;
+    m_passing = passing;
+    emit passingChanged();
+    // At rest: the shown view gets its player. One made before stays.
+    if (!m_passing && m_complete && m_active && !m_player)
+        start();
+}
+
 void MediaPlayerStateBase::setNoticeArea(QObject *area)
 {
     if (area == m_noticeArea)
@@ -57,8 +69,17 @@ void MediaPlayerStateBase::restart()
     if (!m_complete)
         return;
     end();
-    if (m_active)
+    if (m_active && !m_passing)
         start();
+}
+
+bool MediaPlayerStateBase::startForMember()
+{
+    if (!m_complete || !m_active)
+        return false;
+    if (!m_player)
+        start();
+    return true;
 }
 
 void MediaPlayerStateBase::start()
@@ -150,6 +171,8 @@ QCoro::Task<void> AudioPlayerState::load(quint64 generation)
         co_return;
     m_loading = false;
     m_failed = !ok;
+    if (std::exchange(m_playWhenLoaded, false) && ok)
+        player()->play();
     emit statusChanged();
 }
 
@@ -160,6 +183,7 @@ void AudioPlayerState::ended()
     m_loading = true;
     m_playing = false;
     m_failed = false;
+    m_playWhenLoaded = false;
     emit progressChanged();
     emit statusChanged();
 }
@@ -171,7 +195,17 @@ void AudioPlayerState::toggle()
             openExternally();
         return;
     }
-    if (!player() || m_loading || url().trimmed().isEmpty())
+    if (url().trimmed().isEmpty())
+        return;
+    if (!player()) {
+        // Played while its row passes by: the player is made now and plays
+        // once loaded (a load may answer at once).
+        m_playWhenLoaded = true;
+        if (!startForMember())
+            m_playWhenLoaded = false;
+        return;
+    }
+    if (m_loading)
         return;
     if (m_playing) {
         player()->pause();
@@ -204,7 +238,7 @@ void AudioPlayerState::seekBy(double deltaMs)
 
 void AudioButtonState::press()
 {
-    if (!player() || m_busy)
+    if (m_busy || !startForMember())
         return;
     startDetached(run(generation()), QStringLiteral("media:audio-button"));
 }
@@ -325,11 +359,13 @@ QCoro::Task<void> VideoPlayerState::load(quint64 generation)
         co_return;
     m_loading = false;
     m_failed = !ok;
+    const bool asked = std::exchange(m_playWhenLoaded, false);
+    const bool play = m_autoPlay || asked;
     if (ok) {
         m_downloadFraction = 1;
         player()->setVideoOutput(m_videoOutput);
         player()->setPlaybackRate(m_rate);
-        if (m_autoPlay)
+        if (play)
             player()->play();
     }
     emit statusChanged();
@@ -338,6 +374,7 @@ QCoro::Task<void> VideoPlayerState::load(quint64 generation)
 
 void VideoPlayerState::ended()
 {
+    m_playWhenLoaded = false;
     m_loading = true;
     m_failed = false;
     m_playing = false;
@@ -353,7 +390,14 @@ void VideoPlayerState::ended()
 
 void VideoPlayerState::togglePlay()
 {
-    if (!player() || !ready())
+    if (!player()) {
+        // As a voice note's: made now, and it plays once loaded.
+        m_playWhenLoaded = true;
+        if (!startForMember())
+            m_playWhenLoaded = false;
+        return;
+    }
+    if (!ready())
         return;
     if (m_playing) {
         player()->pause();

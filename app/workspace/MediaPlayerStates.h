@@ -15,6 +15,11 @@
 // while its view is shown (`active`) and releases when the view goes or the
 // address changes, and the notice area its failures go to. Results of a
 // player that has been released meanwhile are dropped.
+//
+// A view in a list that moves (`passing`) makes no player until the list
+// comes to rest with the view still shown, or until the member plays it:
+// a fling passes hundreds of media rows, and each player is a pipeline of
+// the media back end with its threads. A player made before stays.
 class MediaPlayerStateBase : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
@@ -22,6 +27,7 @@ class MediaPlayerStateBase : public QObject, public QQmlParserStatus
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY urlChanged)
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
+    Q_PROPERTY(bool passing READ passing WRITE setPassing NOTIFY passingChanged)
     // Where notices go (the workspace, or nothing).
     Q_PROPERTY(QObject *noticeArea READ noticeArea WRITE setNoticeArea NOTIFY noticeAreaChanged)
     Q_PROPERTY(bool hasPlayer READ hasPlayer NOTIFY playerChanged)
@@ -34,6 +40,8 @@ public:
     void setUrl(const QString &url);
     bool active() const { return m_active; }
     void setActive(bool active);
+    bool passing() const { return m_passing; }
+    void setPassing(bool passing);
     QObject *noticeArea() const { return m_noticeArea; }
     void setNoticeArea(QObject *area);
     bool hasPlayer() const { return m_player != nullptr; }
@@ -48,6 +56,7 @@ public:
 signals:
     void urlChanged();
     void activeChanged();
+    void passingChanged();
     void noticeAreaChanged();
     void playerChanged();
 
@@ -61,6 +70,9 @@ protected:
     // Whether a step that began with `generation` still speaks for the shown player.
     bool current(quint64 generation) const { return m_player && generation == m_generation; }
     quint64 generation() const { return m_generation; }
+    // The member asked for the media: makes the player now, also while the
+    // view passes by. False while the view is not shown.
+    bool startForMember();
 
 private:
     void restart();
@@ -69,6 +81,7 @@ private:
 
     QString m_url;
     bool m_active = true;
+    bool m_passing = false;
     bool m_complete = false;
     QPointer<QObject> m_noticeArea;
     MediaPlayback *m_player = nullptr;
@@ -136,6 +149,8 @@ private:
     bool m_playing = false;
     bool m_failed = false;
     bool m_openWhenFailed = true;
+    // Played before it had a player: plays once loaded.
+    bool m_playWhenLoaded = false;
 };
 
 // AudioPlayButton: a play/pause button whose flag follows the presses (not
@@ -232,6 +247,8 @@ private:
     QCoro::Task<void> load(quint64 generation);
 
     bool m_autoPlay = false;
+    // Played before it had a player: plays once loaded.
+    bool m_playWhenLoaded = false;
     bool m_loading = true;
     bool m_failed = false;
     bool m_playing = false;

@@ -25,6 +25,8 @@ Item {
     // Shared by the list's bubbles.
     property MessageActions actions
     property MessageContextMenu menu
+    // True while the list moves: the players wait until it comes to rest.
+    property bool passing: false
 
     readonly property bool dark: Theme.dark
     readonly property bubbleView view: (I18n.languageCode, BubbleRules.view(row.message, row.mine, row.actions ? row.actions.reactionTypes : []))
@@ -122,6 +124,7 @@ Item {
                     backdrop: row.fill
                     maxWidth: row.innerMax
                     inBubble: true
+                    passing: row.passing
                     noticeArea: row.noticeArea
                 }
                 StoryReferenceCard {
@@ -155,6 +158,7 @@ Item {
                         objectName: "videoCard"
                         width: Math.min(implicitWidth, row.innerMax) // qmllint disable unqualified
                         url: row.view.videoUrl // qmllint disable unqualified
+                        passing: row.passing // qmllint disable unqualified
                         tint: row.mine ? "white" : Tones.muted // qmllint disable unqualified
                         noticeArea: row.noticeArea // qmllint disable unqualified
                     }
@@ -166,6 +170,7 @@ Item {
                         objectName: "voiceNoteCard"
                         width: Math.min(implicitWidth, row.innerMax) // qmllint disable unqualified
                         url: row.view.voiceNoteUrl // qmllint disable unqualified
+                        passing: row.passing // qmllint disable unqualified
                         mine: row.mine // qmllint disable unqualified
                         tint: row.mine ? "white" : Tones.muted // qmllint disable unqualified
                         noticeArea: row.noticeArea // qmllint disable unqualified

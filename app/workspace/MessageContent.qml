@@ -21,6 +21,8 @@ Column {
     // Inside a message bubble, videos and audio play in the bubble's own
     // players; elsewhere in the small preview and the play button.
     property bool inBubble: false
+    // True while the list the bubble is in moves: its players wait.
+    property bool passing: false
     // Where the players' notices go (the workspace), or nothing.
     property QtObject noticeArea: null
 
@@ -148,6 +150,7 @@ Column {
                 VideoAttachmentBubble {
                     width: Math.min(implicitWidth, entry.maxWidth) // qmllint disable unqualified
                     url: entry.address // qmllint disable unqualified
+                    passing: parts.passing // qmllint disable unqualified
                     tint: parts.mine ? "white" : parts.mutedColor // qmllint disable unqualified
                     noticeArea: parts.noticeArea // qmllint disable unqualified
                 }
@@ -165,6 +168,7 @@ Column {
                 VoiceNoteBubble {
                     width: Math.min(implicitWidth, entry.maxWidth) // qmllint disable unqualified
                     url: entry.address // qmllint disable unqualified
+                    passing: parts.passing // qmllint disable unqualified
                     mine: parts.mine // qmllint disable unqualified
                     tint: parts.mine ? "white" : parts.mutedColor // qmllint disable unqualified
                     noticeArea: parts.noticeArea // qmllint disable unqualified

@@ -145,6 +145,9 @@ Item {
             ownUserId: root.shellState.currentUserId // qmllint disable unqualified
             actions: root.actions // qmllint disable unqualified
             menu: root.menu // qmllint disable unqualified
+            // A fling passes many media rows: their players are made where
+            // the list comes to rest.
+            passing: list.moving // qmllint disable unqualified
         }
 
         Connections {

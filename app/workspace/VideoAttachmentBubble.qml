@@ -9,7 +9,8 @@ import Parlohaus.Workspace
 // A video in a message bubble, played in place with its controls and full
 // screen. "Loading video..." with the download's progress while it loads;
 // the tap-to-open card when it cannot be prepared or played. The player
-// exists only while the bubble is shown.
+// exists only while the bubble is shown, and is made once the list it is
+// in comes to rest (or the member plays it).
 FocusScope {
     id: bubble
     objectName: "videoAttachmentBubble"
@@ -17,6 +18,8 @@ FocusScope {
     property string url
     property color tint: Tones.title
     property QtObject noticeArea: null
+    // True while the list the bubble is in moves: no player is made yet.
+    property bool passing: false
     readonly property VideoPlayerState player: playerState
 
     implicitWidth: 320
@@ -29,6 +32,7 @@ FocusScope {
         // A row a list lets go of is shown by itself for a moment, outside
         // any window: no player for it.
         active: bubble.visible && bubble.Window.window !== null
+        passing: bubble.passing
         autoPlay: false
         noticeArea: bubble.noticeArea
         videoOutput: fullScreen.opened ? fullOutput : output

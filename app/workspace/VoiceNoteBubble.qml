@@ -8,7 +8,8 @@ import Parlohaus.Workspace
 // A voice note or audio attachment in a message bubble: play/pause, a seek
 // slider and the elapsed time, and a button that opens the audio outside.
 // When the audio cannot be loaded it is the tap-to-open card. The player
-// exists only while the bubble is shown.
+// exists only while the bubble is shown, and is made once the list it is
+// in comes to rest (or the member plays it).
 FocusScope {
     id: bubble
     objectName: "voiceNoteBubble"
@@ -18,6 +19,8 @@ FocusScope {
     property color tint: Tones.title
     // Where the player's notices go (the workspace), or nothing.
     property QtObject noticeArea: null
+    // True while the list the bubble is in moves: no player is made yet.
+    property bool passing: false
     readonly property AudioPlayerState player: playerState
 
     implicitWidth: 280
@@ -30,6 +33,7 @@ FocusScope {
         // A row a list lets go of is shown by itself for a moment, outside
         // any window: no player for it.
         active: bubble.visible && bubble.Window.window !== null
+        passing: bubble.passing
         noticeArea: bubble.noticeArea
     }
 

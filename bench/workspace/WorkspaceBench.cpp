@@ -32,6 +32,7 @@
 #include "core/ApiConfig.h"
 #include "core/AppRootState.h"
 #include "core/AppRootView.h"
+#include "core/ProcessMemory.h"
 #include "workspace/WorkspaceController.h"
 
 #include <QBuffer>
@@ -533,6 +534,8 @@ QQuickItem *findItem(QQuickView &view, const char *name)
 
 int main(int argc, char **argv)
 {
+    // As the program does at start (App::configure), before any thread.
+    ProcessMemory::limitAllocatorArenas();
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QTextStream out(stdout);
@@ -646,7 +649,10 @@ int main(int argc, char **argv)
 
     // Each list and its bare counterpart take turns, so that the ratio of
     // their frame times holds whatever else the machine does meanwhile.
-    std::fprintf(stderr, "scrolling the conversation lists in turns\n");
+    // Told as soon as known, for a run that does not get to the report.
+    std::fprintf(stderr,
+        "private memory: %.1f MiB loaded, %.1f MiB after scrolling; scrolling the conversation lists in turns\n",
+        memoryLoaded, memoryScrolled);
     ListScroll conversations(&view, frames, conversationList, kWheelStep);
     ListScroll bareConversationList(&bare, bareFrames, findItem(bare, "bareConversations"), kWheelStep);
     scrollInTurns({&conversations, &bareConversationList});

@@ -1,8 +1,9 @@
 // The players' states over a scripted player: the audio scheme (loading,
 // completion then play from 0, the slider at duration 0, the tap-to-open
 // card), the audio button's flag and notice, the video states (aspect ratio,
-// speeds, download progress), results that arrive after the view went, and
-// that starting one player pauses the other.
+// speeds, download progress), results that arrive after the view went, a
+// view in a moving list that waits for rest or a press, and that starting
+// one player pauses the other.
 #include "workspace/MediaPlayerStates.h"
 #include "core/AppException.h"
 #include "core/ExternalUrl.h"
@@ -300,6 +301,52 @@ private slots:
         status.clear();
         QCOMPARE(status.count(), 0);
         QVERIFY(video.loading());
+    }
+
+    // A view in a moving list makes its player once the list rests, keeps
+    // one it made before, and makes one at once when the member plays it.
+    void aPassingViewWaitsForRestOrPlay()
+    {
+        FakePlayers players;
+        AudioPlayerState audio;
+        audio.setPassing(true);
+        show(audio, QStringLiteral("https://h.test/n.m4a"));
+        QVERIFY(!audio.hasPlayer());
+        audio.setPassing(false);
+        QCOMPARE(players.made.size(), 1);
+        audio.setPassing(true);
+        QVERIFY(audio.hasPlayer());
+        audio.setActive(false); // scrolled out while moving: released
+        QVERIFY(!audio.hasPlayer());
+        audio.toggle(); // not shown: nothing
+        audio.setActive(true);
+        QCOMPARE(players.made.size(), 1);
+
+        audio.toggle();
+        QCOMPARE(players.made.size(), 2);
+        FakePlayback *played = players.last();
+        QVERIFY(played->calls.isEmpty());
+        emit played->answered(true);
+        QTRY_VERIFY(audio.playing());
+        QCOMPARE(played->calls, QStringList{QStringLiteral("play")});
+
+        VideoPlayerState video;
+        video.setPassing(true);
+        show(video, QStringLiteral("https://h.test/v.mp4"));
+        QCOMPARE(players.made.size(), 2);
+        video.togglePlay();
+        QCOMPARE(players.made.size(), 3);
+        emit players.last()->answered(true);
+        QTRY_VERIFY(video.playing());
+        // The wish went with that player: the next one waits for a press.
+        video.setUrl(QStringLiteral("https://h.test/w.mp4"));
+        QCOMPARE(players.made.size(), 3);
+        video.setPassing(false);
+        QCOMPARE(players.made.size(), 4);
+        emit players.last()->answered(true);
+        QTRY_VERIFY(video.ready());
+        QVERIFY(!video.playing());
+        QVERIFY(!players.last()->calls.contains(QStringLiteral("play")));
     }
 
     void startingOnePlayerPausesTheOther()

@@ -1,10 +1,12 @@
 // The media players and the contact panel in a real window (Xvfb) against
 // the devserver, with the tests' own sound server: a voice note and a video
 // play to their end while addresses that answer text show the fallback card;
-// a conversation's bubbles and a message's attachments play in place;
+// a conversation's bubbles and a message's attachments play in place; a
+// fling makes no player until the list comes to rest;
 // the panel docks at 1320 px and opens as a dialog at 1319; see-all pages and
 // merges repeated ids; the preview and the audio viewer open, play and close;
 // screenshots in light, dark and Arabic.
+#include "chat/state/MessageListModel.h"
 #include "core/ExternalUrl.h"
 #include "core/MediaFetcher.h"
 #include "i18n/AppTranslations.h"
@@ -265,6 +267,70 @@ private slots:
         QCOMPARE(made, 0);
         list->setProperty("model", 0);
         QCOMPARE(made, 0);
+    }
+
+    // A fling passes many voice notes and videos: none gets a player while
+    // the list moves, and the bubbles shown where it comes to rest get theirs.
+    void aMovingListMakesPlayersWhereItRests()
+    {
+        QPointer<QQuickItem> list;
+        int made = 0;
+        int madeWhileMoving = 0;
+        MediaPlaybackFactory previous = setMediaPlaybackFactory([&](QObject *parent) {
+            ++(list && list->property("moving").toBool() ? madeWhileMoving : made);
+            return new IdlePlayback(parent);
+        });
+        const auto restore = qScopeGuard([&] { setMediaPlaybackFactory(previous); });
+        MessageListModel messages;
+        QList<ChatMessage> rows;
+        for (int i = 1; i <= 120; ++i) {
+            const QString kind = i % 2 ? QStringLiteral("voice_note") : QStringLiteral("video");
+            rows << ChatMessage::fromJson(QJsonObject{{"message_id", QString::number(i)}, {"user_id", "1002"},
+                {"message_type", kind}, {kind, QStringLiteral("https://media.test/%1").arg(i)}});
+        }
+        messages.setMessages(rows);
+        // As the message list tells its rows.
+        showPlayers("ListView { objectName: 'list'; width: 480; height: 600; cacheBuffer: 0; spacing: 6\n"
+                    "  maximumFlickVelocity: 4000\n"
+                    "  delegate: MessageBubble { width: ListView.view.width; passing: ListView.view.moving } }",
+            QSize(480, 600));
+        const auto close = qScopeGuard([&] { m_players.reset(); }); // before the rows go
+        list = player(QStringLiteral("list"));
+        QVERIFY(list);
+        list->setProperty("model", QVariant::fromValue<QObject *>(&messages));
+
+        // The media bubbles alive, or those within the list's bounds.
+        const auto bubbles = [&](bool inBounds) {
+            QList<MediaPlayerStateBase *> states;
+            const QRectF bounds(0, 0, list->width(), list->height());
+            const std::function<void(QQuickItem *)> collect = [&](QQuickItem *at) {
+                const bool media = at->objectName() == QLatin1String("voiceNoteCard")
+                    || at->objectName() == QLatin1String("videoCard");
+                if (media && at->isVisible()
+                    && (!inBounds || at->mapRectToItem(list, at->boundingRect()).intersects(bounds)))
+                    states << at->property("player").value<MediaPlayerStateBase *>();
+                for (QQuickItem *child : at->childItems())
+                    collect(child);
+            };
+            collect(list->property("contentItem").value<QQuickItem *>());
+            return states;
+        };
+        const auto shownWithoutPlayer = [&] {
+            const QList<MediaPlayerStateBase *> shown = bubbles(true);
+            return std::count_if(shown.begin(), shown.end(), [](auto *state) { return !state || !state->hasPlayer(); });
+        };
+        QTRY_VERIFY(bubbles(true).size() >= 3);
+        QTRY_COMPARE(shownWithoutPlayer(), 0);
+        QCOMPARE(madeWhileMoving, 0);
+
+        made = 0;
+        QMetaObject::invokeMethod(list, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, -4000));
+        QVERIFY(list->property("moving").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!list->property("moving").toBool(), 20000);
+        QVERIFY2(list->property("contentY").toDouble() > 4 * list->height(), "the fling passed a few screens");
+        QCOMPARE(madeWhileMoving, 0);
+        QTRY_COMPARE(shownWithoutPlayer(), 0);
+        QVERIFY(made > 0 && made <= bubbles(false).size());
     }
 
     // The open conversation's voice note and video play in their bubbles;
