@@ -82,6 +82,14 @@ bool MediaPlayerStateBase::startForMember()
     return true;
 }
 
+void MediaPlayerStateBase::startToPlay()
+{
+    // Asked first: a load may answer at once.
+    m_playWhenLoaded = true;
+    if (!startForMember())
+        m_playWhenLoaded = false;
+}
+
 void MediaPlayerStateBase::start()
 {
     ++m_generation;
@@ -101,6 +109,7 @@ void MediaPlayerStateBase::end()
     player->setVideoOutput(nullptr);
     // A load that still waits on it finds it gone and stops.
     player->deleteLater();
+    m_playWhenLoaded = false;
     ended();
     emit playerChanged();
 }
@@ -171,7 +180,7 @@ QCoro::Task<void> AudioPlayerState::load(quint64 generation)
         co_return;
     m_loading = false;
     m_failed = !ok;
-    if (std::exchange(m_playWhenLoaded, false) && ok)
+    if (takePlayRequest() && ok)
         player()->play();
     emit statusChanged();
 }
@@ -183,7 +192,6 @@ void AudioPlayerState::ended()
     m_loading = true;
     m_playing = false;
     m_failed = false;
-    m_playWhenLoaded = false;
     emit progressChanged();
     emit statusChanged();
 }
@@ -198,11 +206,8 @@ void AudioPlayerState::toggle()
     if (url().trimmed().isEmpty())
         return;
     if (!player()) {
-        // Played while its row passes by: the player is made now and plays
-        // once loaded (a load may answer at once).
-        m_playWhenLoaded = true;
-        if (!startForMember())
-            m_playWhenLoaded = false;
+        // Played while its row passes by.
+        startToPlay();
         return;
     }
     if (m_loading)
@@ -359,8 +364,8 @@ QCoro::Task<void> VideoPlayerState::load(quint64 generation)
         co_return;
     m_loading = false;
     m_failed = !ok;
-    const bool asked = std::exchange(m_playWhenLoaded, false);
-    const bool play = m_autoPlay || asked;
+    // The request is taken whatever the outcome.
+    const bool play = takePlayRequest() || m_autoPlay;
     if (ok) {
         m_downloadFraction = 1;
         player()->setVideoOutput(m_videoOutput);
@@ -374,7 +379,6 @@ QCoro::Task<void> VideoPlayerState::load(quint64 generation)
 
 void VideoPlayerState::ended()
 {
-    m_playWhenLoaded = false;
     m_loading = true;
     m_failed = false;
     m_playing = false;
@@ -391,10 +395,7 @@ void VideoPlayerState::ended()
 void VideoPlayerState::togglePlay()
 {
     if (!player()) {
-        // As a voice note's: made now, and it plays once loaded.
-        m_playWhenLoaded = true;
-        if (!startForMember())
-            m_playWhenLoaded = false;
+        startToPlay();
         return;
     }
     if (!ready())

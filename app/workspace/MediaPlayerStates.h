@@ -11,6 +11,8 @@
 
 #include <QCoroTask>
 
+#include <utility>
+
 // What every player view's state shares: the address, the player it makes
 // while its view is shown (`active`) and releases when the view goes or the
 // address changes, and the notice area its failures go to. Results of a
@@ -73,6 +75,10 @@ protected:
     // The member asked for the media: makes the player now, also while the
     // view passes by. False while the view is not shown.
     bool startForMember();
+    // The member played the view before it had a player: makes it now, and
+    // the load's end plays it (takePlayRequest).
+    void startToPlay();
+    bool takePlayRequest() { return std::exchange(m_playWhenLoaded, false); }
 
 private:
     void restart();
@@ -82,6 +88,7 @@ private:
     QString m_url;
     bool m_active = true;
     bool m_passing = false;
+    bool m_playWhenLoaded = false;
     bool m_complete = false;
     QPointer<QObject> m_noticeArea;
     MediaPlayback *m_player = nullptr;
@@ -149,8 +156,6 @@ private:
     bool m_playing = false;
     bool m_failed = false;
     bool m_openWhenFailed = true;
-    // Played before it had a player: plays once loaded.
-    bool m_playWhenLoaded = false;
 };
 
 // AudioPlayButton: a play/pause button whose flag follows the presses (not
@@ -247,8 +252,6 @@ private:
     QCoro::Task<void> load(quint64 generation);
 
     bool m_autoPlay = false;
-    // Played before it had a player: plays once loaded.
-    bool m_playWhenLoaded = false;
     bool m_loading = true;
     bool m_failed = false;
     bool m_playing = false;
