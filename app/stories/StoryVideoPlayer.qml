@@ -29,6 +29,16 @@ Item {
             videoState.playerReady();
     }
 
+    // Playback starts once the file is loaded: a play() asked while the
+    // player still loads can be lost on a busy machine.
+    property bool started: false
+    function startOnce() {
+        if (started || mediaPlayer.mediaStatus !== MediaPlayer.LoadedMedia)
+            return;
+        started = true;
+        mediaPlayer.play();
+    }
+
     function togglePlay() {
         if (!videoState.ready)
             return;
@@ -51,6 +61,7 @@ Item {
                 playerItem.videoState.playerFailed();
             else
                 playerItem.readyWithoutPicture();
+            playerItem.startOnce();
         }
         onHasVideoChanged: playerItem.readyWithoutPicture()
     }
@@ -101,5 +112,5 @@ Item {
         }
     }
 
-    Component.onCompleted: mediaPlayer.play()
+    Component.onCompleted: startOnce()
 }

@@ -256,8 +256,12 @@ private slots:
         QVERIFY(!player()->hasVideo());
         // It plays: the three-second tone is playing, or on a starved machine
         // the main thread may only see the load after the tone has ended.
-        QTRY_VERIFY(player()->playbackState() == QMediaPlayer::PlayingState
-            || player()->mediaStatus() == QMediaPlayer::EndOfMedia);
+        QTRY_VERIFY2(player()->playbackState() == QMediaPlayer::PlayingState
+                || player()->mediaStatus() == QMediaPlayer::EndOfMedia,
+            qPrintable(QStringLiteral("state %1, status %2, error \"%3\"")
+                           .arg(player()->playbackState())
+                           .arg(player()->mediaStatus())
+                           .arg(player()->errorString())));
     }
 
     void unusableAddressesFailAtOnce_data()
