@@ -17,6 +17,10 @@
 // in turns of a few dozen steps, so both meet the same load of the machine
 // (the load average is printed with the figures).
 //
+// Private memory is also told by kind of mapping (heap, JavaScript,
+// libraries, the software GL driver's libraries): library pages count as
+// private only while no other process maps them.
+//
 // Targets: median and p95 frame time at most 1.5x the bare list's; at most
 // 150 MiB of private memory for the window holding both lists. It prints
 // figures and targets and asserts nothing.
@@ -302,6 +306,51 @@ double privateMiB()
             kib += line.simplified().split(' ').value(1).toLongLong();
     }
     return kib / 1024.0;
+}
+
+// The same private memory by kind of mapping. Library pages count as
+// private only while no other process maps them, so those figures move with
+// what else runs; the software GL driver (Mesa's llvmpipe under Xvfb) is
+// told apart, as it is the machine's renderer, not the window's.
+struct PrivateParts
+{
+    double glDriver = 0; // its libraries' pages (its heap is in `heap`)
+    double libraries = 0; // every other file mapping
+    double heap = 0; // the allocator's heap and anonymous mappings
+    double script = 0; // the QML engine's JavaScript heap and stacks
+};
+
+PrivateParts privateParts()
+{
+    PrivateParts parts;
+    QFile file(QStringLiteral("/proc/self/smaps"));
+    if (!file.open(QIODevice::ReadOnly))
+        return parts;
+    double *current = nullptr;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && fields.at(0).contains('-') && !fields.at(0).endsWith(':')) {
+            const QByteArray name = fields.mid(5).join(' ');
+            const bool gl = name.contains("/dri/") || name.contains("libLLVM") || name.contains("libGLX_mesa")
+                || name.contains("libglapi") || name.contains("libgallium");
+            current = gl                     ? &parts.glDriver
+                : name.startsWith("/memfd:") ? &parts.script
+                : name.startsWith('/')       ? &parts.libraries
+                                             : &parts.heap;
+        } else if (current && (line.startsWith("Private_Clean:") || line.startsWith("Private_Dirty:"))) {
+            *current += fields.value(1).toLongLong() / 1024.0;
+        }
+    }
+    return parts;
+}
+
+QString describe(const PrivateParts &parts)
+{
+    return QStringLiteral("heap and anonymous %1, JavaScript %2, libraries %3, software GL driver's libraries %4 MiB")
+        .arg(parts.heap, 0, 'f', 1)
+        .arg(parts.script, 0, 'f', 1)
+        .arg(parts.libraries, 0, 'f', 1)
+        .arg(parts.glDriver, 0, 'f', 1);
 }
 
 // The 1, 5 and 15 minute load averages, or the ones given.
@@ -611,6 +660,7 @@ int main(int argc, char **argv)
     FrameClock frames(&view);
     spinUntil([&] { return frames.count() > 0; }, 2000);
     const double memoryLoaded = privateMiB();
+    const PrivateParts partsLoaded = privateParts();
     // For a memory profiler: the window loaded, nothing scrolled.
     if (qEnvironmentVariableIsSet("PARLOHAUS_BENCH_LOADED_ONLY")) {
         out << "private memory with the window loaded: " << QString::number(memoryLoaded, 'f', 1) << " MiB\n";
@@ -627,6 +677,7 @@ int main(int argc, char **argv)
         scrollInTurns({&messages});
     }
     const double memoryScrolled = privateMiB();
+    const PrivateParts partsScrolled = privateParts();
 
     // ---- the bare lists over the same rows, in a window beside it --------------
     const double bareBefore = privateMiB();
@@ -699,6 +750,7 @@ int main(int argc, char **argv)
     out << "private memory: " << fixed(memoryAtStart) << " MiB at start, " << fixed(memoryLoaded)
         << " MiB with the window loaded, " << fixed(memoryScrolled) << " MiB after scrolling (target at most "
         << fixed(kMemoryTargetMiB, 0) << " MiB: " << (memoryMet ? "met" : "NOT met") << ")\n";
+    out << "  loaded: " << describe(partsLoaded) << "\n  scrolled: " << describe(partsScrolled) << "\n";
     out << "bare lists: +" << fixed(bareLoaded - bareBefore) << " MiB shown, +" << fixed(bareScrolled - bareBefore)
         << " MiB after scrolling (" << fixed(bareScrolled) << " MiB in all)\n";
     out.flush();

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QOpenGLContext>
 #include <QProcessEnvironment>
 #include <QQuickStyle>
 #include <QTimer>
@@ -113,6 +114,11 @@ int TestRegistry::runAll(int argc, char **argv)
         loop.exec();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // A GL context still current on this thread (a window grab, a video
+    // sink's) is released now: at exit, Qt's thread clean-up would release it
+    // from a thread-storage destructor that records it in storage already gone.
+    if (QOpenGLContext *context = QOpenGLContext::currentContext())
+        context->doneCurrent();
     if (!skipped.isEmpty() && ciRun()) {
         std::fprintf(stderr, "CI=true: skipped tests mean a missing piece of this machine: %s\n",
             qPrintable(skipped.join(QStringLiteral(", "))));
