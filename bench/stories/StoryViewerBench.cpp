@@ -22,6 +22,7 @@
 // With --photos-only it shows only the photo of each story (to tell the
 // pictures' share of the growth from the players'); --stories N opens N stories
 // (at least 6) instead of 50.
+#include "../common/Smaps.h"
 #include "core/ApiConfig.h"
 #include "core/ProcessMemory.h"
 #include "stories/Story.h"
@@ -230,19 +231,12 @@ struct ResidentParts
 ResidentParts residentParts()
 {
     ResidentParts parts;
-    QFile file(QStringLiteral("/proc/self/smaps"));
-    if (!file.open(QIODevice::ReadOnly))
-        return parts;
-    double *current = nullptr;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() >= 5 && fields.at(0).contains('-') && !fields.at(0).endsWith(':')) {
-            const QByteArray name = fields.size() >= 6 ? fields.at(5) : QByteArray();
-            current = name.startsWith('/') ? &parts.libraries : name == "[heap]" ? &parts.heap : &parts.anonymous;
-        } else if (current && line.startsWith("Rss:")) {
-            *current += fields.value(1).toLongLong() / 1024.0;
-        }
-    }
+    Smaps::forEachSize([&](const QByteArray &mapping, const QByteArray &field, qint64 kib) {
+        if (field != "Rss")
+            return;
+        double &part = mapping.startsWith('/') ? parts.libraries : mapping == "[heap]" ? parts.heap : parts.anonymous;
+        part += kib / 1024.0;
+    });
     return parts;
 }
 
@@ -258,17 +252,10 @@ QString describe(const ResidentParts &parts)
 QMap<QByteArray, double> residentByMapping()
 {
     QMap<QByteArray, double> sizes;
-    QFile file(QStringLiteral("/proc/self/smaps"));
-    if (!file.open(QIODevice::ReadOnly))
-        return sizes;
-    QByteArray current;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() >= 5 && fields.at(0).contains('-') && !fields.at(0).endsWith(':'))
-            current = fields.mid(5).join(' ');
-        else if (line.startsWith("Rss:"))
-            sizes[current] += fields.value(1).toLongLong() / 1024.0;
-    }
+    Smaps::forEachSize([&](const QByteArray &mapping, const QByteArray &field, qint64 kib) {
+        if (field == "Rss")
+            sizes[mapping] += kib / 1024.0;
+    });
     return sizes;
 }
 

@@ -28,6 +28,7 @@
 // Run under a display wide enough for both windows, with the default OpenGL
 // renderer:
 //   xvfb-run -a -s "-screen 0 2600x1000x24" build-bench/bench/workspace/bench_workspace
+#include "../common/Smaps.h"
 #include "auth/AuthApi.h"
 #include "auth/AuthController.h"
 #include "auth/AuthSessionStore.h"
@@ -323,24 +324,17 @@ struct PrivateParts
 PrivateParts privateParts()
 {
     PrivateParts parts;
-    QFile file(QStringLiteral("/proc/self/smaps"));
-    if (!file.open(QIODevice::ReadOnly))
-        return parts;
-    double *current = nullptr;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() >= 5 && fields.at(0).contains('-') && !fields.at(0).endsWith(':')) {
-            const QByteArray name = fields.mid(5).join(' ');
-            const bool gl = name.contains("/dri/") || name.contains("libLLVM") || name.contains("libGLX_mesa")
-                || name.contains("libglapi") || name.contains("libgallium");
-            current = gl                     ? &parts.glDriver
-                : name.startsWith("/memfd:") ? &parts.script
-                : name.startsWith('/')       ? &parts.libraries
-                                             : &parts.heap;
-        } else if (current && (line.startsWith("Private_Clean:") || line.startsWith("Private_Dirty:"))) {
-            *current += fields.value(1).toLongLong() / 1024.0;
-        }
-    }
+    Smaps::forEachSize([&](const QByteArray &mapping, const QByteArray &field, qint64 kib) {
+        if (field != "Private_Clean" && field != "Private_Dirty")
+            return;
+        const bool gl = mapping.contains("/dri/") || mapping.contains("libLLVM") || mapping.contains("libGLX_mesa")
+            || mapping.contains("libglapi") || mapping.contains("libgallium");
+        double &part = gl                   ? parts.glDriver
+            : mapping.startsWith("/memfd:") ? parts.script
+            : mapping.startsWith('/')       ? parts.libraries
+                                            : parts.heap;
+        part += kib / 1024.0;
+    });
     return parts;
 }
 
