@@ -4,6 +4,7 @@
 #include "auth/SignUpWizardState.h"
 #include "i18n/AppTranslations.h"
 #include "support/TestSupport.h"
+#include "support/ViewHarness.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -12,25 +13,6 @@
 #include <QQuickWindow>
 
 namespace {
-
-QQuickItem *findItem(QObject *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (auto *item = qobject_cast<QQuickItem *>(root); item && item->objectName() == name)
-        return item;
-    for (QObject *child : root->children()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    if (auto *item = qobject_cast<QQuickItem *>(root)) {
-        for (QQuickItem *child : item->childItems()) {
-            if (QQuickItem *found = findItem(child, name))
-                return found;
-        }
-    }
-    return nullptr;
-}
 
 // The wizard panel and a host for the recovery dialog in one window.
 const QByteArray kHarness = R"(
@@ -81,7 +63,7 @@ class SignUpRecoveryViewTest : public QObject
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QObject> m_window;
 
-    QQuickItem *item(const QString &name) const { return findItem(m_window.get(), name); }
+    QQuickItem *item(const QString &name) const { return findItemOrOwned(m_window.get(), name); }
 
     // Types into a field as a person does: focus, select all, type.
     void setText(const QString &field, const QString &text)

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QQuickWindow>
+#include <QSet>
 #include <QTest>
 
 QQuickItem *findItem(QQuickItem *root, const QString &objectName)
@@ -19,6 +20,39 @@ QQuickItem *findItem(QQuickItem *root, const QString &objectName)
             return found;
     }
     return nullptr;
+}
+
+namespace {
+
+QQuickItem *findOnce(QObject *object, const QString &objectName, QSet<QObject *> &seen)
+{
+    if (!object || seen.contains(object))
+        return nullptr;
+    seen.insert(object);
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (item && item->objectName() == objectName)
+        return item;
+    if (item) {
+        const auto children = item->childItems();
+        for (QQuickItem *child : children) {
+            if (QQuickItem *found = findOnce(child, objectName, seen))
+                return found;
+        }
+    }
+    const auto children = object->children();
+    for (QObject *child : children) {
+        if (QQuickItem *found = findOnce(child, objectName, seen))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QQuickItem *findItemOrOwned(QObject *root, const QString &objectName)
+{
+    QSet<QObject *> seen;
+    return findOnce(root, objectName, seen);
 }
 
 QImage stillFrame(QQuickWindow *window, int limitMs, bool *still)

@@ -8,6 +8,10 @@
 
 // Finds an item below `root` by objectName (depth first, visual children too).
 QQuickItem *findItem(QQuickItem *root, const QString &objectName);
+// The same through object children as well as visual ones, so that a
+// popup's contents (shown in the window's overlay) are found below the
+// control that owns the popup. Each object is looked at once.
+QQuickItem *findItemOrOwned(QObject *root, const QString &objectName);
 // Waits until the window draws the same picture twice in a row, 50 ms apart
 // (its transitions and colour animations have ended), and returns that
 // picture. A window that keeps moving (a spinner, a playing video) is taken

@@ -4,6 +4,7 @@
 #include "i18n/AppTranslations.h"
 #include "support/SupportCenterState.h"
 #include "support/SupportRules.h"
+#include "support/ViewHarness.h"
 
 #include <QDir>
 #include <QProcessEnvironment>
@@ -19,25 +20,6 @@ Q_IMPORT_QML_PLUGIN(Parlohaus_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Parlohaus_I18nPlugin)
 
 namespace {
-
-QQuickItem *findItem(QObject *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (auto *item = qobject_cast<QQuickItem *>(root); item && item->objectName() == name)
-        return item;
-    if (auto *item = qobject_cast<QQuickItem *>(root)) {
-        for (QQuickItem *child : item->childItems()) {
-            if (QQuickItem *found = findItem(child, name))
-                return found;
-        }
-    }
-    for (QObject *child : root->children()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 // The texts of every item with that name below `root`.
 void collectTexts(QQuickItem *root, const QString &name, QStringList &out)
@@ -72,9 +54,9 @@ class SupportCenterViewTest : public QObject
     QStringList m_opened;
     ExternalUrlOpener m_previousOpener;
 
-    QQuickItem *item(const QString &name) const { return findItem(m_view->rootObject(), name); }
+    QQuickItem *item(const QString &name) const { return findItemOrOwned(m_view->rootObject(), name); }
     // An item inside the detail view shown now (not one fading out).
-    QQuickItem *detailItem(const QString &name) const { return findItem(item("detailSlotCurrent"), name); }
+    QQuickItem *detailItem(const QString &name) const { return findItemOrOwned(item("detailSlotCurrent"), name); }
 
     void open(bool dark, const QString &token, QSize size = QSize(1280, 800))
     {
@@ -195,7 +177,7 @@ private slots:
         SupportSite::delayNext(QStringLiteral("/support/tickets/502"), 1500);
         click(item(QStringLiteral("ticketRow-502")));
         QTRY_VERIFY(shown(detailItem(QStringLiteral("detailSpinner"))));
-        QCOMPARE(textOf(findItem(item(QStringLiteral("ticketRow-502")), QStringLiteral("ticketRowSubject"))),
+        QCOMPARE(textOf(findItemOrOwned(item(QStringLiteral("ticketRow-502")), QStringLiteral("ticketRowSubject"))),
             QStringLiteral("Notifications arrive late"));
         waitForTicket(502);
         QCOMPARE(textOf(detailItem(QStringLiteral("ticketSubject"))), QStringLiteral("Notifications arrive late"));
@@ -299,7 +281,8 @@ private slots:
         waitForTicket(501);
         QCOMPARE(detailItem(QStringLiteral("ticketStatusDropdown"))->property("displayText").toString(),
             QStringLiteral("Solved"));
-        QCOMPARE(textOf(findItem(detailItem(QStringLiteral("ticketHeaderStatus")), QStringLiteral("ticketStatusText"))),
+        QCOMPARE(textOf(findItemOrOwned(
+                     detailItem(QStringLiteral("ticketHeaderStatus")), QStringLiteral("ticketStatusText"))),
             QStringLiteral("Solved"));
     }
 
