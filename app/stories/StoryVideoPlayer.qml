@@ -17,6 +17,8 @@ Item {
     // places the controls itself turns this off).
     property bool ownControls: true
     readonly property alias player: mediaPlayer
+    // Whether playback was started by itself once the file loaded.
+    property bool started: false
 
     // A file without a picture (audio only) never shows a frame: it is
     // ready once the player has loaded it and playback can start.
@@ -31,7 +33,6 @@ Item {
 
     // Playback starts once the file is loaded: a play() asked while the
     // player still loads can be lost on a busy machine.
-    property bool started: false
     function startOnce() {
         if (started || mediaPlayer.mediaStatus !== MediaPlayer.LoadedMedia)
             return;

@@ -21,30 +21,6 @@ Q_IMPORT_QML_PLUGIN(Parlohaus_AuthPlugin)
 Q_IMPORT_QML_PLUGIN(Parlohaus_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Parlohaus_I18nPlugin)
 
-namespace {
-
-// Below `root` by objectName, through its QObject children (popups) and its visual children.
-QQuickItem *findAnywhere(QObject *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (auto *item = qobject_cast<QQuickItem *>(root); item && item->objectName() == name)
-        return item;
-    for (QObject *child : root->children()) {
-        if (QQuickItem *found = findAnywhere(child, name))
-            return found;
-    }
-    if (auto *item = qobject_cast<QQuickItem *>(root)) {
-        for (QQuickItem *child : item->childItems()) {
-            if (QQuickItem *found = findAnywhere(child, name))
-                return found;
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
-
 // The sign-in screen in a real window, driven by keys and clicks against
 // the devserver, and screenshots of it in both themes, English and Arabic.
 class AuthScreenViewTest : public QObject
@@ -57,7 +33,7 @@ class AuthScreenViewTest : public QObject
     QPointer<AuthController> m_controller;
     std::shared_ptr<MemorySecretStore> m_secrets;
 
-    QQuickItem *item(const QString &name) const { return findAnywhere(m_view->rootObject(), name); }
+    QQuickItem *item(const QString &name) const { return findItemOrOwned(m_view->rootObject(), name); }
 
     QString screenName() const
     {
