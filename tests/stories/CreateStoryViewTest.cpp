@@ -22,25 +22,6 @@ Q_IMPORT_QML_PLUGIN(Parlohaus_I18nPlugin)
 
 using namespace StoriesTest;
 
-namespace {
-
-QQuickItem *findIn(QObject *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (auto *item = qobject_cast<QQuickItem *>(root)) {
-        if (item->objectName() == name)
-            return item;
-        for (QQuickItem *child : item->childItems()) {
-            if (QQuickItem *found = findIn(child, name))
-                return found;
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
-
 // What a dialog's finished(var) signal is turned into.
 class DialogWaiter : public QObject
 {
@@ -101,7 +82,7 @@ class CreateStoryViewTest : public QObject
     std::unique_ptr<Shell> m_shell;
     QTemporaryDir m_files;
 
-    QQuickItem *item(const QString &name) const { return findIn(m_dialogs.dialog ? dialogContent() : nullptr, name); }
+    QQuickItem *item(const QString &name) const { return findItem(m_dialogs.dialog ? dialogContent() : nullptr, name); }
     QQuickItem *dialogContent() const
     {
         return m_dialogs.dialog ? m_dialogs.dialog->property("contentItem").value<QQuickItem *>() : nullptr;
